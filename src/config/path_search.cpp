@@ -1,0 +1,209 @@
+#include "config/path_search.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "driver/diagnostics.h"
+#include "driver/settings.h"
+#include "driver/string_pool.h"
+#include "platform/system.h"
+
+PathSearch path_search;
+
+void reset_path_search()
+{
+    path_search = PathSearch{};
+}
+
+namespace {
+
+bool is_separator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+bool has_drive(const char* name)
+{
+    return ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z')) && name[1] == ':';
+}
+
+const char* home_directory(const char*& cached)
+{
+    if (!cached) {
+        const char* home = env_value("HOME");
+        cached = new_string(home ? home : ".");
+    }
+    return cached;
+}
+
+// Starts a name from a path element: "~" becomes the home directory (a user
+// name after it is fatal). Leaves p at the rest of the element.
+void begin_element(const char*& p, const char*& cached_home, std::string& buffer)
+{
+    buffer.clear();
+    if (*p != '~')
+        return;
+    ++p;
+    if (*p && *p != ';' && !is_separator(*p))
+        report_error("! ~username in path???");
+    buffer = home_directory(cached_home);
+}
+
+void append_file_name(std::string& buffer, const char* name)
+{
+    if (buffer.empty())
+        buffer = ".";
+    if (*name) {
+        if (buffer.back() != '\\')
+            buffer += '\\';
+        buffer += name;
+    }
+}
+
+void check_length(const std::string& buffer)
+{
+    if (buffer.size() + 1 > name_buffer_size)
+        report_error("! overran allocated storage in search()");
+}
+
+const char* mode_from_resolution()
+{
+    if (settings.mf_mode)
+        return settings.mf_mode;
+    if (!path_search.derived_mf_mode) {
+        switch (settings.h_dpi) {
+        case 300: path_search.derived_mf_mode = "imagen"; break;
+        case 400: path_search.derived_mf_mode = "nexthi"; break;
+        case 635: path_search.derived_mf_mode = "linolo"; break;
+        case 1270: path_search.derived_mf_mode = "linohi"; break;
+        case 2540: path_search.derived_mf_mode = "linosuper"; break;
+        default: report_error("! MF mode not set, but used in pk path");
+        }
+    }
+    return path_search.derived_mf_mode;
+}
+
+} // namespace
+
+FileHandle subdir_open(const char* name, const char* mode)
+{
+    const char* slash = nullptr;
+    for (const char* p = name; *p; ++p)
+        if (is_separator(*p))
+            slash = p;
+    std::string directory = slash ? std::string(name, slash) : std::string(".");
+    const char* file = slash ? slash + 1 : name;
+    int marks = 0;
+    if (!directory.empty() && directory.back() == '!') {
+        directory.pop_back();
+        marks = 1;
+        if (!directory.empty() && directory.back() == '!') {
+            directory.pop_back();
+            marks = 2;
+        }
+    }
+    path_search.last_built_name = directory + '\\' + file;
+    if (marks && debugging(debug_paths))
+        std::fprintf(stderr, "search: Trying to open %s\n", path_search.last_built_name.c_str());
+    if (FileHandle f = open_file(path_search.last_built_name, mode))
+        return f;
+    if (!marks)
+        return nullptr;
+    for (const DirEntry& entry : list_directory(directory)) {
+        if (!entry.is_directory || entry.name == "." || entry.name == "..")
+            continue;
+        if (directory.size() + 1 + entry.name.size() >= 252) {
+            std::fputs("search: (x_fopen warns: subdir pathlen exceeded.)\n", stderr);
+            continue;
+        }
+        std::string deeper = directory + '\\' + entry.name + '\\' + file;
+        if (debugging(debug_paths))
+            std::fprintf(stderr, "    ... trying deeper  %s\n", deeper.c_str());
+        FileHandle f = open_file(deeper, mode);
+        if (debugging(debug_files)) {
+            std::fprintf(stderr, "\n   ... <%s(%s)> ", deeper.c_str(), mode);
+            if (!f)
+                std::fputs(":( ", stderr);
+        }
+        if (f)
+            return f;
+    }
+    return nullptr;
+}
+
+FileHandle traced_open(const char* name, const char* mode)
+{
+    if (!debugging(debug_files))
+        return subdir_open(name, mode);
+    std::fprintf(stderr, "<%s(%s)> ", name, mode);
+    FileHandle f = subdir_open(name, mode);
+    std::fputs(f ? "succeeded\n" : "failed\n", stderr);
+    return f;
+}
+
+FileHandle search_open(const char* path, const char* name, const char* mode)
+{
+    if (is_separator(name[0]) || has_drive(name)) {
+        FileHandle f = subdir_open(name, mode);
+        if (f)
+            path_search.found_name = name;
+        return f;
+    }
+    const char* p = path ? path : "";
+    std::string buffer;
+    for (;;) {
+        begin_element(p, path_search.home_for_search, buffer);
+        while (*p && *p != ';')
+            buffer += *p++;
+        append_file_name(buffer, name);
+        check_length(buffer);
+        if (debugging(debug_paths))
+            std::fprintf(stderr, "search: Trying to open %s\n", buffer.c_str());
+        if (FileHandle f = traced_open(buffer.c_str(), mode)) {
+            path_search.found_name = buffer;
+            return f;
+        }
+        if (!*p)
+            return nullptr;
+        ++p;
+    }
+}
+
+FileHandle pk_search_open(const char* path, const char* name, const char* mode,
+                          const char* font_name, int resolution)
+{
+    if (is_separator(name[0]) || has_drive(name))
+        return subdir_open(name, mode);
+    const char* p = path ? path : "";
+    std::string buffer;
+    for (;;) {
+        begin_element(p, path_search.home_for_pk, buffer);
+        bool formatted = false;
+        while (*p && *p != ';') {
+            if (*p != '%') {
+                buffer += *p++;
+                continue;
+            }
+            formatted = true;
+            switch (p[1]) {
+            case 'b': buffer += std::to_string(settings.h_dpi); break;
+            case 'd': buffer += std::to_string(resolution); break;
+            case 'f': buffer += font_name; break;
+            case 'm': buffer += mode_from_resolution(); break;
+            case 'p': buffer += "pk"; break;
+            case '%': buffer += '%'; break;
+            default: report_error("! bad format character in pk path");
+            }
+            p += 2;
+        }
+        append_file_name(buffer, formatted ? "" : name);
+        check_length(buffer);
+        if (debugging(debug_paths))
+            std::fprintf(stderr, "pksearch: Trying to open %s\n", buffer.c_str());
+        if (FileHandle f = traced_open(buffer.c_str(), mode))
+            return f;
+        if (!*p)
+            return nullptr;
+        ++p;
+    }
+}

@@ -1,0 +1,29 @@
+// Finding input files along search paths: ";"-separated directory elements,
+// "~" for the home directory, "!" or "!!" at the end of a directory for its
+// immediate subdirectories, and "%" format letters in the PK path.
+#pragma once
+
+#include <string>
+
+#include "platform/file_io.h"
+
+struct PathSearch {
+    std::string found_name;          // the last name search_open opened
+    std::string last_built_name;     // the name subdir_open built last
+    const char* home_for_search = nullptr;
+    const char* home_for_pk = nullptr;
+    const char* derived_mf_mode = nullptr;
+};
+
+extern PathSearch path_search;
+
+constexpr size_t name_buffer_size = 256;
+
+FileHandle search_open(const char* path, const char* name, const char* mode);
+FileHandle pk_search_open(const char* path, const char* name, const char* mode,
+                          const char* font_name, int resolution);
+FileHandle traced_open(const char* name, const char* mode);
+FileHandle subdir_open(const char* name, const char* mode);
+
+// Forgets the home directory and the derived mode (a new run).
+void reset_path_search();

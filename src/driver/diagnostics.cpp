@@ -1,0 +1,50 @@
+#include "driver/diagnostics.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "driver/settings.h"
+
+Diagnostics diagnostics;
+
+void report_error(std::string_view message)
+{
+    if (diagnostics.progress_column > 0)
+        std::fputc('\n', stderr);
+    diagnostics.progress_column = 0;
+    std::fprintf(stderr, "%s: %.*s\n", diagnostics.invocation_name.c_str(),
+                 static_cast<int>(message.size()), message.data());
+    if (message.empty() || message[0] != '!')
+        return;
+    // A fatal error while the output is being finished must not loop back.
+    if (auto finish = diagnostics.finish_output_hook) {
+        diagnostics.finish_output_hook = nullptr;
+        finish();
+    }
+    std::fflush(stderr);
+    throw RunExit{1};
+}
+
+std::string format_text(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text(length > 0 ? length : 0, '\0');
+    if (length > 0)
+        std::vsnprintf(text.data(), text.size() + 1, format, args);
+    va_end(args);
+    return text;
+}
+
+void progress_write(std::string_view text)
+{
+    if (settings.quiet)
+        return;
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    for (char c : text)
+        diagnostics.progress_column = c == '\n' ? 0 : diagnostics.progress_column + 1;
+}

@@ -1,0 +1,32 @@
+// Diagnostics: every warning and fatal error goes through report_error.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct Diagnostics {
+    std::string invocation_name = "quill";
+    int progress_column = 0;     // characters on the terminal's progress line
+    // Finishes the output after a fatal error; set while an output is open.
+    void (*finish_output_hook)() = nullptr;
+};
+
+extern Diagnostics diagnostics;
+
+// Ends the run with an exit code. Thrown by report_error for a fatal message
+// (code 1) and by the run for its other early ends; caught by main.
+struct RunExit {
+    int code;
+};
+
+// Writes "<invocation>: <message>" to the error stream after ending a pending
+// progress line. A message that begins with "!" is fatal: the open output is
+// finished and the run ends with exit code 1.
+void report_error(std::string_view message);
+
+// printf-style formatting for building messages.
+std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes a progress item to the terminal (error stream) and counts its
+// columns; nothing when the run is quiet.
+void progress_write(std::string_view text);

@@ -1,0 +1,6 @@
+#include "driver/run.h"
+
+int main(int argc, char** argv)
+{
+    return run_quill(argc, argv);
+}

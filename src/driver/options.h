@@ -1,0 +1,21 @@
+// The command line: option words into the settings, the usage text and the
+// options prompt.
+#pragma once
+
+#include <string>
+#include <vector>
+
+using Words = std::vector<std::string>;
+
+// Reads -d from the first argument before anything else, so that the
+// configuration readers can trace.
+void read_early_debug(const Words& words);
+
+// One pass over the words; word 0 is the invocation name.
+void process_option_words(const Words& words);
+
+void print_banner();
+void print_usage();
+
+// Asks "Options: " and returns the answer's words behind the invocation name.
+Words read_options_from_terminal(const std::string& invocation_name);

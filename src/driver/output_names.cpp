@@ -1,0 +1,32 @@
+#include "driver/output_names.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "driver/diagnostics.h"
+#include "driver/settings.h"
+#include "driver/string_pool.h"
+
+OutputNumbering output_numbering;
+
+// Room kept behind the copied name for the digits and their terminator.
+constexpr int number_room = 8;
+
+void next_output_name()
+{
+    char* name = settings.output_name;
+    if (!name || !*name)
+        report_error("! need an output file name to specify separate files");
+    if (name[0] == '!' || name[0] == '|')
+        return;
+    if (!output_numbering.number_place) {
+        name = new_string(name);
+        settings.output_name = name;
+        char* dot = std::strrchr(name, '.');
+        output_numbering.number_place = dot ? dot + 1 : name + std::strlen(name);
+        string_pool.next_string += number_room;
+    }
+    ++output_numbering.files_made;
+    std::snprintf(output_numbering.number_place, number_room + 1, "%03d",
+                  output_numbering.files_made % 100000);
+}

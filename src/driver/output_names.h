@@ -1,0 +1,14 @@
+// Numbered output names for one output file per section.
+#pragma once
+
+struct OutputNumbering {
+    int files_made = 0;
+    char* number_place = nullptr;   // where in output_name the number goes
+};
+
+extern OutputNumbering output_numbering;
+
+// Changes settings.output_name in place to the next numbered name:
+// doc.ps -> doc.001, doc.002, ...; doc -> doc001. Names of output commands
+// ("!" or "|") stay as they are.
+void next_output_name();

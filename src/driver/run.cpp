@@ -1,0 +1,206 @@
+#include "driver/run.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "config/path_search.h"
+#include "driver/diagnostics.h"
+#include "driver/memory.h"
+#include "driver/options.h"
+#include "driver/output_names.h"
+#include "driver/settings.h"
+#include "driver/string_pool.h"
+#include "dvi/dvi_input.h"
+#include "dvi/page_list.h"
+#include "output/headers.h"
+#include "platform/system.h"
+
+RunState run_state;
+
+void reset_run(const char* invocation_name)
+{
+    diagnostics = Diagnostics{};
+    diagnostics.invocation_name = invocation_name;
+    dvi_input = DviInput{};
+    header_list = HeaderList{};
+    page_list = PageList{};
+    output_numbering = OutputNumbering{};
+    run_state = RunState{};
+    reset_path_search();
+    release_all_memory();
+    init_hex_table();
+    init_string_pool();
+    set_default_settings();
+}
+
+char* derive_output_name(const char* input_name)
+{
+    std::string name = input_name;
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        name += '.';
+    else
+        name.resize(dot + 1);
+    name += "ps";
+    // Drop the directory, so that the output goes to the current directory.
+    size_t cut = 0;
+    for (size_t i = 0; i + 1 < name.size(); ++i)
+        if (name[i] == ':' || name[i] == '\\' || name[i] == '/')
+            cut = i + 1;
+    return pool_write(name.substr(cut));
+}
+
+int default_max_drift(int dpi)
+{
+    if (dpi < 600)
+        return dpi / 100;
+    if (dpi < 1199)
+        return dpi / 200 + 3;
+    return dpi / 400 + 6;
+}
+
+void plan_copies(int section_count)
+{
+    run_state.total_pages *= settings.collated_copies;
+    if (section_count <= 1) {
+        settings.section_copies = settings.collated_copies;
+        settings.collated_copies = 1;
+    } else if (!settings.separate_files) {
+        run_state.multiple_sections = true;
+    }
+    run_state.total_pages *= settings.page_copies;
+}
+
+void check_epsf()
+{
+    if (!settings.try_epsf)
+        return;
+    if (run_state.total_pages != 1 || settings.paper_format || settings.landscape ||
+        settings.manual_feed || settings.collated_copies > 1 || settings.copies > 1 ||
+        settings.crop_marks || !*settings.input_name) {
+        report_error("Can't make it EPSF, sorry");
+        settings.try_epsf = false;
+    }
+}
+
+namespace {
+
+Words words_of(int argc, char** argv)
+{
+    Words words;
+    for (int i = 0; i < argc; ++i)
+        words.emplace_back(argv[i]);
+    if (words.empty())
+        words.emplace_back("quill");
+    return words;
+}
+
+void read_options(const Words& command_line)
+{
+    process_option_words(command_line);
+    while (settings.prompt_for_options) {
+        print_banner();
+        print_usage();
+        Words answer = read_options_from_terminal(command_line[0]);
+        if (answer.size() <= 1) {
+            settings.prompt_for_options = false;
+            break;
+        }
+        process_option_words(answer);
+    }
+}
+
+void open_dvi_file()
+{
+    char* name = settings.input_name;
+    if (!*name)
+        return;
+    dvi_input.dvi_file = traced_open(name, "rb");
+    if (!dvi_input.dvi_file) {
+        name[std::strlen(name) - 4] = '\0';
+        dvi_input.dvi_file = traced_open(name, "rb");
+    }
+}
+
+void trace_paths()
+{
+    std::fprintf(stderr, "input file %s output file %s swmem %ld\n", settings.input_name,
+                 settings.output_name, static_cast<long>(settings.printer_memory));
+    std::fprintf(stderr, "tfm path %s\npk path %s\n", settings.tfm_path, settings.pk_path);
+    std::fprintf(stderr, "fig path %s\nvf path %s\n", settings.figure_path, settings.vf_path);
+    std::fprintf(stderr, "config path %s\nheader path %s\n", settings.config_path, settings.header_path);
+    std::fprintf(stderr, "fli path %s\nfli names %s\n", settings.font_library_path,
+                 settings.font_library_names);
+}
+
+void build_full_input_name()
+{
+    char* input = settings.input_name;
+    if (input[0] == '/' || input[0] == '\\') {
+        settings.full_input_name = input;
+        return;
+    }
+    std::string directory = current_directory();
+    if (directory.size() > 258)
+        directory.resize(258);
+    settings.full_input_name = pool_write(directory + "/" + input);
+}
+
+// Returns false when the run ends with the usage text.
+bool run_steps(const Words& words)
+{
+    read_early_debug(words);
+    read_options(words);
+
+    if (!settings.quiet)
+        print_banner();
+    open_dvi_file();
+    if (std::strcmp(settings.output_name, "-") == 0)
+        settings.output_name = string_pool.empty_string;
+    if (!*settings.output_name && !settings.filter_mode)
+        settings.output_name = derive_output_name(settings.input_name);
+    if (debugging(debug_paths))
+        trace_paths();
+    if (settings.config_warning)
+        report_error(settings.config_warning);
+
+    if (*settings.input_name) {
+        build_full_input_name();
+    } else if (settings.filter_mode) {
+        dvi_input.dvi_file = wrap_stream(stdin, false);
+    } else {
+        print_usage();
+        return false;
+    }
+    if (!dvi_input.dvi_file)
+        report_error(format_text("! DVI file <%s> can't be opened.", settings.input_name));
+    if (!file_seek(*dvi_input.dvi_file, 0))
+        report_error("! DVI file must not be a pipe.");
+
+    if (settings.max_drift < 0)
+        settings.max_drift = default_max_drift(settings.h_dpi);
+    if (settings.v_max_drift < 0)
+        settings.v_max_drift = default_max_drift(settings.v_dpi);
+
+    if (!settings.quiet)
+        std::fputc('\n', stderr);
+    return true;
+}
+
+} // namespace
+
+int run_quill(int argc, char** argv)
+{
+    Words words = words_of(argc, argv);
+    reset_run(words[0].c_str());
+    try {
+        if (run_steps(words) && debugging(debug_memory))
+            std::fprintf(stderr, "Total memory allocated:  %ld\n", memory_state.total_allocated);
+    } catch (const RunExit& end) {
+        std::fflush(stdout);
+        return end.code;
+    }
+    std::fflush(stdout);
+    return 0;
+}

@@ -1,0 +1,29 @@
+// The run sequence: configuration, options, the DVI file, the passes over it
+// and the output.
+#pragma once
+
+struct RunState {
+    long total_pages = 0;           // pages to be output, times the copy counts
+    bool multiple_sections = false; // one output file holds several sections
+};
+
+extern RunState run_state;
+
+// Runs the program on its argument words; returns the process exit code.
+int run_quill(int argc, char** argv);
+
+// Puts every subsystem back to its state at program start.
+void reset_run(const char* invocation_name);
+
+// The output name derived from the input name: the extension replaced by
+// "ps" and any directory dropped, so that the output lands in the current
+// directory.
+char* derive_output_name(const char* input_name);
+
+// The drift limit in pixels for a resolution, when none was given.
+int default_max_drift(int dpi);
+
+// Steps after the prescan: how copies are made, given the number of
+// sections, and whether the output can still be encapsulated.
+void plan_copies(int section_count);
+void check_epsf();

@@ -1,0 +1,35 @@
+#include "driver/settings.h"
+
+#include "driver/string_pool.h"
+
+Settings settings;
+
+void set_default_settings()
+{
+    settings = Settings{};
+    settings.h_dpi = 300;
+    settings.v_dpi = 300;
+    settings.max_drift = -1;
+    settings.v_max_drift = -1;
+    settings.output_name = string_pool.empty_string;
+    settings.input_name = string_pool.empty_string;
+    settings.full_input_name = string_pool.empty_string;
+    settings.page_copies = 1;
+    settings.copies = 1;
+    settings.collated_copies = 1;
+    settings.section_copies = 1;
+    settings.max_pages = 100000;
+    settings.remove_comments = true;
+    settings.printer_memory = 180000;
+
+    settings.tfm_path = "c:\\tarvo\\tfm!";
+    settings.pk_path = "c:\\texfonts\\pixel.lj\\\\.";
+    settings.vf_path = "c:\\texfonts\\vf";
+    settings.figure_path = ".;.;c:\\tarvo\\data\\quill;c:\\tarvo\\texinput!";
+    settings.header_path = ".;c:\\tarvo\\data\\quill";
+    settings.config_path = ".;c:\\tarvo\\data\\quill";
+    settings.pict_path = ".";
+    settings.font_library_path = "c:\\texfonts";
+    settings.font_library_names = "lj_base;lj_more";
+    settings.font_map_name = "psfonts.map";
+}

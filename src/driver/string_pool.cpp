@@ -1,0 +1,67 @@
+#include "driver/string_pool.h"
+
+#include <cstring>
+
+#include "driver/diagnostics.h"
+#include "driver/memory.h"
+
+StringPool string_pool;
+
+void new_string_block()
+{
+    auto* start = static_cast<char*>(allocate(string_block_size));
+    string_pool.block = start;
+    string_pool.next_string = start;
+    string_pool.limit = start + string_block_limit;
+    *string_pool.next_string++ = '\0';
+}
+
+void init_string_pool()
+{
+    new_string_block();
+    string_pool.empty_string = string_pool.block;
+}
+
+char* new_string(std::string_view text)
+{
+    long n = static_cast<long>(text.size());
+    if (string_pool.next_string + n >= string_pool.limit) {
+        if (n >= string_block_limit - 1)
+            report_error("! out of string space");
+        new_string_block();
+    }
+    char* result = string_pool.next_string;
+    std::memcpy(result, text.data(), text.size());
+    result[n] = '\0';
+    string_pool.next_string += n + 1;
+    return result;
+}
+
+char* new_string(const char* text)
+{
+    if (!text)
+        return nullptr;
+    return new_string(std::string_view(text));
+}
+
+void ensure_string_room()
+{
+    if (string_pool.next_string - string_pool.block > string_block_size / 2)
+        new_string_block();
+}
+
+char* pool_write(std::string_view text)
+{
+    long needed = static_cast<long>(text.size()) + 1;
+    long room = string_pool.block + string_block_size - string_pool.next_string;
+    if (needed > room) {
+        if (needed > string_block_size - 1)
+            report_error("! out of string space");
+        new_string_block();
+    }
+    char* result = string_pool.next_string;
+    std::memcpy(result, text.data(), text.size());
+    result[text.size()] = '\0';
+    string_pool.next_string += needed;
+    return result;
+}

@@ -1,0 +1,35 @@
+// The string pool: names and file names live here for the whole run, in
+// blocks of 25000 bytes of which the last 200 are slack for direct writers.
+#pragma once
+
+#include <string_view>
+
+constexpr long string_block_size = 25000;
+constexpr long string_block_limit = 24800;
+
+struct StringPool {
+    char* block = nullptr;          // start of the current block
+    char* next_string = nullptr;    // write cursor
+    char* limit = nullptr;          // block + 24800
+    char* empty_string = nullptr;   // the empty string at the very start
+};
+
+extern StringPool string_pool;
+
+void new_string_block();
+
+// Copies a text into the pool; none for none. A text of 24799 characters or
+// more can never fit a block and is fatal.
+char* new_string(const char* text);
+char* new_string(std::string_view text);
+
+// Starts a new block when more than 12500 bytes of the current one are used.
+void ensure_string_room();
+
+// A direct write: copies the text (and its terminating zero) at the cursor
+// and advances past it, starting a new block first when the block cannot hold
+// it. Used for names the run builds piece by piece.
+char* pool_write(std::string_view text);
+
+// Empties the pool and starts its first block.
+void init_string_pool();

@@ -1,0 +1,3 @@
+#include "dvi/dvi_input.h"
+
+DviInput dvi_input;

@@ -1,0 +1,21 @@
+// The page list of -pp: ranges of \count0 values.
+#pragma once
+
+struct PageRange {
+    PageRange* next;
+    int low;
+    int high;
+};
+
+struct PageList {
+    PageRange* ranges = nullptr;   // newest first; the order does not matter
+};
+
+extern PageList page_list;
+
+// Adds the ranges of a text such as "1,4-5,:3,10:"; 0 on success, -1 on a
+// syntax error.
+int parse_page_list(const char* text);
+
+// 1 when some range holds the number (ends included), else 0.
+int in_page_list(int number);

@@ -1,0 +1,73 @@
+// The programs as a user runs them: banner, usage, option errors, the DVI file.
+#include <gtest/gtest.h>
+
+#include "support/programs.h"
+
+TEST(Programs, NoArgumentsPrintBannerAndUsage)
+{
+    for (const char* program : {"quill", "quill-alt"}) {
+        ProgramResult r = run_program({.program = program});
+        EXPECT_EQ(r.exit_code, 0) << program;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("This is quill 5.58", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(" a*  Conserve memory, not time"), std::string::npos);
+    }
+    ProgramResult standard = run_program({.program = "quill"});
+    ProgramResult alternative = run_program({.program = "quill-alt"});
+    EXPECT_NE(standard.err.substr(0, standard.err.find('\n')),
+              alternative.err.substr(0, alternative.err.find('\n')))
+        << "the banner tells the two configurations apart";
+}
+
+TEST(Programs, QuietSuppressesBanner)
+{
+    ProgramResult r = run_program({.args = {"-q"}});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err.find("This is quill"), std::string::npos);
+    EXPECT_NE(r.err.find("Usage: quill"), std::string::npos);
+}
+
+TEST(Programs, OptionErrorsCarryTheInvocationName)
+{
+    ProgramResult r = run_program({.args = {"-D", "5", "x"}});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "quill: ! Bad dpi parameter (-D).\n") << "options come before the banner";
+}
+
+TEST(Programs, MissingDviFile)
+{
+    TempDir dir;
+    ProgramResult r = run_program({.args = {"-q", "nosuch"}, .directory = dir.path});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "quill: ! DVI file <nosuch> can't be opened.\n");
+}
+
+TEST(Programs, FilterModeNeedsPositionableInput)
+{
+    TempDir dir;
+    auto file = dir.write("doc.dvi", std::string("\xf7\x02", 2));
+    ProgramResult r = run_program({.args = {"-q", "-f"}, .stdin_file = file.string()});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+
+    r = run_program({.args = {"-q", "-f"}, .stdin_text = "\xf7\x02", .stdin_pipe = true});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "quill: ! DVI file must not be a pipe.\n");
+}
+
+TEST(Programs, OptionsFromTheTerminal)
+{
+    // "--" asks for more options until an empty line.
+    ProgramResult r = run_program({.args = {"--"}, .stdin_text = "-q\n\n", .stdin_pipe = true});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "Options: Options: ");
+    // One banner per prompt; -q given at the prompt suppresses the run's own.
+    size_t banners = 0;
+    for (size_t at = 0; (at = r.err.find("This is quill 5.58", at)) != std::string::npos; ++at)
+        ++banners;
+    EXPECT_EQ(banners, 2u);
+
+    r = run_program({.args = {"--"}, .stdin_text = "-D 5\n", .stdin_pipe = true});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("quill: ! Bad dpi parameter (-D).\n"), std::string::npos);
+}

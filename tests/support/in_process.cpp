@@ -1,0 +1,36 @@
+#include "support/in_process.h"
+
+#include "driver/diagnostics.h"
+#include "driver/run.h"
+
+void QuillTest::SetUp()
+{
+    reset_run("quill");
+}
+
+Outcome capture(const std::function<void()>& code)
+{
+    Outcome outcome;
+    ::testing::internal::CaptureStderr();
+    try {
+        code();
+    } catch (const RunExit& end) {
+        outcome.exit_code = end.code;
+    }
+    outcome.err = ::testing::internal::GetCapturedStderr();
+    return outcome;
+}
+
+Outcome run_words(const std::vector<std::string>& words)
+{
+    std::vector<std::string> all{"quill"};
+    all.insert(all.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& w : all)
+        argv.push_back(w.data());
+    Outcome outcome;
+    ::testing::internal::CaptureStderr();
+    outcome.exit_code = run_quill(static_cast<int>(argv.size()), argv.data());
+    outcome.err = ::testing::internal::GetCapturedStderr();
+    return outcome;
+}

@@ -1,0 +1,317 @@
+#include <cstring>
+
+#include "driver/options.h"
+#include "driver/settings.h"
+#include "output/headers.h"
+#include "support/in_process.h"
+
+namespace {
+
+Outcome process(std::vector<std::string> words)
+{
+    words.insert(words.begin(), "quill");
+    return capture([&] { process_option_words(words); });
+}
+
+} // namespace
+
+using Options = QuillTest;
+
+TEST_F(Options, EveryCheckGivesItsFatalMessage)
+{
+    const struct {
+        std::vector<std::string> words;
+        const char* message;
+    } cases[] = {
+        {{"-b", "x"}, "! Bad number of page copies option (-b)."},
+        {{"-b0"}, "! can only print one to a thousand page copies"},
+        {{"-b1001"}, "! can only print one to a thousand page copies"},
+        {{"-cx"}, "! Bad number of copies option (-c)."},
+        {{"-C", "many"}, "! Bad number of collated copies option (-C)."},
+        {{"-dx"}, "! Bad debug option (-d)."},
+        {{"-D5"}, "! Bad dpi parameter (-D)."},
+        {{"-D", "20000"}, "! Bad dpi parameter (-D)."},
+        {{"-D9"}, "! Bad dpi parameter (-D)."},
+        {{"-D10001"}, "! Bad dpi parameter (-D)."},
+        {{"-Dhigh"}, "! Bad dpi parameter (-D)."},
+        {{"-X9"}, "! Bad dpi parameter (-D)."},
+        {{"-X", "10001"}, "! Bad dpi parameter (-D)."},
+        {{"-Yx"}, "! Bad dpi parameter (-D)."},
+        {{"-Y10001"}, "! Bad dpi parameter (-D)."},
+        {{"-e-1"}, "! Bad maxdrift option (-e)."},
+        {{"-ex"}, "! Bad maxdrift option (-e)."},
+        {{"-lx"}, "! Bad last page option (-l)."},
+        {{"-l=x"}, "! Bad last page option (-l)."},
+        {{"-n", "all"}, "! Bad number of pages option (-n)."},
+        {{"-p", ".3"}, "! Bad first page option (-p)."},
+        {{"-pp", "1,x"}, "! Bad page list specifier (-pp)."},
+        {{"-pp1-2-3"}, "! Bad page list specifier (-pp)."},
+        {{"-Sx"}, "! Bad section size arg (-S)."},
+        {{"-x9"}, "! Bad magnification parameter (-x)."},
+        {{"-x100001"}, "! Bad magnification parameter (-x)."},
+        {{"-y", "5"}, "! Bad magnification parameter (-x)."},
+        {{"-yx"}, "! Bad magnification parameter (-x)."},
+        {{"-j"}, "! Bad option, not one of acdefhiklmnopqrstxCDEFKMNOPSTUXYZ?"},
+        {{"-"}, "! Bad option, not one of acdefhiklmnopqrstxCDEFKMNOPSTUXYZ?"},
+        {{"-o", "-"}, "! Bad option, not one of acdefhiklmnopqrstxCDEFKMNOPSTUXYZ?"},
+        {{"one", "two"}, "! Two input file names specified."},
+        {{"-O", "226.77in,1in"}, "! arithmetic overflow in parameter"},
+    };
+    for (const auto& c : cases) {
+        reset_run("quill");
+        Outcome o = process(c.words);
+        EXPECT_EQ(o.exit_code, 1) << c.words[0];
+        EXPECT_EQ(o.err, std::string("quill: ") + c.message + "\n") << c.words[0];
+    }
+}
+
+TEST_F(Options, RangeEndsAreAccepted)
+{
+    const struct {
+        std::vector<std::string> words;
+        int Settings::*field;
+        int value;
+    } cases[] = {
+        {{"-b1"}, &Settings::page_copies, 1},
+        {{"-b", "1000"}, &Settings::page_copies, 1000},
+        {{"-D10"}, &Settings::v_dpi, 10},
+        {{"-D10000"}, &Settings::h_dpi, 10000},
+        {{"-X10"}, &Settings::h_dpi, 10},
+        {{"-Y10000"}, &Settings::v_dpi, 10000},
+        {{"-x10"}, &Settings::mag, 10},
+        {{"-y100000"}, &Settings::mag, 100000},
+        {{"-e0"}, &Settings::v_max_drift, 0},
+        {{"-c", "3"}, &Settings::copies, 3},
+        {{"-C2"}, &Settings::collated_copies, 2},
+        {{"-n", "7"}, &Settings::max_pages, 7},
+        {{"-S1"}, &Settings::max_section_pages, 1},
+        // A number option without any value leaves its field alone.
+        {{"-b"}, &Settings::page_copies, 1},
+        {{"-n"}, &Settings::max_pages, 100000},
+    };
+    for (const auto& c : cases) {
+        reset_run("quill");
+        Outcome o = process(c.words);
+        EXPECT_EQ(o.exit_code, 0) << c.words[0] << o.err;
+        EXPECT_EQ(settings.*c.field, c.value) << c.words[0];
+    }
+}
+
+TEST_F(Options, ResolutionOptions)
+{
+    process({"-D", "600"});
+    EXPECT_EQ(settings.h_dpi, 600);
+    EXPECT_EQ(settings.v_dpi, 600);
+    reset_run("quill");
+    process({"-X", "600", "-Y300"});
+    EXPECT_EQ(settings.h_dpi, 600);
+    EXPECT_EQ(settings.v_dpi, 300);
+}
+
+TEST_F(Options, FlagsSwitchOnAndZeroSwitchesOff)
+{
+    const struct {
+        std::vector<std::string> words;
+        bool Settings::*field;
+        bool value;
+    } cases[] = {
+        {{"-E"}, &Settings::try_epsf, true},
+        {{"-E1"}, &Settings::try_epsf, true},
+        {{"-E", "-E0"}, &Settings::try_epsf, false},
+        {{"-K0"}, &Settings::remove_comments, false},
+        {{"-K"}, &Settings::remove_comments, true},
+        {{"-a"}, &Settings::conserve_memory, true},
+        {{"-i"}, &Settings::separate_files, true},
+        {{"-k"}, &Settings::crop_marks, true},
+        {{"-m"}, &Settings::manual_feed, true},
+        {{"-M"}, &Settings::no_font_making, true},
+        {{"-N"}, &Settings::no_comments, true},
+        {{"-Q"}, &Settings::quiet, true},
+        {{"-q", "-q0"}, &Settings::quiet, false},
+        {{"-r"}, &Settings::reverse_order, true},
+        {{"-R"}, &Settings::secure, true},
+        {{"-s"}, &Settings::safety_enclosure, true},
+        {{"-U"}, &Settings::disable_string_trick, true},
+        {{"-V"}, &Settings::ps_fonts_as_pk, true},
+        {{"-A"}, &Settings::odd_pages_only, true},
+        {{"-B"}, &Settings::even_pages_only, true},
+        {{"-Z"}, &Settings::compress_fonts, true},
+        {{"-F"}, &Settings::send_control_d, true},
+        {{"-F", "-f"}, &Settings::send_control_d, false},
+        {{"-F", "-o", "x.ps"}, &Settings::send_control_d, false},
+        {{"--"}, &Settings::prompt_for_options, true},
+    };
+    for (const auto& c : cases) {
+        reset_run("quill");
+        Outcome o = process(c.words);
+        EXPECT_EQ(o.exit_code, 0) << c.words[0];
+        EXPECT_EQ(settings.*c.field, c.value) << c.words[0] << " " << c.words.size();
+    }
+}
+
+TEST_F(Options, FilterModeChoosesStandardOutput)
+{
+    process({"-o", "x.ps", "-f"});
+    EXPECT_TRUE(settings.filter_mode);
+    EXPECT_STREQ(settings.output_name, "");
+    EXPECT_TRUE(settings.printer_chosen);
+    reset_run("quill");
+    process({"-o", "x.ps", "-f0"});
+    EXPECT_FALSE(settings.filter_mode);
+    EXPECT_STREQ(settings.output_name, "x.ps");
+    EXPECT_TRUE(settings.printer_chosen);
+}
+
+TEST_F(Options, OutputNameTakesNextWordOnlyWhenItIsNoOption)
+{
+    process({"-o"});
+    EXPECT_STREQ(settings.output_name, "");
+    EXPECT_TRUE(settings.printer_chosen);
+
+    reset_run("quill");
+    process({"-o", "-x", "1000"});
+    EXPECT_STREQ(settings.output_name, "");
+    EXPECT_EQ(settings.mag, 1000);
+    EXPECT_EQ(settings.mag_override, 1);
+
+    reset_run("quill");
+    process({"-oa.ps", "b.ps"});
+    EXPECT_STREQ(settings.output_name, "a.ps");
+    EXPECT_STREQ(settings.input_name, "b.ps.dvi");
+
+    reset_run("quill");
+    process({"-o", "c.ps"});
+    EXPECT_STREQ(settings.output_name, "c.ps");
+}
+
+TEST_F(Options, PageOptions)
+{
+    process({"-p", "5.1", "-l7"});
+    EXPECT_TRUE(settings.first_page_given);
+    EXPECT_EQ(settings.first_page, 5);
+    EXPECT_EQ(settings.first_page_seq, 1);
+    EXPECT_TRUE(settings.last_page_given);
+    EXPECT_EQ(settings.last_page, 7);
+    EXPECT_EQ(settings.last_page_seq, 0);
+    EXPECT_FALSE(settings.absolute_pages);
+
+    reset_run("quill");
+    process({"-p=3", "-l", "-2.4"});
+    EXPECT_TRUE(settings.absolute_pages);
+    EXPECT_EQ(settings.first_page, 3);
+    EXPECT_EQ(settings.last_page, -2);
+    EXPECT_EQ(settings.last_page_seq, 4);
+
+    reset_run("quill");
+    process({"-pp", "1,4-5"});
+    EXPECT_TRUE(settings.page_list_given);
+}
+
+TEST_F(Options, JobFileNames)
+{
+    const struct {
+        std::vector<std::string> words;
+        const char* name;
+    } cases[] = {
+        {{"-pj=job.mf"}, "job.mf"},
+        {{"-pv:job"}, "job"},
+        {{"-pj", "next"}, "next"},
+        {{"-pvname"}, "name"},
+        {{"-pj=", "after"}, "after"},
+    };
+    for (const auto& c : cases) {
+        reset_run("quill");
+        process(c.words);
+        ASSERT_NE(settings.mfjob_name, nullptr);
+        EXPECT_STREQ(settings.mfjob_name, c.name) << c.words[0];
+    }
+}
+
+TEST_F(Options, LandscapeAndPaperSizeConflictInBothOrders)
+{
+    const char* warning = "quill: both landscape and papersize specified; ignoring landscape\n";
+    Outcome o = process({"-t", "landscape", "-T", "8in,10in"});
+    EXPECT_EQ(o.exit_code, 0);
+    EXPECT_EQ(o.err, warning);
+    EXPECT_FALSE(settings.landscape);
+    EXPECT_EQ(settings.paper_width, 37890288);
+
+    reset_run("quill");
+    o = process({"-T8in,10in", "-tlandscape"});
+    EXPECT_EQ(o.err, warning);
+    EXPECT_FALSE(settings.landscape);
+
+    reset_run("quill");
+    o = process({"-t", "landscape"});
+    EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(settings.landscape);
+
+    reset_run("quill");
+    process({"-t", "a4"});
+    EXPECT_STREQ(settings.paper_format, "a4");
+}
+
+TEST_F(Options, OffsetsAndHeaders)
+{
+    process({"-O", "1in,-2pt", "-h", "a.pro", "-Hb.pro", "-h", "a.pro"});
+    EXPECT_EQ(settings.h_offset, 4736286);
+    EXPECT_EQ(settings.v_offset, -131072);
+    ASSERT_NE(header_list.first, nullptr);
+    EXPECT_STREQ(header_list.first->name, "a.pro");
+    ASSERT_NE(header_list.first->next, nullptr);
+    EXPECT_STREQ(header_list.first->next->name, "b.pro");
+    EXPECT_EQ(header_list.first->next->next, nullptr);
+    EXPECT_FALSE(settings.no_headers);
+    process({"-h", "-"});
+    EXPECT_TRUE(settings.no_headers);
+}
+
+TEST_F(Options, DviNameGetsExtension)
+{
+    process({"paper"});
+    EXPECT_STREQ(settings.input_name, "paper.dvi");
+    reset_run("quill");
+    process({"paper.dvi"});
+    EXPECT_STREQ(settings.input_name, "paper.dvi.dvi");
+}
+
+TEST_F(Options, EarlyDebugReadsOnlyTheFirstWord)
+{
+    const unsigned unchanged = 99;
+    const struct {
+        std::vector<std::string> words;
+        unsigned flags;
+    } cases[] = {
+        {{"quill", "-d", "7"}, 7},
+        {{"quill", "-d3", "x"}, 3},
+        {{"quill", "-dx"}, 0},
+        {{"quill", "-d"}, 0},
+        {{"quill", "x", "-d3"}, unchanged},
+        {{"quill"}, unchanged},
+    };
+    for (const auto& c : cases) {
+        reset_run("quill");
+        settings.debug_flags = unchanged;
+        read_early_debug(c.words);
+        EXPECT_EQ(settings.debug_flags, c.flags) << c.words.back();
+    }
+}
+
+TEST(Usage, TextLineForLine)
+{
+    ::testing::internal::CaptureStderr();
+    print_usage();
+    std::string text = ::testing::internal::GetCapturedStderr();
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        lines.push_back(text.substr(start, nl - start));
+    ASSERT_EQ(lines.size(), 25u);
+    EXPECT_FALSE(lines[0].empty());
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2], "     Usage: quill [options] filename[.dvi]");
+    EXPECT_EQ(lines[3], " a*  Conserve memory, not time      y # Multiply by dvi magnification");
+    EXPECT_EQ(lines[19], " s*  Enclose output in save/restore V*  Send downloadable PS fonts as PK");
+    EXPECT_EQ(lines[23], " " + std::string("    # = number   f = file   s = string  * = suffix, `0' to turn off"));
+    EXPECT_EQ(lines[24], "     c = comma-separated dimension pair (e.g., 3.2in,-32.1cm)");
+}

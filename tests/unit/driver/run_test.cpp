@@ -1,0 +1,133 @@
+#include "driver/run.h"
+#include "driver/settings.h"
+#include "driver/string_pool.h"
+#include "support/in_process.h"
+#include "support/programs.h"
+
+using RunSequence = QuillTest;
+
+TEST_F(RunSequence, DerivedOutputNames)
+{
+    const struct {
+        const char* input;
+        const char* output;
+    } cases[] = {
+        {"paper.dvi", "paper.ps"},
+        {"paper", "paper.ps"},
+        {"a.b.dvi", "a.b.ps"},
+        {"dir\\sub\\paper.dvi", "paper.ps"},
+        {"c:paper.dvi", "paper.ps"},
+        {"/tmp/x/paper.dvi", "paper.ps"},
+        {".hidden", ".hidden.ps"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(derive_output_name(c.input), c.output) << c.input;
+}
+
+TEST_F(RunSequence, MaxDriftFromResolution)
+{
+    const struct {
+        int dpi;
+        int drift;
+    } cases[] = {
+        {300, 3}, {599, 5}, {600, 6}, {1198, 8}, {1199, 8}, {1200, 9}, {2400, 12}, {72, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(default_max_drift(c.dpi), c.drift) << c.dpi;
+}
+
+TEST_F(RunSequence, CopiesOfOneSectionRepeatInsideIt)
+{
+    settings.collated_copies = 2;
+    settings.page_copies = 3;
+    run_state.total_pages = 5;
+    plan_copies(1);
+    EXPECT_EQ(settings.section_copies, 2);
+    EXPECT_EQ(settings.collated_copies, 1);
+    EXPECT_FALSE(run_state.multiple_sections);
+    EXPECT_EQ(run_state.total_pages, 30);
+}
+
+TEST_F(RunSequence, CopiesOfSeveralSectionsRepeatTheDocument)
+{
+    settings.collated_copies = 2;
+    run_state.total_pages = 5;
+    plan_copies(2);
+    EXPECT_EQ(settings.section_copies, 1);
+    EXPECT_EQ(settings.collated_copies, 2);
+    EXPECT_TRUE(run_state.multiple_sections);
+    EXPECT_EQ(run_state.total_pages, 10);
+
+    reset_run("quill");
+    settings.separate_files = true;
+    plan_copies(3);
+    EXPECT_FALSE(run_state.multiple_sections);
+}
+
+TEST_F(RunSequence, EpsfRefusals)
+{
+    struct Case {
+        const char* what;
+        void (*change)();
+        bool stays;
+    };
+    const Case cases[] = {
+        {"one page", [] {}, true},
+        {"two pages", [] { run_state.total_pages = 2; }, false},
+        {"paper format", [] { settings.paper_format = "a4"; }, false},
+        {"landscape", [] { settings.landscape = true; }, false},
+        {"manual feed", [] { settings.manual_feed = true; }, false},
+        {"collated", [] { settings.collated_copies = 2; }, false},
+        {"copies", [] { settings.copies = 2; }, false},
+        {"crop marks", [] { settings.crop_marks = true; }, false},
+        {"filter input", [] { settings.input_name = string_pool.empty_string; }, false},
+    };
+    for (const Case& c : cases) {
+        reset_run("quill");
+        settings.try_epsf = true;
+        settings.input_name = new_string("a.dvi");
+        run_state.total_pages = 1;
+        c.change();
+        Outcome o = capture(check_epsf);
+        EXPECT_EQ(settings.try_epsf, c.stays) << c.what;
+        EXPECT_EQ(o.err, c.stays ? "" : "quill: Can't make it EPSF, sorry\n") << c.what;
+    }
+}
+
+TEST_F(RunSequence, NoArgumentsGivesBannerAndUsage)
+{
+    Outcome o = run_words({});
+    EXPECT_EQ(o.exit_code, 0);
+    EXPECT_EQ(o.err.rfind("This is quill 5.58", 0), 0u) << o.err;
+    EXPECT_NE(o.err.find("Usage: quill [options] filename[.dvi]"), std::string::npos);
+
+    o = run_words({"-q"});
+    EXPECT_EQ(o.exit_code, 0);
+    EXPECT_EQ(o.err.find("This is quill"), std::string::npos);
+    EXPECT_NE(o.err.find("Usage:"), std::string::npos);
+}
+
+TEST_F(RunSequence, MissingDviFile)
+{
+    TempDir dir;
+    std::string name = (dir.path / "nosuch").string();
+    Outcome o = run_words({"-q", name});
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.err, "quill: ! DVI file <" + name + "> can't be opened.\n");
+}
+
+TEST_F(RunSequence, DviNameTriedWithExtensionFirst)
+{
+    TempDir dir;
+    dir.write("paper.dvi", "x");
+    dir.write("plain", "x");
+    for (const char* name : {"paper", "paper.dvi", "plain"}) {
+        reset_run("quill");
+        Outcome o = run_words({"-q", "-d64", (dir.path / name).string()});
+        EXPECT_EQ(o.exit_code, 0) << name << o.err;
+    }
+    reset_run("quill");
+    Outcome o = run_words({"-q", "-d64", (dir.path / "paper.dvi").string()});
+    EXPECT_NE(o.err.find("paper.dvi.dvi(rb)> failed"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("paper.dvi(rb)> succeeded"), std::string::npos) << o.err;
+}

@@ -1,0 +1,173 @@
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/file_io.h"
+#include "platform/file_names.h"
+#include "platform/shell.h"
+#include "platform/system.h"
+#include "support/programs.h"
+
+namespace {
+
+struct ScopedEnv {
+    std::string name;
+    std::string old;
+    bool had;
+    ScopedEnv(const char* n, const char* value) : name(n)
+    {
+        const char* o = std::getenv(n);
+        had = o != nullptr;
+        if (had)
+            old = o;
+        if (value)
+            setenv(n, value, 1);
+        else
+            unsetenv(n);
+    }
+    ~ScopedEnv()
+    {
+        if (had)
+            setenv(name.c_str(), old.c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+};
+
+} // namespace
+
+TEST(FileNames, NativeNames)
+{
+    ScopedEnv c("QUILL_DRIVE_C", "/drives/cee");
+    ScopedEnv d("QUILL_DRIVE_D", "/drives/dee");
+    const struct {
+        const char* name;
+        const char* native;
+    } cases[] = {
+        {"c:\\tarvo\\tfm\\cmr10.tfm", "/drives/cee/tarvo/tfm/cmr10.tfm"},
+        {"C:\\x", "/drives/cee/x"},
+        {"c:/x/y", "/drives/cee/x/y"},
+        {"c:x", "/drives/cee/x"},
+        {"d:\\", "/drives/dee/"},
+        {"dir\\file.pk", "dir/file.pk"},
+        {".\\a/b\\c", "./a/b/c"},
+        {"/abs/name", "/abs/name"},
+        {"plain", "plain"},
+        {"1:x", "1:x"},
+    };
+    for (const auto& t : cases)
+        EXPECT_EQ(native_name(t.name), t.native) << t.name;
+}
+
+TEST(FileNames, DriveDefaultsToInstallationTree)
+{
+    ScopedEnv e("QUILL_DRIVE_E", nullptr);
+    EXPECT_EQ(drive_directory('e'), installation_directory() + "/drive/e");
+    EXPECT_EQ(drive_directory('E'), installation_directory() + "/drive/e");
+}
+
+TEST(FileIo, TextModeReadsLikeMsDos)
+{
+    TempDir dir;
+    dir.write("t.txt", "ab\r\ncd\re\n\r\nf\x1ag");
+    FileHandle f = open_file((dir.path / "t.txt").string(), "r");
+    ASSERT_TRUE(f);
+    std::string got;
+    std::vector<long> positions;
+    for (int c; (c = file_getc(*f)) != EOF;) {
+        got += static_cast<char>(c);
+        positions.push_back(file_tell(*f));
+    }
+    EXPECT_EQ(got, "ab\ncd\re\n\nf");
+    // Positions count file bytes: the CR LF pair moved by two.
+    EXPECT_EQ(positions[2], 4);
+    EXPECT_EQ(file_getc(*f), EOF) << "control-Z ends the file for good";
+    ASSERT_TRUE(file_seek(*f, 4));
+    EXPECT_EQ(file_getc(*f), 'c');
+}
+
+TEST(FileIo, BinaryModePassesBytes)
+{
+    TempDir dir;
+    std::string bytes("ab\r\n\x1a\x00z", 7);
+    dir.write("b.bin", bytes);
+    FileHandle f = open_file((dir.path / "b.bin").string(), "rb");
+    ASSERT_TRUE(f);
+    std::string got;
+    for (int c; (c = file_getc(*f)) != EOF;)
+        got += static_cast<char>(c);
+    EXPECT_EQ(got, bytes);
+}
+
+TEST(FileIo, LinesAndMissingFiles)
+{
+    TempDir dir;
+    dir.write("l.txt", "one\r\ntwo\nlast");
+    FileHandle f = open_file((dir.path / "l.txt").string(), "r");
+    std::string line;
+    ASSERT_TRUE(file_gets(line, 500, *f));
+    EXPECT_EQ(line, "one\n");
+    ASSERT_TRUE(file_gets(line, 3, *f));
+    EXPECT_EQ(line, "tw");
+    ASSERT_TRUE(file_gets(line, 500, *f));
+    EXPECT_EQ(line, "o\n");
+    ASSERT_TRUE(file_gets(line, 500, *f));
+    EXPECT_EQ(line, "last");
+    EXPECT_FALSE(file_gets(line, 500, *f));
+    EXPECT_FALSE(open_file((dir.path / "none").string(), "r"));
+}
+
+TEST(Shell, CommandsRunAndAreWaitedFor)
+{
+    TempDir dir;
+    std::string target = (dir.path / "made").string();
+    EXPECT_EQ(run_command("touch " + shell_quote(target)), 0);
+    EXPECT_TRUE(std::filesystem::exists(target));
+    EXPECT_EQ(run_command("COMMAND /C exit 3"), 3);
+    EXPECT_EQ(run_command("command /c true"), 0);
+}
+
+TEST(Shell, QuotedTextCannotRunCommands)
+{
+    TempDir dir;
+    std::string marker = (dir.path / "pwned").string();
+    const std::string nasty[] = {
+        "x; touch " + marker,
+        "$(touch " + marker + ")",
+        "`touch " + marker + "`",
+        "a'b; touch " + marker + "'",
+        "x\ntouch " + marker,
+    };
+    for (const std::string& text : nasty) {
+        std::string out = (dir.path / "echo.txt").string();
+        EXPECT_EQ(run_command("printf %s " + shell_quote(text) + " > " + shell_quote(out)), 0);
+        EXPECT_EQ(read_file(out), text);
+        EXPECT_FALSE(std::filesystem::exists(marker)) << text;
+    }
+}
+
+TEST(System, DirectoryListingAndEnvironment)
+{
+    TempDir dir;
+    dir.write("sub/file", "x");
+    dir.write("plain", "y");
+    bool saw_sub = false, saw_plain = false;
+    for (const DirEntry& e : list_directory(dir.path.string())) {
+        if (e.name == "sub")
+            saw_sub = e.is_directory;
+        if (e.name == "plain")
+            saw_plain = !e.is_directory;
+    }
+    EXPECT_TRUE(saw_sub);
+    EXPECT_TRUE(saw_plain);
+    EXPECT_TRUE(list_directory((dir.path / "nosuch").string()).empty());
+
+    ScopedEnv v("QUILL_TEST_VARIABLE", "value");
+    EXPECT_STREQ(env_value("QUILL_TEST_VARIABLE"), "value");
+    ScopedEnv u("QUILL_TEST_UNSET", nullptr);
+    EXPECT_EQ(env_value("QUILL_TEST_UNSET"), nullptr);
+    EXPECT_EQ(current_directory(), std::filesystem::current_path().string());
+    std::tm now = local_time_now();
+    EXPECT_GE(now.tm_year, 120);
+}
