@@ -13,7 +13,9 @@
 #include "driver/string_pool.h"
 #include "dvi/dvi_input.h"
 #include "dvi/page_list.h"
+#include "dvi/sectioning.h"
 #include "output/headers.h"
+#include "output/paper.h"
 #include "platform/system.h"
 
 RunState run_state;
@@ -24,6 +26,8 @@ void reset_run(const char* invocation_name)
     diagnostics.invocation_name = invocation_name;
     dvi_input = DviInput{};
     header_list = HeaderList{};
+    paper_list = PaperList{};
+    sectioning = Sectioning{};
     page_list = PageList{};
     output_numbering = OutputNumbering{};
     run_state = RunState{};

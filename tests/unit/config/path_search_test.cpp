@@ -6,40 +6,13 @@
 #include "driver/settings.h"
 #include "support/in_process.h"
 #include "support/programs.h"
+#include "support/scoped.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ScopedEnv {
-    std::string name;
-    std::string old;
-    bool had;
-    ScopedEnv(const char* n, const char* value) : name(n)
-    {
-        const char* o = std::getenv(n);
-        had = o != nullptr;
-        if (had)
-            old = o;
-        if (value)
-            setenv(n, value, 1);
-        else
-            unsetenv(n);
-    }
-    ~ScopedEnv()
-    {
-        if (had)
-            setenv(name.c_str(), old.c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
-};
 
-struct ScopedDirectory {
-    fs::path old = fs::current_path();
-    explicit ScopedDirectory(const fs::path& to) { fs::current_path(to); }
-    ~ScopedDirectory() { fs::current_path(old); }
-};
 
 class PathSearchTest : public QuillTest {
 protected:

@@ -1,0 +1,3 @@
+#include "dvi/sectioning.h"
+
+Sectioning sectioning;

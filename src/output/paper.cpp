@@ -1,0 +1,3 @@
+#include "output/paper.h"
+
+PaperList paper_list;
