@@ -10,10 +10,6 @@
 #include "support/programs.h"
 #include "support/scoped.h"
 
-namespace {
-
-
-} // namespace
 
 TEST(FileNames, NativeNames)
 {
