@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "config/config_file.h"
 #include "config/dimensions.h"
 #include "driver/diagnostics.h"
 #include "driver/settings.h"
@@ -45,8 +46,8 @@ const char* const usage_lines[] = {
 
 const char* const landscape_conflict = "both landscape and papersize specified; ignoring landscape";
 
-// Reads a decimal number the way "%ld" does: blanks, an optional sign, at
-// least one digit. Values beyond the 32-bit range are clamped.
+} // namespace
+
 bool read_number(const char*& p, long* value)
 {
     const char* q = p;
@@ -71,6 +72,8 @@ bool read_number(const char*& p, long* value)
     p = q;
     return true;
 }
+
+namespace {
 
 // A page option "[=]number[.number]": how many numbers were read.
 int read_page_option(const char* text, int* page, int* sequence)
@@ -127,6 +130,8 @@ struct OptionPass {
     }
 };
 
+} // namespace
+
 void set_landscape_from_name(const char* value)
 {
     if (std::strcmp(value, "landscape") == 0) {
@@ -138,6 +143,8 @@ void set_landscape_from_name(const char* value)
         settings.paper_format = new_string(value);
     }
 }
+
+namespace {
 
 void number_in_range(OptionPass& pass, int* field, int low, int high, const char* message)
 {
@@ -284,6 +291,7 @@ void process_option(OptionPass& pass, char letter)
         const char* name = pass.value();
         settings.printer_name = new_string(name ? name : "");
         settings.printer_chosen = true;
+        read_printer_config(nullptr);
         break;
     }
     case 'q':

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "config/config_file.h"
+#include "config/environment.h"
 #include "config/path_search.h"
 #include "driver/diagnostics.h"
 #include "driver/memory.h"
@@ -31,6 +33,7 @@ void reset_run(const char* invocation_name)
     page_list = PageList{};
     output_numbering = OutputNumbering{};
     run_state = RunState{};
+    config_state = ConfigState{};
     reset_path_search();
     release_all_memory();
     init_hex_table();
@@ -100,9 +103,24 @@ Words words_of(int argc, char** argv)
     return words;
 }
 
-void read_options(const Words& command_line)
+// One pass over option words, then the PRINTER file when nothing chose a
+// printer. Configuration files put each paper definition at the head of the
+// list; the reversal leaves it in reading order with the printer's first.
+void option_pass(const Words& words)
 {
-    process_option_words(command_line);
+    process_option_words(words);
+    if (!settings.printer_chosen)
+        if (const char* printer = env_value("PRINTER"))
+            read_printer_config((std::string(printer) + ".cfg").c_str());
+    paper_list.paper_sizes = reverse_list(paper_list.paper_sizes);
+}
+
+void read_configuration(const Words& command_line)
+{
+    read_environment(true);
+    read_config_file("config.ps");
+    read_config_file(nullptr);
+    option_pass(command_line);
     while (settings.prompt_for_options) {
         print_banner();
         print_usage();
@@ -111,8 +129,12 @@ void read_options(const Words& command_line)
             settings.prompt_for_options = false;
             break;
         }
-        process_option_words(answer);
+        // Back to the order of reading, so that the pass's own reversal
+        // keeps the first definition first.
+        paper_list.paper_sizes = reverse_list(paper_list.paper_sizes);
+        option_pass(answer);
     }
+    read_environment(false);
 }
 
 void open_dvi_file()
@@ -155,7 +177,7 @@ void build_full_input_name()
 bool run_steps(const Words& words)
 {
     read_early_debug(words);
-    read_options(words);
+    read_configuration(words);
 
     if (!settings.quiet)
         print_banner();

@@ -1,0 +1,94 @@
+#include "config/config_file.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "config/config_lines.h"
+#include "config/path_search.h"
+#include "driver/diagnostics.h"
+#include "driver/settings.h"
+#include "driver/string_pool.h"
+#include "output/paper.h"
+
+ConfigState config_state;
+
+namespace {
+
+constexpr size_t config_string_limit = 290;
+
+} // namespace
+
+void read_config_file(const char* name)
+{
+    std::string file_name;
+    const char* path = settings.config_path;
+    if (settings.printer_name) {
+        file_name = std::string(settings.printer_name) + ".cfg";
+    } else if (name) {
+        file_name = name;
+    } else {
+        file_name = "quill.ini";
+        path = "~";
+    }
+    FileHandle file = search_open(path, file_name.c_str(), "r");
+    if (!file) {
+        if (settings.printer_name)
+            report_error("! no such printer (can't find corresponding config file)");
+        return;
+    }
+    // "@+" lines continue definitions of the same file only.
+    config_state.paper_in_progress = nullptr;
+    while (file_gets(config_state.line, config_line_size, *file)) {
+        if (config_state.line.back() == '\n')
+            config_state.line.pop_back();
+        process_config_line(config_state.line.c_str());
+    }
+}
+
+void read_printer_config(const char* name)
+{
+    PaperSize* earlier = paper_list.paper_sizes;
+    paper_list.paper_sizes = nullptr;
+    read_config_file(name);
+    if (!earlier)
+        return;
+    std::fputs("Got a new papersize\n", stdout);
+    // Both parts are still in reverse reading order; once the whole list is
+    // reversed, the printer's definitions come first.
+    PaperSize* last = earlier;
+    while (last->next)
+        last = last->next;
+    last->next = paper_list.paper_sizes;
+    paper_list.paper_sizes = earlier;
+}
+
+void config_error()
+{
+    report_error("Error in config file:");
+    std::fprintf(stderr, "%s\n", config_state.line.c_str());
+    std::fflush(stderr);
+    throw RunExit{1};
+}
+
+char* config_string(const char* text, bool may_be_empty)
+{
+    const char* p = text;
+    while (is_blank_code(*p))
+        ++p;
+    std::string value;
+    if (*p == '"') {
+        const char* end = p + 1;
+        while (*end && *end != '"' && *end != '\n')
+            ++end;
+        value.assign(p + 1, end);
+    } else {
+        value = p;
+        while (!value.empty() && is_blank_code(value.back()))
+            value.pop_back();
+    }
+    if (value.size() > config_string_limit)
+        value.resize(config_string_limit);
+    if (value.empty() && !may_be_empty)
+        config_error();
+    return new_string(value);
+}

@@ -1,0 +1,289 @@
+#include "config/config_lines.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "config/config_file.h"
+#include "config/dimensions.h"
+#include "config/environment.h"
+#include "driver/diagnostics.h"
+#include "driver/memory.h"
+#include "driver/options.h"
+#include "driver/settings.h"
+#include "driver/string_pool.h"
+#include "dvi/sectioning.h"
+#include "fonts/font_libraries.h"
+#include "output/headers.h"
+#include "platform/shell.h"
+
+namespace {
+
+// The argument's first blank-delimited word; a missing word is an error.
+std::string word_of(const char* argument)
+{
+    const char* p = argument;
+    while (std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    const char* end = p;
+    while (*end && !std::isspace(static_cast<unsigned char>(*end)))
+        ++end;
+    if (end == p)
+        config_error();
+    return std::string(p, end);
+}
+
+long number_of(const char* argument)
+{
+    long n;
+    if (!read_number(argument, &n))
+        config_error();
+    return n;
+}
+
+int number_within(const char* argument, long low, long high)
+{
+    long n = number_of(argument);
+    if (n < low || n > high)
+        config_error();
+    return static_cast<int>(n);
+}
+
+void ignore(const char*) {}
+
+// A flag letter: on, unless the character right after the letter is "0".
+template <bool Settings::*field>
+void flag(const char* argument)
+{
+    settings.*field = argument[0] != '0';
+}
+
+template <const char* Settings::*path>
+void search_path(const char* argument)
+{
+    settings.*path = expand_path_list(word_of(argument).c_str(), settings.*path);
+}
+
+void page_copies(const char* argument)
+{
+    settings.page_copies = number_within(argument, 1, 1000);
+}
+
+void resolution(const char* argument)
+{
+    settings.h_dpi = settings.v_dpi = number_within(argument, 10, 10000);
+}
+
+void horizontal_resolution(const char* argument)
+{
+    settings.h_dpi = number_within(argument, 10, 10000);
+}
+
+void vertical_resolution(const char* argument)
+{
+    settings.v_dpi = number_within(argument, 10, 10000);
+}
+
+// The same range as the -x and -y options: a magnification of zero or below
+// would break every scaled size.
+template <int override_direction>
+void magnification(const char* argument)
+{
+    settings.mag = number_within(argument, 10, 100000);
+    settings.mag_override = override_direction;
+}
+
+void max_drift(const char* argument)
+{
+    settings.max_drift = settings.v_max_drift = number_within(argument, 0, INT_MAX);
+}
+
+void command(const char* argument)
+{
+    if (settings.secure)
+        report_error("quill -R option used, which disables E in config");
+    else
+        run_command(argument);
+}
+
+void header(const char* argument)
+{
+    add_header(word_of(argument).c_str());
+}
+
+void separate_files(const char* argument)
+{
+    settings.separate_files = true;
+    long pages = 0;
+    settings.max_section_pages = read_number(argument, &pages) ? static_cast<int>(pages) : 0;
+}
+
+void font_libraries(const char* argument)
+{
+    std::string names;
+    std::string directories = split_library_list(word_of(argument), names);
+    settings.font_library_path = expand_path_list(directories.c_str(), settings.font_library_path);
+    settings.font_library_names = new_string(names);
+}
+
+void mf_mode(const char* argument)
+{
+    settings.mf_mode = config_string(argument, false);
+}
+
+// The memory the header files declared so far is already counted (negative)
+// in font_memory_left.
+void printer_memory(const char* argument)
+{
+    long total = number_of(argument) + long{sectioning.font_memory_left};
+    settings.printer_memory = static_cast<int>(total < INT_MIN ? INT_MIN : total > INT_MAX ? INT_MAX : total);
+}
+
+void offsets(const char* argument)
+{
+    parse_dimension(argument, &settings.h_offset, &settings.v_offset);
+}
+
+// A name ending with ":" is a device such as a printer port.
+void output_name(const char* argument)
+{
+    char* name = config_string(argument, true);
+    settings.output_name = name;
+    if (*name && name[std::strlen(name) - 1] == ':')
+        settings.send_control_d = true;
+}
+
+// "p name" sets the main map; "p +name" adds a map, which the resident-font
+// reader reads in this order.
+void font_map(const char* argument)
+{
+    const char* p = argument;
+    while (is_blank_code(*p))
+        ++p;
+    if (*p != '+') {
+        settings.font_map_name = config_string(argument, false);
+        return;
+    }
+    FontMapName* map = allocate_record<FontMapName>();
+    map->name = new_string(word_of(p + 1));
+    if (config_state.last_extra_font_map)
+        config_state.last_extra_font_map->next = map;
+    else
+        config_state.extra_font_maps = map;
+    config_state.last_extra_font_map = map;
+}
+
+// Resolutions ascending; the table keeps room for the closing 32000.
+void last_resort_sizes(const char* argument)
+{
+    constexpr int capacity = sizeof settings.last_resort_sizes / sizeof settings.last_resort_sizes[0];
+    int sizes[capacity];
+    int count = 0;
+    for (const char* p = argument;;) {
+        while (is_blank_code(*p))
+            ++p;
+        if (!*p)
+            break;
+        if (!std::isdigit(static_cast<unsigned char>(*p)))
+            report_error("! only numbers expected on `R' line in config!");
+        int size = 0;
+        for (; std::isdigit(static_cast<unsigned char>(*p)); ++p)
+            size = std::min(10 * size + (*p - '0'), 32767);
+        if (count > 0 && size < sizes[count - 1]) {
+            report_error("last resort sizes (R) must be sorted");
+            config_error();
+        }
+        if (count == capacity - 1)
+            config_error();
+        sizes[count++] = size;
+    }
+    settings.last_resort_sizes[0] = 0;
+    if (count == 0)
+        return;
+    std::copy(sizes, sizes + count, settings.last_resort_sizes);
+    settings.last_resort_sizes[count] = 32000;
+}
+
+void safety_enclosure(const char*)
+{
+    settings.safety_enclosure = true;
+}
+
+void paper_format(const char* argument)
+{
+    set_landscape_from_name(word_of(argument).c_str());
+}
+
+void warning(const char* argument)
+{
+    while (*argument == ' ' || *argument == '\t')
+        ++argument;
+    settings.config_warning = *argument ? new_string(argument) : nullptr;
+}
+
+struct LineAction {
+    char letter;
+    void (*act)(const char* argument);
+};
+
+constexpr LineAction line_actions[] = {
+    // Comments and empty lines.
+    {'\0', ignore}, {'\n', ignore}, {' ', ignore}, {'#', ignore},
+    {'%', ignore}, {'*', ignore}, {';', ignore}, {'=', ignore},
+
+    {'@', paper_definition_line},
+    {'a', flag<&Settings::conserve_memory>},
+    {'b', page_copies},
+    {'D', resolution},
+    {'E', command},
+    {'e', max_drift},
+    {'F', flag<&Settings::filter_mode>},
+    {'f', flag<&Settings::filter_mode>},
+    {'H', search_path<&Settings::header_path>},
+    {'h', header},
+    {'I', flag<&Settings::printer_chosen>},
+    {'i', separate_files},
+    {'K', flag<&Settings::remove_comments>},
+    {'L', font_libraries},
+    {'M', mf_mode},
+    {'m', printer_memory},
+    {'N', flag<&Settings::no_comments>},
+    {'O', offsets},
+    {'o', output_name},
+    {'P', search_path<&Settings::pk_path>},
+    {'p', font_map},
+    {'Q', flag<&Settings::quiet>},
+    {'q', flag<&Settings::quiet>},
+    {'R', last_resort_sizes},
+    {'r', flag<&Settings::reverse_order>},
+    {'S', search_path<&Settings::figure_path>},
+    {'s', safety_enclosure},
+    {'T', search_path<&Settings::tfm_path>},
+    {'t', paper_format},
+    {'U', flag<&Settings::disable_string_trick>},
+    {'V', search_path<&Settings::vf_path>},
+    {'v', search_path<&Settings::vf_path>},
+    {'W', warning},
+    {'X', horizontal_resolution},
+    {'Y', vertical_resolution},
+    {'x', magnification<1>},
+    {'y', magnification<-1>},
+    {'Z', flag<&Settings::compress_fonts>},
+};
+
+} // namespace
+
+void process_config_line(const char* line)
+{
+    if (line[0] != '@')
+        config_state.paper_in_progress = nullptr;
+    for (const LineAction& action : line_actions) {
+        if (action.letter == line[0]) {
+            action.act(line[0] ? line + 1 : line);
+            return;
+        }
+    }
+    config_error();
+}

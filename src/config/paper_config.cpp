@@ -1,0 +1,61 @@
+// Paper definitions of the configuration files: an '@' line starts one (name,
+// width, height), the "@+" lines right after it add its code.
+#include <string>
+
+#include "config/config_file.h"
+#include "config/config_lines.h"
+#include "config/dimensions.h"
+#include "driver/diagnostics.h"
+#include "driver/memory.h"
+#include "driver/string_pool.h"
+#include "output/paper.h"
+
+namespace {
+
+void continue_definition(const char* text)
+{
+    PaperSize* paper = config_state.paper_in_progress;
+    if (!paper) {
+        report_error(" @+ in config files must immediately following a @ lines");
+        return;
+    }
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    paper->code = new_string(std::string(paper->code) + '\n' + text);
+}
+
+// New definitions go to the head of the list; the run reverses it once all
+// files are read.
+void new_definition(const char* text)
+{
+    const char* end = text;
+    while (*end && !is_blank_code(*end))
+        ++end;
+    PaperSize* paper = allocate_record<PaperSize>();
+    paper->name = new_string(std::string_view(text, end - text));
+    while (is_blank_code(*end))
+        ++end;
+    parse_dimension(end, &paper->width, &paper->height);
+    paper->code = string_pool.empty_string;
+    paper->next = paper_list.paper_sizes;
+    paper_list.paper_sizes = paper;
+    config_state.paper_in_progress = paper;
+}
+
+} // namespace
+
+void paper_definition_line(const char* argument)
+{
+    const char* p = argument;
+    while (is_blank_code(*p))
+        ++p;
+    if (*p == '+') {
+        continue_definition(p + 1);
+    } else if (*p) {
+        new_definition(p);
+    } else {
+        // While a printer file is read the list holds only its definitions.
+        paper_list.paper_sizes = nullptr;
+        config_state.paper_in_progress = nullptr;
+    }
+}

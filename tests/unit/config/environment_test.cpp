@@ -1,0 +1,100 @@
+// Search paths combined with new text and with environment variables.
+#include <memory>
+
+#include "config/environment.h"
+#include "driver/settings.h"
+#include "support/in_process.h"
+#include "support/scoped.h"
+
+using Environment = QuillTest;
+
+TEST_F(Environment, ExpandPathList)
+{
+    ScopedEnv home("HOME", "c:\\u");
+    ScopedEnv unset("QUILL_TEST_UNSET", nullptr);
+    ScopedEnv empty("QUILL_TEST_EMPTY", "");
+    const std::string long_name(100, 'V');
+    ScopedEnv long_variable(long_name.c_str(), "long");
+    const struct {
+        std::string text;
+        const char* expected;
+    } cases[] = {
+        {";x", "old;x"},
+        {"x;", "x;old"},
+        {"x;;y", "x;old;y"},
+        {"x", "x"},
+        {"", "old"},
+        {";", "old;old"},
+        {"$(HOME)\\pics;", "c:\\u\\pics;old"},
+        {"a;$(HOME)", "a;c:\\u"},
+        {"$(HOME)", "c:\\u"},
+        // A variable that is unset or empty leaves its element empty.
+        {"$(QUILL_TEST_UNSET);x", "old;x"},
+        {"x;$(QUILL_TEST_EMPTY)", "x;old"},
+        {"$(QUILL_TEST_UNSET)", "old"},
+        // "$" without "(" is an ordinary character; "$(" without ")" too.
+        {"a$b;", "a$b;old"},
+        {"$(HOME", "$(HOME"},
+        {";x$(", "old;x$("},
+        {"$()x", "x"},
+        {"$(" + long_name + ")", "long"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(expand_path_list(c.text.c_str(), "old"), c.expected) << c.text;
+    }
+    const char* old = "old";
+    EXPECT_EQ(expand_path_list(nullptr, old), old);
+}
+
+TEST_F(Environment, FirstPassTakesOnlyTheConfigurationPath)
+{
+    ScopedEnv config("TEXCONFIG", "c:\\conf;");
+    ScopedEnv fonts("TEXFONTS", "c:\\tfm");
+    read_environment(true);
+    EXPECT_STREQ(settings.config_path, "c:\\conf;.;c:\\tarvo\\data\\quill");
+    EXPECT_STREQ(settings.tfm_path, "c:\\tarvo\\tfm!");
+}
+
+TEST_F(Environment, SecondPassTakesEveryOtherPath)
+{
+    ScopedEnv config("TEXCONFIG", "c:\\conf");
+    ScopedEnv fonts("TEXFONTS", "c:\\tfm;");
+    ScopedEnv vf("VFFONTS", "c:\\vf");
+    ScopedEnv picts("TEXPICTS", ";c:\\picts");
+    ScopedEnv inputs("TEXINPUTS", "c:\\in");
+    ScopedEnv headers("QUILLHEADERS", "c:\\hdr");
+    ScopedEnv pks("TEXPKS", "c:\\pk");
+    read_environment(false);
+    EXPECT_STREQ(settings.config_path, ".;c:\\tarvo\\data\\quill");
+    EXPECT_STREQ(settings.tfm_path, "c:\\tfm;c:\\tarvo\\tfm!");
+    EXPECT_STREQ(settings.vf_path, "c:\\vf");
+    EXPECT_STREQ(settings.pict_path, ".;c:\\picts");
+    EXPECT_STREQ(settings.figure_path, "c:\\in");
+    EXPECT_STREQ(settings.header_path, "c:\\hdr");
+    EXPECT_STREQ(settings.pk_path, "c:\\pk");
+    EXPECT_STREQ(settings.font_library_path, "c:\\texfonts");
+}
+
+TEST_F(Environment, OnlyTheFirstPkVariableThatIsSetCounts)
+{
+    const struct {
+        const char* texpks;
+        const char* texpacked;
+        const char* pkfonts;
+        const char* expected;
+    } cases[] = {
+        {"a", "b", "c", "a"},
+        {nullptr, "b", "c", "b"},
+        {nullptr, nullptr, "c", "c"},
+        {nullptr, nullptr, nullptr, "c:\\texfonts\\pixel.lj\\\\."},
+        {"", "b", "c", "c:\\texfonts\\pixel.lj\\\\."},
+    };
+    for (const auto& c : cases) {
+        reset_run("quill");
+        ScopedEnv texpks("TEXPKS", c.texpks);
+        ScopedEnv texpacked("TEXPACKED", c.texpacked);
+        ScopedEnv pkfonts("PKFONTS", c.pkfonts);
+        read_environment(false);
+        EXPECT_STREQ(settings.pk_path, c.expected);
+    }
+}
