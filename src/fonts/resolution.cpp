@@ -61,7 +61,8 @@ uint16_t check_dpi(uint16_t dpi)
         ++i;
     if (s[i] - dpi <= margin)
         return static_cast<uint16_t>(s[i]);
-    if (i > 0 && dpi - s[i - 1] <= margin)
+    // The 0 in front is no size: a resolution of 1 stays 1.
+    if (i > 0 && s[i - 1] > 0 && dpi - s[i - 1] <= margin)
         return static_cast<uint16_t>(s[i - 1]);
     return dpi;
 }
