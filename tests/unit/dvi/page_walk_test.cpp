@@ -39,27 +39,7 @@ std::vector<int> output_pages(const Words& options, const std::vector<int>& coun
     settings.quiet = true;
     DviWriter dvi = document_dvi(counts);
     attach_dvi_bytes(dvi.bytes());
-
-    std::vector<int> pages;
-    PageWalk& walk = dvi_input.walk;
-    read_preamble();
-    walk_to_first_page(walk);
-    dvi_seek(walk.bop_position);
-    dvi_input.cur_page_number = dvi_signed_quad();
-    dvi_skip(bop_rest_bytes);
-    while (settings.max_pages > 0) {
-        EXPECT_EQ(walk.bop_position, dvi.bop_positions().at(walk.page_count - 1));
-        EXPECT_EQ(dvi_input.cur_page_number, counts.at(walk.page_count - 1));
-        if (page_is_selected(dvi_input.cur_page_number)) {
-            pages.push_back(walk.page_count);
-            settings.max_pages -= 1;
-        }
-        skip_page();
-        count_handled_page(walk, settings.max_pages);
-        if (!read_next_bop(walk))
-            break;
-    }
-    return pages;
+    return walk_pages(dvi.bop_positions());
 }
 
 } // namespace

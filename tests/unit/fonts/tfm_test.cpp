@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "driver/settings.h"
@@ -241,4 +242,26 @@ TEST_F(TfmTest, RealLatinModernFont)
     EXPECT_GT(f->chars['m'].tfm_width, f->chars['a'].tfm_width);
 
     EXPECT_EQ(load(font("ec-lmr10", 1)).err, "quill: Checksum mismatch in ec-lmr10.tfm\n");
+}
+
+TEST_F(TfmTest, CorruptedFilesNeverReadOutsideTheTables)
+{
+    TfmWriter tfm;
+    for (int c = 'a'; c <= 'k'; ++c)
+        tfm.character(c, fix_word(0.05 * (c - 'a')));
+    const std::string good = tfm.bytes();
+    std::mt19937 random(99);
+    for (int trial = 0; trial < 2000; ++trial) {
+        std::string bytes = good;
+        for (int i = 0; i < 2; ++i)
+            bytes[random() % 80] = static_cast<char>(random() & 0xff);   // the counts and tables
+        dir.write("corrupt.tfm", bytes);
+        Outcome out = load(font("corrupt"));
+        if (out.exit_code == 0)
+            continue;
+        EXPECT_EQ(out.exit_code, 1) << trial;
+        size_t last_line = out.err.rfind('\n', out.err.size() - 2);
+        std::string message = out.err.substr(last_line == std::string::npos ? 0 : last_line + 1);
+        EXPECT_EQ(message.rfind("quill: ! Bad TFM file corrupt.tfm: ", 0), 0u) << trial << ": " << out.err;
+    }
 }
