@@ -3,13 +3,13 @@
 // and -n after each page.
 //
 // A walk (the prescan's dvi_input.walk, or the special pre-scan's own) goes:
-//   read_preamble(); walk_to_first_page(walk);
+//   read_preamble(); walk_to_first_page(walk); dvi_skip(bop_rest_bytes);
 //   while (budget > 0) {
 //       page_is_selected(cur_page_number) ? scan it, budget -= 1 : skip_page();
 //       count_handled_page(walk, budget);
 //       if (!read_next_bop(walk)) break;
 //   }
-// (the prescan re-reads the first page from walk.bop_position).
+// (the prescan may instead re-read the first page from walk.bop_position).
 #pragma once
 
 #include "dvi/dvi_input.h"

@@ -12,12 +12,16 @@
 namespace {
 
 // The magnification in effect: -x replaces the file's, -y multiplies it.
+// The option's own value is kept, so that reading the preamble a second
+// time (after the special pre-scan) does not multiply twice.
 int64_t combined_magnification(int32_t file_mag)
 {
+    if (dvi_input.option_mag < 0)
+        dvi_input.option_mag = settings.mag;
     if (settings.mag_override > 0)
-        return settings.mag;
+        return dvi_input.option_mag;
     if (settings.mag_override < 0)
-        return (static_cast<int64_t>(settings.mag) * file_mag + 500) / 1000;
+        return (static_cast<int64_t>(dvi_input.option_mag) * file_mag + 500) / 1000;
     return file_mag;
 }
 

@@ -99,7 +99,7 @@ void define_font(int number_bytes)
     int name_length = dvi_byte();
     // The two texts go straight into the current pool block, which is not
     // extended for them.
-    if (string_pool.next_string + area_length + name_length > string_pool.limit)
+    if (area_length + name_length > string_pool.limit - string_pool.next_string)
         report_error("! out of string space");
     const char* area = read_pool_text(area_length);
     char* name = read_pool_text(name_length);

@@ -70,9 +70,14 @@ TEST_F(PreambleTest, MagnificationOptions)
         settings.mag = c.option_mag;
         settings.mag_override = c.override;
         attach_dvi_bytes(DviWriter().preamble(tex_num, tex_den, c.file_mag).bytes());
-        read_preamble();
-        EXPECT_EQ(settings.mag, c.mag) << c.option_mag << " " << c.override << " " << c.file_mag;
-        EXPECT_DOUBLE_EQ(dvi_input.conv, tex_num * 300.0 * c.mag / (tex_den * 254000000.0));
+        // The special pre-scan reads the preamble before the prescan does.
+        for (bool pre_scan : {true, false}) {
+            dvi_input.in_pre_scan = pre_scan;
+            dvi_seek(0);
+            read_preamble();
+            EXPECT_EQ(settings.mag, c.mag) << c.option_mag << " " << c.override << " " << c.file_mag;
+            EXPECT_DOUBLE_EQ(dvi_input.conv, tex_num * 300.0 * c.mag / (tex_den * 254000000.0));
+        }
     }
 }
 
