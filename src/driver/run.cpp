@@ -16,6 +16,8 @@
 #include "dvi/dvi_input.h"
 #include "dvi/page_list.h"
 #include "dvi/sectioning.h"
+#include "fonts/font_desc.h"
+#include "fonts/resolution.h"
 #include "output/headers.h"
 #include "output/paper.h"
 #include "platform/system.h"
@@ -27,6 +29,8 @@ void reset_run(const char* invocation_name)
     diagnostics = Diagnostics{};
     diagnostics.invocation_name = invocation_name;
     dvi_input = DviInput{};
+    font_tables = FontTables{};
+    known_sizes = KnownSizes{};
     header_list = HeaderList{};
     paper_list = PaperList{};
     sectioning = Sectioning{};

@@ -1,3 +1,108 @@
 #include "dvi/dvi_input.h"
 
+#include "driver/diagnostics.h"
+
 DviInput dvi_input;
+
+namespace {
+
+// Large enough that sequential reading costs one system call per block,
+// small enough that re-reading a section from a stored position is cheap.
+constexpr size_t buffer_size = 16384;
+
+void drop_buffer()
+{
+    dvi_input.buffer_pos = nullptr;
+    dvi_input.buffer_end = nullptr;
+}
+
+[[noreturn]] void unexpected_eof()
+{
+    report_error("! unexpected eof on DVI file");
+    throw RunExit{1};   // not reached: the message is fatal
+}
+
+} // namespace
+
+void attach_dvi_file(FileHandle file)
+{
+    dvi_input.dvi_file = std::move(file);
+    drop_buffer();
+}
+
+long dvi_tell()
+{
+    DviInput& in = dvi_input;
+    if (in.buffer_end)
+        return in.buffer_start + (in.buffer_pos - in.buffer_data.get());
+    return in.dvi_file ? file_tell(*in.dvi_file) : 0;
+}
+
+bool dvi_seek(long position)
+{
+    DviInput& in = dvi_input;
+    if (in.buffer_end && position >= in.buffer_start &&
+        position <= in.buffer_start + (in.buffer_end - in.buffer_data.get())) {
+        in.buffer_pos = in.buffer_data.get() + (position - in.buffer_start);
+        return true;
+    }
+    drop_buffer();
+    return in.dvi_file && file_seek(*in.dvi_file, position);
+}
+
+int dvi_refill()
+{
+    DviInput& in = dvi_input;
+    if (!in.dvi_file)
+        unexpected_eof();
+    if (!in.buffer_data)
+        in.buffer_data = std::make_unique<unsigned char[]>(buffer_size);
+    // The buffer is exhausted, so the stream stands exactly where the
+    // readers do (also after an outside seek on a freshly attached file).
+    in.buffer_start = file_tell(*in.dvi_file);
+    size_t got = file_read(in.buffer_data.get(), buffer_size, *in.dvi_file);
+    if (got == 0) {
+        drop_buffer();
+        unexpected_eof();
+    }
+    in.buffer_pos = in.buffer_data.get();
+    in.buffer_end = in.buffer_pos + got;
+    return *in.buffer_pos++;
+}
+
+void dvi_packet_overrun()
+{
+    report_error("! unexpected end of virtual packet");
+    throw RunExit{1};   // not reached: the message is fatal
+}
+
+void dvi_skip(long n)
+{
+    DviInput& in = dvi_input;
+    if (n <= 0)
+        return;
+    if (in.packet_pos) {
+        // Bytes past the end of a packet read as eop: nothing to fail on.
+        long left = in.packet_end - in.packet_pos;
+        in.packet_pos += n < left ? n : (left > 0 ? left : 0);
+        return;
+    }
+    for (;;) {
+        long buffered = in.buffer_end - in.buffer_pos;
+        if (n <= buffered) {
+            in.buffer_pos += n;
+            return;
+        }
+        n -= buffered + 1;
+        in.buffer_pos = in.buffer_end;
+        dvi_refill();
+    }
+}
+
+int32_t dvi_length(int bytes)
+{
+    uint32_t value = static_cast<uint32_t>(dvi_byte());
+    for (int i = 1; i < bytes; ++i)
+        value = value * 256u + static_cast<uint32_t>(dvi_byte());
+    return static_cast<int32_t>(value);
+}

@@ -1,14 +1,124 @@
-// The DVI file being read.
+// The DVI file being read, the byte readers shared by every DVI and
+// virtual-font consumer, and the values the preamble sets.
+//
+// The file is read ahead into a buffer of our own: position it only through
+// dvi_tell and dvi_seek, which account for the bytes already buffered.
+// While packet_pos is set, every reader takes its bytes from a virtual
+// character's packet instead of the file.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/file_io.h"
 
+// Where a walk over the pages stands. The prescan keeps one in dvi_input;
+// the special pre-scan keeps its own.
+struct PageWalk {
+    int first_seen = -1;        // occurrences of the -p page met (never reset)
+    int last_seen = -1;         // occurrences of the -l page met (never reset)
+    int page_count = 0;         // 1-based position in the file of the current page
+    long bop_position = 0;      // file position just after the current page's bop byte
+};
+
 struct DviInput {
     FileHandle dvi_file;            // opened by the run; must be positionable
+
+    // Read-ahead of the file: buffer_data[0] lies at file position buffer_start.
+    std::unique_ptr<unsigned char[]> buffer_data;
+    const unsigned char* buffer_pos = nullptr;
+    const unsigned char* buffer_end = nullptr;
+    long buffer_start = 0;
+
+    // The packet of the virtual character being executed, or none.
+    const unsigned char* packet_pos = nullptr;
+    const unsigned char* packet_end = nullptr;
+
+    // Preamble values.
+    int32_t num = 0;
+    int32_t den = 0;
+    int32_t option_mag = -1;        // Settings' mag before the first preamble; -1 until then
+    double conv = 0;                // horizontal printer pixels per DVI unit
+    double v_conv = 0;              // vertical printer pixels per DVI unit
+    double alpha = 0;               // TFM units (fix_word × 2^-20 points) to DVI units
+    int32_t font_size_tolerance = 0;   // DVI units within which two sizes are one font
     std::string preamble_comment;   // at most 255 characters
+    bool in_pre_scan = false;       // the special pre-scan is reading: the comment is skipped
+
     int cur_page_number = 0;        // \count0 of the page whose bop was read last
+    PageWalk walk;                  // the prescan's walk over the pages
 };
 
 extern DviInput dvi_input;
+
+constexpr int dvi_eop = 140;   // what a packet yields once it is exhausted
+
+// Makes a file the DVI file, reading from its current position.
+void attach_dvi_file(FileHandle file);
+
+// File position of the next byte the readers will take from the file.
+long dvi_tell();
+// Positions the file; false when it cannot be positioned.
+bool dvi_seek(long position);
+
+// Refills the buffer and returns its first byte; the end of the file is
+// fatal. Only dvi_byte calls it.
+int dvi_refill();
+[[noreturn]] void dvi_packet_overrun();
+
+inline int dvi_byte()
+{
+    DviInput& in = dvi_input;
+    if (in.packet_pos)
+        return in.packet_pos < in.packet_end ? *in.packet_pos++ : dvi_eop;
+    if (in.buffer_pos < in.buffer_end)
+        return *in.buffer_pos++;
+    return dvi_refill();
+}
+
+inline int dvi_signed_byte()
+{
+    DviInput& in = dvi_input;
+    if (in.packet_pos && in.packet_pos >= in.packet_end)
+        dvi_packet_overrun();
+    return static_cast<int8_t>(dvi_byte());
+}
+
+inline int dvi_pair()
+{
+    int high = dvi_byte();
+    return high << 8 | dvi_byte();
+}
+
+inline int32_t dvi_trio()
+{
+    int32_t high = dvi_pair();
+    return high << 8 | dvi_byte();
+}
+
+inline int dvi_signed_pair()
+{
+    int high = dvi_signed_byte();
+    return high * 256 + dvi_byte();
+}
+
+inline int32_t dvi_signed_trio()
+{
+    int32_t high = dvi_signed_pair();
+    return high * 256 + dvi_byte();
+}
+
+inline int32_t dvi_signed_quad()
+{
+    // Unsigned arithmetic: the sum wraps into the 32-bit signed value.
+    uint32_t high = static_cast<uint32_t>(dvi_signed_pair());
+    return static_cast<int32_t>(high * 65536u + static_cast<uint32_t>(dvi_pair()));
+}
+
+// Reads and drops n bytes; n of 0 or less reads nothing.
+void dvi_skip(long n);
+
+// A big-endian value of 1 to 4 bytes: unsigned for 1 to 3 bytes, signed
+// for 4 (the length of xxx4 and the number of fnt4).
+int32_t dvi_length(int bytes);

@@ -1,0 +1,110 @@
+#include "dvi/page_walk.h"
+
+#include <cstdio>
+
+#include "driver/diagnostics.h"
+#include "driver/settings.h"
+#include "dvi/dvi_opcodes.h"
+#include "dvi/page_list.h"
+#include "dvi/page_skip.h"
+#include "fonts/font_definition.h"
+
+namespace {
+
+// The number that -p and -l compare with: the position in the file for
+// "=" numbers, else \count0.
+int page_number(const PageWalk& walk)
+{
+    return settings.absolute_pages ? walk.page_count : dvi_input.cur_page_number;
+}
+
+// Reads a bop's position and \count0 once its command byte was read.
+void read_bop_start(PageWalk& walk)
+{
+    walk.bop_position = dvi_tell();
+    if (debugging(debug_pages))
+        std::fprintf(stderr, "bop at %ld\n", walk.bop_position);
+    dvi_input.cur_page_number = dvi_signed_quad();
+}
+
+} // namespace
+
+int skip_nops()
+{
+    for (;;) {
+        int c = dvi_byte();
+        const ScanStep step = scan_steps[c];
+        if (c == op_nop)
+            continue;
+        if (step.action == ScanAction::special)
+            dvi_skip(dvi_length(step.bytes));
+        else if (step.action == ScanAction::font_def)
+            define_font(step.bytes);
+        else
+            return c;
+    }
+}
+
+bool page_is_selected(int number)
+{
+    bool odd = (number & 1) != 0;
+    if (settings.even_pages_only && odd)
+        return false;
+    if (settings.odd_pages_only && !odd)
+        return false;
+    return !settings.page_list_given || in_page_list(number);
+}
+
+void walk_to_first_page(PageWalk& walk)
+{
+    bool searching = settings.first_page_given;
+    for (;;) {
+        int c = skip_nops();
+        if (c == op_post)
+            report_error("! End of document before first specified page");
+        if (c != op_bop)
+            report_error("! Bad DVI file: expected bop");
+        read_bop_start(walk);
+        walk.page_count += 1;
+        int n = page_number(walk);
+        bool is_last_page = settings.last_page_given && n == settings.last_page;
+        if (searching && n == settings.first_page) {
+            walk.first_seen += 1;
+            if (walk.first_seen == settings.first_page_seq)
+                searching = false;
+        }
+        if (is_last_page)
+            walk.last_seen += 1;
+        if (!searching && page_is_selected(dvi_input.cur_page_number)) {
+            // The caller counts this page again after handling it.
+            if (is_last_page)
+                walk.last_seen -= 1;
+            return;
+        }
+        dvi_skip(bop_rest_bytes);
+        skip_page();
+    }
+}
+
+void count_handled_page(PageWalk& walk, int& page_budget)
+{
+    int n = page_number(walk);
+    walk.page_count += 1;
+    if (settings.last_page_given && n == settings.last_page) {
+        walk.last_seen += 1;
+        if (walk.last_seen == settings.last_page_seq)
+            page_budget = -1;
+    }
+}
+
+bool read_next_bop(PageWalk& walk)
+{
+    int c = skip_nops();
+    if (c == op_post)
+        return false;
+    if (c != op_bop)
+        report_error("! Bad DVI file: expected bop");
+    read_bop_start(walk);
+    dvi_skip(bop_rest_bytes);
+    return true;
+}

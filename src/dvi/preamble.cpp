@@ -1,0 +1,66 @@
+#include "dvi/preamble.h"
+
+#include <cstdint>
+#include <string>
+
+#include "driver/diagnostics.h"
+#include "driver/settings.h"
+#include "dvi/dvi_input.h"
+#include "dvi/dvi_opcodes.h"
+#include "fonts/scaling.h"
+
+namespace {
+
+// The magnification in effect: -x replaces the file's, -y multiplies it.
+// The option's own value is kept, so that reading the preamble a second
+// time (after the special pre-scan) does not multiply twice.
+int64_t combined_magnification(int32_t file_mag)
+{
+    if (dvi_input.option_mag < 0)
+        dvi_input.option_mag = settings.mag;
+    if (settings.mag_override > 0)
+        return dvi_input.option_mag;
+    if (settings.mag_override < 0)
+        return (static_cast<int64_t>(dvi_input.option_mag) * file_mag + 500) / 1000;
+    return file_mag;
+}
+
+void read_comment()
+{
+    int length = dvi_byte();
+    if (dvi_input.in_pre_scan) {
+        dvi_skip(length);
+        return;
+    }
+    std::string comment;
+    for (int i = 0; i < length; ++i)
+        comment += static_cast<char>(dvi_byte());
+    dvi_input.preamble_comment = comment;
+    progress_write("'" + comment + "' -> " + settings.output_name + "\n");
+}
+
+} // namespace
+
+void read_preamble()
+{
+    DviInput& in = dvi_input;
+    if (dvi_byte() != op_pre)
+        report_error("! Bad DVI file: first byte not preamble");
+    if (dvi_byte() != dvi_id_byte)
+        report_error("! Bad DVI file: id byte not 2");
+    in.num = dvi_signed_quad();
+    in.den = dvi_signed_quad();
+    int64_t mag = combined_magnification(dvi_signed_quad());
+    // Zero or negative values would divide by zero or turn pages inside out
+    // in every conversion below.
+    if (in.num <= 0 || in.den <= 0 || mag <= 0 || mag > INT32_MAX)
+        report_error("! Bad DVI file: num, den and magnification must be positive");
+    settings.mag = static_cast<int>(mag);
+
+    double den_scale = static_cast<double>(in.den) * 254000000.0;
+    in.conv = static_cast<double>(in.num) * settings.h_dpi * settings.mag / den_scale;
+    in.v_conv = static_cast<double>(in.num) * settings.v_dpi * settings.mag / den_scale;
+    in.alpha = (in.den / 7227.0 / 1048576.0) * (25400000.0 / in.num);
+    in.font_size_tolerance = clamp_to_int32(settings.h_dpi / (72270.0 * in.conv) + 1.0);
+    read_comment();
+}

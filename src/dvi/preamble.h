@@ -1,0 +1,7 @@
+// The DVI preamble: format checks and the conversion values.
+#pragma once
+
+// Reads the preamble at the current position and sets num, den, mag, conv,
+// v_conv, alpha, font_size_tolerance and the comment (Settings' mag is
+// combined with the file's as -x and -y ask).
+void read_preamble();

@@ -1,0 +1,119 @@
+#include "fonts/font_definition.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "driver/diagnostics.h"
+#include "driver/memory.h"
+#include "driver/settings.h"
+#include "driver/string_pool.h"
+#include "dvi/dvi_input.h"
+#include "fonts/resolution.h"
+
+namespace {
+
+// Copies n DVI bytes into the pool behind a terminating zero.
+char* read_pool_text(int n)
+{
+    char* text = string_pool.next_string;
+    for (int i = 0; i < n; ++i)
+        *string_pool.next_string++ = static_cast<char>(dvi_byte());
+    *string_pool.next_string++ = '\0';
+    return text;
+}
+
+// The resolution at which the font is wanted, before rounding to a known
+// size. A design size of 0, or a resolution that 16 bits cannot hold, gives
+// no sensible value: such a font is wanted as if at its design size.
+uint16_t wanted_dpi(int32_t scaled_size, int32_t design_size)
+{
+    double at_design = static_cast<double>(settings.mag) * settings.h_dpi / 1000.0 + 0.5;
+    double r = design_size == 0 ? at_design
+        : static_cast<double>(scaled_size) * settings.mag * settings.h_dpi /
+              (static_cast<double>(design_size) * 1000.0) + 0.5;
+    if (!(r >= 0.0 && r < 65536.0))
+        r = at_design;
+    if (!(r >= 0.0 && r < 65536.0))
+        r = 0.0;
+    return static_cast<uint16_t>(r);
+}
+
+} // namespace
+
+FontDesc* new_font_desc(int32_t checksum, int32_t scaled_size, int32_t design_size,
+                        const char* name, const char* area)
+{
+    FontDesc* f = allocate_record<FontDesc>();
+    f->checksum = checksum;
+    f->scaled_size = scaled_size;
+    f->design_size = design_size;
+    f->thin_space = scaled_size / 6;
+    f->name = name;
+    f->area = area;
+    f->dpi = check_dpi(wanted_dpi(scaled_size, design_size));
+    f->loaded_dpi = f->dpi;
+    if (debugging(debug_fonts))
+        std::fprintf(stderr, "Defining font (%s) %s at %.1fpt\n", area, name,
+                     scaled_size / (dvi_input.alpha * 1048576.0));
+    return f;
+}
+
+FontDesc* match_font(const char* name, const char* area, int32_t scaled_size, const char* scale_name)
+{
+    int64_t tolerance = dvi_input.font_size_tolerance;
+    for (FontDesc* f = font_tables.font_list; f; f = f->next) {
+        if (!(scaled_size - tolerance < f->scaled_size && f->scaled_size < scaled_size + tolerance))
+            continue;
+        if (std::strcmp(f->name, name) != 0 || std::strcmp(f->area, area) != 0)
+            continue;
+        bool scale_matches = scale_name
+            ? !f->scale_name || std::strcmp(f->scale_name, scale_name) == 0
+            : f->scale_name || f->scaled_size == scaled_size;
+        if (!scale_matches)
+            continue;
+        if (debugging(debug_fonts))
+            std::fputs("(Already known.)\n", stderr);
+        return f;
+    }
+    return nullptr;
+}
+
+void define_font(int number_bytes)
+{
+    int32_t number = dvi_length(number_bytes);
+    if (find_font_number(font_tables.dvi_fonts, number)) {
+        dvi_skip(12);
+        int area_length = dvi_byte();
+        dvi_skip(area_length + dvi_byte());
+        return;
+    }
+    FontMapEntry* entry = allocate_record<FontMapEntry>();
+    entry->number = number;
+    entry->next = font_tables.dvi_fonts;
+    font_tables.dvi_fonts = entry;
+
+    int32_t checksum = dvi_signed_quad();
+    int32_t scaled_size = dvi_signed_quad();
+    int32_t design_size = dvi_signed_quad();
+    int area_length = dvi_byte();
+    int name_length = dvi_byte();
+    // The two texts go straight into the current pool block, which is not
+    // extended for them.
+    if (area_length + name_length > string_pool.limit - string_pool.next_string)
+        report_error("! out of string space");
+    const char* area = read_pool_text(area_length);
+    char* name = read_pool_text(name_length);
+
+    FontDesc* font = match_font(name, area, scaled_size, nullptr);
+    if (font) {
+        string_pool.next_string = name;   // the name is already in the pool
+        font->checksum = checksum;
+    } else {
+        font = new_font_desc(checksum, scaled_size, design_size, name, area);
+        font->next = font_tables.font_list;
+        font_tables.font_list = font;
+    }
+    entry->font = font;
+    if (number >= 0 && number <= 255)
+        font_tables.fast_fonts[number] = font;
+}

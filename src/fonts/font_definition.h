@@ -1,0 +1,23 @@
+// DVI font definitions and the rule by which a definition reuses a font
+// descriptor that already exists.
+#pragma once
+
+#include <cstdint>
+
+#include "fonts/font_desc.h"
+
+// Reads one fnt_def after its command byte; number_bytes is 1 to 4. A number
+// defined before is ignored; otherwise the number is bound to a matching or
+// new descriptor in dvi_fonts (and fast_fonts for 0..255).
+void define_font(int number_bytes);
+
+// A new descriptor, not yet linked into font_list.
+FontDesc* new_font_desc(int32_t checksum, int32_t scaled_size, int32_t design_size,
+                        const char* name, const char* area);
+
+// The first descriptor of font_list with this name and area at a size within
+// the tolerance: one from included PostScript (with a scale name) matches
+// any such size, others only the exact size; with a scale name given, a
+// descriptor matches that has no scale name or the same one. None when no
+// descriptor matches.
+FontDesc* match_font(const char* name, const char* area, int32_t scaled_size, const char* scale_name);

@@ -1,0 +1,116 @@
+#include "fonts/tfm.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "config/path_search.h"
+#include "driver/diagnostics.h"
+#include "driver/settings.h"
+#include "dvi/dvi_input.h"
+#include "fonts/scaling.h"
+
+namespace {
+
+struct TfmReader {
+    File& file;
+    const std::string& name;
+
+    [[noreturn]] void refuse(const char* reason)
+    {
+        report_error(format_text("! Bad TFM file %s: %s", name.c_str(), reason));
+        throw RunExit{1};   // not reached: the message is fatal
+    }
+
+    void read(unsigned char* to, size_t n)
+    {
+        if (file_read(to, n, file) != n)
+            refuse("unexpected eof");
+    }
+
+    void skip(long n)
+    {
+        if (n > 0 && !file_seek(file, file_tell(file) + n))
+            refuse("unexpected eof");
+    }
+
+    uint32_t quad()
+    {
+        unsigned char b[4];
+        read(b, 4);
+        return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+    }
+};
+
+int pair_at(const unsigned char* p)
+{
+    return p[0] << 8 | p[1];
+}
+
+} // namespace
+
+TfmFile open_tfm(const FontDesc& font)
+{
+    const char* path = *font.area ? font.area : settings.tfm_path;
+    TfmFile tfm;
+    tfm.name = std::string(font.name) + ".tfm";
+    tfm.file = search_open(path, tfm.name.c_str(), "rb");
+    if (tfm.file)
+        return tfm;
+    report_error(format_text("Can't open font metric file %s%s", font.area, tfm.name.c_str()));
+    report_error("I will use cmr10.tfm instead, so expect bad output.");
+    tfm.file = search_open(path, "cmr10.tfm", "rb");
+    if (!tfm.file)
+        report_error("! I can't find cmr10.tfm; please reinstall me with proper paths");
+    return tfm;
+}
+
+int load_tfm(FontDesc& font)
+{
+    TfmFile tfm = open_tfm(font);
+    TfmReader in{*tfm.file, tfm.name};
+
+    // lf, lh, bc, ec, nw, then nh, nd, ni, nl, nk, ne, np (unused).
+    unsigned char counts[24];
+    in.read(counts, sizeof counts);
+    int lh = pair_at(counts + 2), bc = pair_at(counts + 4), ec = pair_at(counts + 6);
+    int nw = pair_at(counts + 8);
+    if (ec > 255 || bc > ec + 1)
+        in.refuse("character codes out of range");
+    if (nw > 256)
+        in.refuse("too many widths");
+
+    uint32_t checksum = in.quad();
+    if (checksum != 0 && font.checksum != 0 && checksum != static_cast<uint32_t>(font.checksum))
+        report_error(format_text("Checksum mismatch in %s", tfm.name.c_str()));
+    int64_t design = clamp_to_int32(static_cast<int32_t>(in.quad()) * dvi_input.alpha);
+    int64_t tolerance = dvi_input.font_size_tolerance;
+    if (design > font.design_size + tolerance || design < font.design_size - tolerance)
+        report_error(format_text("Design size mismatch in %s", tfm.name.c_str()));
+    in.skip(4L * (lh - 2));
+
+    int codes = ec - bc + 1;
+    std::vector<unsigned char> char_info(4 * static_cast<size_t>(codes));
+    in.read(char_info.data(), char_info.size());
+    int counted = 0;
+    for (int i = 0; i < codes; ++i) {
+        const unsigned char* info = &char_info[4 * i];
+        if (info[0] >= nw)
+            in.refuse("width index out of range");
+        if (info[0] || info[1] || info[2] || info[3])
+            ++counted;
+    }
+
+    int32_t widths[256];
+    for (int i = 0; i < nw; ++i)
+        widths[i] = scale_fix_word(static_cast<int32_t>(in.quad()), font.scaled_size);
+    file_close(tfm.file);
+
+    for (int i = 0; i < codes; ++i) {
+        CharDesc& cd = font.chars[bc + i];
+        cd.tfm_width = widths[char_info[4 * i]];
+        cd.pixel_width = pixels_of_width(cd.tfm_width, dvi_input.conv);
+        cd.flags = font.resident ? char_exists : 0;
+    }
+    font.load_state = load_loaded;
+    return counted;
+}

@@ -1,0 +1,26 @@
+// TFM font metrics: the widths of fonts whose glyphs come from elsewhere or
+// from nowhere (printer-resident fonts, bitmap fonts without a PK file).
+#pragma once
+
+#include <string>
+
+#include "fonts/font_desc.h"
+#include "platform/file_io.h"
+
+struct TfmFile {
+    FileHandle file;
+    std::string name;   // "<font>.tfm", also when cmr10.tfm stands in for it
+};
+
+// Opens the font's TFM file along its area or the TFM path; a missing file
+// is replaced by cmr10.tfm with two warnings, and without cmr10.tfm the run
+// ends.
+TfmFile open_tfm(const FontDesc& font);
+
+// Reads the widths of the codes bc..ec into the font's characters (the
+// others are left alone), marks them as existing for a resident font, and
+// sets the font loaded. Returns how many codes have a non-zero char_info.
+// A malformed file (codes beyond 255, bc above ec + 1, more than 256 widths,
+// a width index beyond the table, an early end) ends the run with
+// "! Bad TFM file <name>: <reason>".
+int load_tfm(FontDesc& font);

@@ -1,0 +1,56 @@
+#include "support/dvi_source.h"
+
+#include <cstdio>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "driver/settings.h"
+#include "dvi/dvi_input.h"
+#include "dvi/dvi_opcodes.h"
+#include "dvi/page_skip.h"
+#include "dvi/page_walk.h"
+#include "dvi/preamble.h"
+
+void attach_dvi_bytes(const std::string& bytes)
+{
+    FILE* fp = std::tmpfile();
+    ASSERT_NE(fp, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), fp);
+    std::rewind(fp);
+    auto file = std::make_unique<File>();
+    file->fp = fp;
+    attach_dvi_file(std::move(file));
+}
+
+void use_packet(const std::string& bytes)
+{
+    auto* start = reinterpret_cast<const unsigned char*>(bytes.data());
+    dvi_input.packet_pos = start;
+    dvi_input.packet_end = start + bytes.size();
+}
+
+std::vector<int> walk_pages(const std::vector<long>& bop_positions)
+{
+    std::vector<int> pages;
+    PageWalk& walk = dvi_input.walk;
+    read_preamble();
+    walk_to_first_page(walk);
+    dvi_seek(walk.bop_position);
+    dvi_input.cur_page_number = dvi_signed_quad();
+    dvi_skip(bop_rest_bytes);
+    while (settings.max_pages > 0) {
+        if (!bop_positions.empty()) {
+            EXPECT_EQ(walk.bop_position, bop_positions.at(walk.page_count - 1));
+        }
+        if (page_is_selected(dvi_input.cur_page_number)) {
+            pages.push_back(walk.page_count);
+            settings.max_pages -= 1;
+        }
+        skip_page();
+        count_handled_page(walk, settings.max_pages);
+        if (!read_next_bop(walk))
+            break;
+    }
+    return pages;
+}

@@ -1,0 +1,71 @@
+#include "support/tfm_writer.h"
+
+namespace {
+
+void put16(std::string& to, uint32_t v)
+{
+    to += static_cast<char>((v >> 8) & 0xff);
+    to += static_cast<char>(v & 0xff);
+}
+
+void put32(std::string& to, uint32_t v)
+{
+    put16(to, v >> 16);
+    put16(to, v & 0xffff);
+}
+
+} // namespace
+
+TfmWriter& TfmWriter::character(int code, int32_t width)
+{
+    if (bc > ec) {
+        bc = ec = code;
+        char_info.assign(1, {0, 0, 0, 0});
+    }
+    while (code < bc) {
+        char_info.insert(char_info.begin(), {0, 0, 0, 0});
+        --bc;
+    }
+    while (code > ec) {
+        char_info.push_back({0, 0, 0, 0});
+        ++ec;
+    }
+    widths.push_back(width);
+    // Width index, and height/depth index 1 (a height of its own) so that
+    // the char_info is not all zero even for width index 0.
+    char_info[code - bc] = {static_cast<uint8_t>(widths.size() - 1), 0x10, 0, 0};
+    return *this;
+}
+
+TfmWriter& TfmWriter::info(int code, std::array<uint8_t, 4> bytes)
+{
+    char_info.at(code - bc) = bytes;
+    return *this;
+}
+
+std::string TfmWriter::bytes() const
+{
+    // One height (0 and the character height), one depth, one italic entry.
+    const int nh = 2, nd = 1, ni = 1, nl = 0, nk = 0, ne = 0, np = 0;
+    int written_nw = nw >= 0 ? nw : static_cast<int>(widths.size());
+    int words = 6 + lh + static_cast<int>(char_info.size()) + static_cast<int>(widths.size()) + nh + nd + ni;
+    std::string out;
+    for (int v : {words, lh, bc, ec, written_nw, nh, nd, ni, nl, nk, ne, np})
+        put16(out, static_cast<uint32_t>(v));
+    put32(out, checksum);
+    put32(out, static_cast<uint32_t>(design_size));
+    for (int i = 2; i < lh; ++i)
+        put32(out, 0);
+    for (const auto& info : char_info)
+        for (uint8_t b : info)
+            out += static_cast<char>(b);
+    for (int32_t width : widths)
+        put32(out, static_cast<uint32_t>(width));
+    put32(out, 0);
+    put32(out, fix_word(0.7));
+    put32(out, 0);
+    put32(out, 0);
+    if (cut_at < out.size())
+        out.resize(cut_at);
+    return out;
+}

@@ -1,0 +1,118 @@
+#include <string>
+
+#include "driver/settings.h"
+#include "dvi/dvi_input.h"
+#include "support/dvi_source.h"
+#include "support/dvi_writer.h"
+#include "support/in_process.h"
+
+using DviInputTest = QuillTest;
+
+TEST_F(DviInputTest, ReadersAreBigEndianAndSignedWhereAsked)
+{
+    attach_dvi_bytes(std::string("\xff" "\xfe\xfd" "\xfc" "\x80\x00" "\x01\x7f\xff" "\xff\xff\x80"
+                                 "\x00\x00\x00\x00" "\x12\x34\x56\x78" "\xff" "\x01\x02\x03" "\x04",
+                                 25));
+    EXPECT_EQ(dvi_signed_byte(), -1);
+    EXPECT_EQ(dvi_pair(), 0xfefd);
+    EXPECT_EQ(dvi_byte(), 0xfc);
+    EXPECT_EQ(dvi_signed_pair(), -32768);
+    EXPECT_EQ(dvi_signed_trio(), 0x017fff);
+    EXPECT_EQ(dvi_signed_trio(), -128);   // ff ff 80
+    EXPECT_EQ(dvi_signed_quad(), 0);
+    EXPECT_EQ(dvi_signed_quad(), 0x12345678);
+    EXPECT_EQ(dvi_signed_byte(), -1);
+    EXPECT_EQ(dvi_trio(), 0x010203);
+    EXPECT_EQ(dvi_tell(), 24);
+    dvi_skip(0);
+    dvi_skip(-5);
+    EXPECT_EQ(dvi_byte(), 4);
+}
+
+TEST_F(DviInputTest, QuadExtremes)
+{
+    attach_dvi_bytes(std::string("\x80\x00\x00\x00\x7f\xff\xff\xff\xff\xff\xff\xff", 12));
+    EXPECT_EQ(dvi_signed_quad(), INT32_MIN);
+    EXPECT_EQ(dvi_signed_quad(), INT32_MAX);
+    EXPECT_EQ(dvi_signed_quad(), -1);
+}
+
+TEST_F(DviInputTest, EndOfFileIsFatal)
+{
+    for (int readers = 0; readers < 4; ++readers) {
+        reset_run("quill");
+        attach_dvi_bytes("abc");
+        Outcome out = capture([&] {
+            switch (readers) {
+            case 0: dvi_skip(4); break;
+            case 1: dvi_signed_quad(); break;
+            case 2: dvi_trio(), dvi_byte(); break;
+            case 3: dvi_skip(3), dvi_signed_byte(); break;
+            }
+        });
+        EXPECT_EQ(out.exit_code, 1) << readers;
+        EXPECT_EQ(out.err, "quill: ! unexpected eof on DVI file\n") << readers;
+    }
+    reset_run("quill");
+    Outcome none = capture([] { dvi_byte(); });   // no file at all
+    EXPECT_EQ(none.exit_code, 1);
+}
+
+// Positions stay exact across the read-ahead: a section re-read from a
+// stored position sees the same bytes, wherever the buffer boundaries fall.
+TEST_F(DviInputTest, PositionsSurviveBufferingAndSeeks)
+{
+    std::string bytes;
+    for (int i = 0; i < 100000; ++i)
+        bytes += static_cast<char>(i * 7 % 251);
+    attach_dvi_bytes(bytes);
+    auto byte_at = [&](long p) { return static_cast<unsigned char>(bytes[p]); };
+    for (long p = 0; p < 20000; ++p)
+        ASSERT_EQ(dvi_byte(), byte_at(p));
+    EXPECT_EQ(dvi_tell(), 20000);
+    dvi_skip(50000);
+    EXPECT_EQ(dvi_tell(), 70000);
+    EXPECT_EQ(dvi_byte(), byte_at(70000));
+    for (long p : {16383L, 16384L, 0L, 99999L, 12L, 70001L, 32768L}) {
+        ASSERT_TRUE(dvi_seek(p));
+        EXPECT_EQ(dvi_tell(), p);
+        EXPECT_EQ(dvi_byte(), byte_at(p)) << p;
+        EXPECT_EQ(dvi_tell(), p + 1);
+    }
+    ASSERT_TRUE(dvi_seek(99998));
+    EXPECT_EQ(dvi_pair(), byte_at(99998) << 8 | byte_at(99999));
+    EXPECT_EQ(capture([] { dvi_byte(); }).exit_code, 1);
+}
+
+TEST_F(DviInputTest, PacketSource)
+{
+    attach_dvi_bytes("F");
+    std::string packet("\x01\xff\x80", 3);
+    use_packet(packet);
+    EXPECT_EQ(dvi_byte(), 1);
+    EXPECT_EQ(dvi_signed_byte(), -1);
+    // A pair that runs off the end gets eop for the missing byte.
+    EXPECT_EQ(dvi_pair(), 0x80 << 8 | dvi_eop);
+    EXPECT_EQ(dvi_byte(), dvi_eop);
+    EXPECT_EQ(dvi_trio(), dvi_eop << 16 | dvi_eop << 8 | dvi_eop);
+    dvi_skip(10);   // nothing to fail on inside a packet
+
+    Outcome out = capture([] { dvi_signed_quad(); });
+    EXPECT_EQ(out.exit_code, 1);
+    EXPECT_EQ(out.err, "quill: ! unexpected end of virtual packet\n");
+
+    use_packet(packet);
+    dvi_skip(2);
+    EXPECT_EQ(dvi_byte(), 0x80);
+    dvi_input.packet_pos = nullptr;
+    EXPECT_EQ(dvi_byte(), 'F');   // the file again
+}
+
+TEST_F(DviInputTest, LengthsOfOneToFourBytes)
+{
+    attach_dvi_bytes(std::string("\xff" "\xff\xfe" "\x80\x00\x01" "\xff\xff\xff\xfe", 10));
+    EXPECT_EQ(dvi_length(1), 255);
+    EXPECT_EQ(dvi_length(2), 65534);
+    EXPECT_EQ(dvi_length(3), 0x800001);
+    EXPECT_EQ(dvi_length(4), -2);
+}
