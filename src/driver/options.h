@@ -14,6 +14,8 @@ void read_early_debug(const Words& words);
 // One pass over the words; word 0 is the invocation name.
 void process_option_words(const Words& words);
 
+// The banner line without its leading "This is ".
+std::string banner_text();
 void print_banner();
 void print_usage();
 
