@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <istream>
 
 #include "support/programs.h"
 
@@ -41,7 +42,19 @@ Bitmap read_pbm(const fs::path& file)
     std::ifstream in(file, std::ios::binary);
     std::string magic;
     Bitmap page;
-    in >> magic >> page.width >> page.height;
+    // Header fields may be separated by comment lines.
+    auto field = [&](auto& value) {
+        in >> std::ws;
+        while (in.peek() == '#') {
+            std::string comment;
+            std::getline(in, comment);
+            in >> std::ws;
+        }
+        in >> value;
+    };
+    field(magic);
+    field(page.width);
+    field(page.height);
     in.get();   // the single blank after the header
     page.bits.resize(static_cast<size_t>((page.width + 7) / 8) * page.height);
     in.read(reinterpret_cast<char*>(page.bits.data()), static_cast<std::streamsize>(page.bits.size()));
