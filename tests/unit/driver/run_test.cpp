@@ -3,6 +3,7 @@
 #include "driver/string_pool.h"
 #include "support/in_process.h"
 #include "support/programs.h"
+#include "support/scoped.h"
 
 using RunSequence = QuillTest;
 
@@ -119,6 +120,7 @@ TEST_F(RunSequence, MissingDviFile)
 TEST_F(RunSequence, DviNameTriedWithExtensionFirst)
 {
     TempDir dir;
+    ScopedDirectory here(dir.path);   // the output goes to the current directory
     dir.write("paper.dvi", "x");
     dir.write("plain", "x");
     for (const char* name : {"paper", "paper.dvi", "plain"}) {
