@@ -133,3 +133,16 @@ TEST_F(RunSequence, DviNameTriedWithExtensionFirst)
     EXPECT_NE(o.err.find("paper.dvi.dvi(rb)> failed"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("paper.dvi(rb)> succeeded"), std::string::npos) << o.err;
 }
+
+TEST_F(RunSequence, HeadersDeclaredMemoryComesOffThePrinters)
+{
+    TempDir dir;
+    ScopedDirectory here(dir.path);
+    dir.write("doc.dvi", "x");
+    dir.write("big.pro", "%!\n%%VMusage: 1 50000\n" + std::string(40, ' '));
+    Outcome o = run_words({"-q", "-h", "big.pro", "doc"});
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    long main_prologue = static_cast<long>(read_file(std::string(QUILL_SOURCE_DIR) + "/headers/tex.pro").size());
+    EXPECT_EQ(settings.printer_memory, 180000 - 50000 - main_prologue);
+    EXPECT_NE(read_file(dir.path / "doc.ps").find("%%BeginProcSet: big.pro"), std::string::npos);
+}
