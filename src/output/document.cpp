@@ -262,11 +262,7 @@ void page_begin()
 
 void page_end()
 {
-    if (output_state.pending_length) {
-        string_end();
-        char_cmd('p');
-    }
-    cmd_out("eop");
+    cmd_out("eop");   // shows a pending string first
 }
 
 void finish_output()

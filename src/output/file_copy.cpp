@@ -28,8 +28,6 @@ struct CopyOutput {
     }
 };
 
-constexpr char hex_digits[] = "0123456789ABCDEF";
-
 // Reads a little-endian 32-bit number; false at the end of the file.
 bool read_le32(File& f, unsigned long& value)
 {

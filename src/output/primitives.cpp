@@ -7,15 +7,28 @@ PositionState positions;
 
 namespace {
 
-constexpr char hex_digits[] = "0123456789ABCDEF";
-
 void out_newline()
 {
     out_char('\n');
     output_state.line_pos = 0;
 }
 
-// Closes a pending string literal and shows it.
+// Before a token: a line break when the line is full, else a blank unless
+// the token follows a break or a literal.
+void separate(bool full)
+{
+    OutputState& o = output_state;
+    if (full) {
+        out_newline();
+        o.after_break = true;
+    } else if (!o.after_break) {
+        out_char(' ');
+        ++o.line_pos;
+    }
+}
+
+} // namespace
+
 void show_pending()
 {
     if (output_state.pending_length) {
@@ -23,8 +36,6 @@ void show_pending()
         char_cmd('p');
     }
 }
-
-} // namespace
 
 void out_text(const char* text)
 {
@@ -42,13 +53,7 @@ void cmd_out(const char* text)
     show_pending();
     OutputState& o = output_state;
     int len = static_cast<int>(std::strlen(text));
-    if ((!o.after_break && o.line_pos >= 52) || o.line_pos + len >= output_line_length) {
-        out_newline();
-        o.after_break = true;
-    } else if (!o.after_break) {
-        out_char(' ');
-        ++o.line_pos;
-    }
+    separate((!o.after_break && o.line_pos >= 52) || o.line_pos + len >= output_line_length);
     out_text(text);
     o.line_pos += len;
     o.after_break = false;
@@ -57,13 +62,7 @@ void cmd_out(const char* text)
 void char_cmd(char c)
 {
     OutputState& o = output_state;
-    if ((!o.after_break && o.line_pos >= 52) || o.line_pos + 2 > output_line_length) {
-        out_newline();
-        o.after_break = true;
-    } else if (!o.after_break) {
-        out_char(' ');
-        ++o.line_pos;
-    }
+    separate((!o.after_break && o.line_pos >= 52) || o.line_pos + 2 > output_line_length);
     out_char(c);
     ++o.line_pos;
     o.after_break = false;

@@ -41,6 +41,8 @@ struct PositionState {
 extern OutputState output_state;
 extern PositionState positions;
 
+constexpr char hex_digits[] = "0123456789ABCDEF";
+
 // Stands for "not emitted yet": the next position or rule goes out in full.
 constexpr int unknown_position = -314159265;
 
@@ -59,6 +61,8 @@ void num_out(long n);
 void float_out(double x);
 void string_char_out(unsigned char c);
 void string_end();
+// Closes a pending string literal, if any, and shows it with p.
+void show_pending();
 void hex_out(const unsigned char* bytes, long count);
 void raw_char_out(char c);
 void font_cmd_out(int font_number);

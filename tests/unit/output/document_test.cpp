@@ -15,6 +15,7 @@
 #include "output/paper_choice.h"
 #include "output/primitives.h"
 #include "support/in_process.h"
+#include "support/section_head.h"
 #include "support/programs.h"
 
 namespace {
@@ -72,13 +73,7 @@ protected:
             cmd_out("TeXDict");
             cmd_out("begin");
         }
-        num_out(settings.paper_width);
-        num_out(settings.paper_height);
-        num_out(settings.mag);
-        num_out(settings.h_dpi);
-        num_out(settings.v_dpi);
-        cmd_out("(/home/doc.dvi)");
-        cmd_out("@start");
+        write_start("(/home/doc.dvi)");
         if (run_state.multiple_sections) {
             cmd_out("bos");
         } else {

@@ -13,6 +13,7 @@
 #include "output/primitives.h"
 #include "support/ghostscript.h"
 #include "support/in_process.h"
+#include "support/section_head.h"
 #include "support/programs.h"
 
 namespace fs = std::filesystem;
@@ -78,13 +79,7 @@ public:
             open_output(0);
             cmd_out("TeXDict");
             cmd_out("begin");
-            num_out(settings.paper_width);
-            num_out(settings.paper_height);
-            num_out(settings.mag);
-            num_out(settings.h_dpi);
-            num_out(settings.v_dpi);
-            cmd_out("(page.dvi)");
-            cmd_out("@start");
+            write_start("(page.dvi)");
             cmd_out("end");
             emit_setup();
             page_begin();
