@@ -367,10 +367,14 @@ void process_option_words(const Words& words)
     }
 }
 
+std::string banner_text()
+{
+    return std::string("quill 5.58 (POSIX port, ") + special_dispatch_name() + " special dispatch)";
+}
+
 void print_banner()
 {
-    std::fprintf(stderr, "This is quill 5.58 (POSIX port, %s special dispatch)\n",
-                 special_dispatch_name());
+    std::fprintf(stderr, "This is %s\n", banner_text().c_str());
 }
 
 void print_usage()

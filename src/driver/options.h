@@ -22,6 +22,8 @@ bool read_number(const char*& p, long* value);
 // already set (then a warning); any other name becomes paper_format.
 void set_landscape_from_name(const char* value);
 
+// The banner line without its leading "This is ".
+std::string banner_text();
 void print_banner();
 void print_usage();
 

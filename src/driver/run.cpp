@@ -18,8 +18,11 @@
 #include "dvi/sectioning.h"
 #include "fonts/font_desc.h"
 #include "fonts/resolution.h"
+#include "output/document.h"
 #include "output/headers.h"
 #include "output/paper.h"
+#include "output/paper_choice.h"
+#include "output/primitives.h"
 #include "platform/system.h"
 
 RunState run_state;
@@ -33,6 +36,10 @@ void reset_run(const char* invocation_name)
     known_sizes = KnownSizes{};
     header_list = HeaderList{};
     paper_list = PaperList{};
+    paper_choice = PaperChoice{};
+    output_state = OutputState{};
+    positions = PositionState{};
+    document = DocumentState{};
     sectioning = Sectioning{};
     page_list = PageList{};
     output_numbering = OutputNumbering{};
@@ -194,6 +201,8 @@ bool run_steps(const Words& words)
         trace_paths();
     if (settings.config_warning)
         report_error(settings.config_warning);
+    header_list.state = 1;
+    add_header(settings.compress_fonts ? "texc.pro" : "tex.pro");
 
     if (*settings.input_name) {
         build_full_input_name();
@@ -208,10 +217,17 @@ bool run_steps(const Words& words)
     if (!file_seek(*dvi_input.dvi_file, 0))
         report_error("! DVI file must not be a pipe.");
 
+    // The headers' declared memory comes off the printer's.
+    settings.printer_memory += sectioning.font_memory_left;
     if (settings.max_drift < 0)
         settings.max_drift = default_max_drift(settings.h_dpi);
     if (settings.v_max_drift < 0)
         settings.v_max_drift = default_max_drift(settings.v_dpi);
+
+    if (!settings.separate_files) {
+        open_output(0);
+        finish_output();
+    }
 
     if (!settings.quiet)
         std::fputc('\n', stderr);
@@ -224,6 +240,7 @@ int run_quill(int argc, char** argv)
 {
     Words words = words_of(argc, argv);
     reset_run(words[0].c_str());
+    document.command_line = words;
     try {
         if (run_steps(words) && debugging(debug_memory))
             std::fprintf(stderr, "Total memory allocated:  %ld\n", memory_state.total_allocated);

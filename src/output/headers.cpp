@@ -1,11 +1,72 @@
 #include "output/headers.h"
 
+#include <climits>
+#include <cstdio>
 #include <cstring>
 
+#include "config/path_search.h"
+#include "driver/diagnostics.h"
 #include "driver/memory.h"
+#include "driver/settings.h"
 #include "driver/string_pool.h"
+#include "dvi/sectioning.h"
+#include "output/file_copy.h"
 
 HeaderList header_list;
+
+namespace {
+
+// A negative declared need stands for this much.
+constexpr long unknown_vm_usage = 35000;
+
+// Reads the need declared in a header's first kilobyte; false when none is
+// given.
+bool declared_need(const char* text, long length, long& need)
+{
+    static const char key[] = "%%VMusage:";
+    for (long i = 0; i < length - 20; ++i) {
+        if (std::strncmp(text + i, key, sizeof key - 1) != 0)
+            continue;
+        int first;
+        return std::sscanf(text + i + sizeof key - 1, "%d %ld", &first, &need) == 2;
+    }
+    return false;
+}
+
+// Lowers a memory count, saturating: a header may declare any number.
+int lowered(int amount, long need)
+{
+    long long result = static_cast<long long>(amount) - need;
+    if (result < INT_MIN)
+        return INT_MIN;
+    return result > INT_MAX ? INT_MAX : static_cast<int>(result);
+}
+
+} // namespace
+
+long header_vm_usage(const char* name)
+{
+    FileHandle f = search_open(settings.header_path, name, "r");
+    if (!f)
+        report_error(format_text("! Couldn't find header file %s", name));
+    char text[1025];
+    long length = static_cast<long>(file_read(text, 1024, *f));
+    text[length] = '\0';
+    long need;
+    if (!declared_need(text, length, need)) {
+        std::fseek(f->fp, 0, SEEK_END);
+        need = std::ftell(f->fp);
+    }
+    if (need < 0)
+        need = unknown_vm_usage;
+    f.reset();
+    if (debugging(debug_headers))
+        std::fprintf(stderr, "Adding header file \"%s\" %ld\n", name, need);
+    sectioning.font_memory_left = lowered(sectioning.font_memory_left, need);
+    if (sectioning.font_memory_left > 0)
+        settings.printer_memory = lowered(settings.printer_memory, need);
+    return need;
+}
 
 int add_header(const char* name)
 {
@@ -20,5 +81,23 @@ int add_header(const char* name)
     else
         header_list.first = record;
     header_list.last = record;
+    if (header_list.state == 1) {
+        for (const HeaderRecord* h = header_list.first; h; h = h->next)
+            header_vm_usage(h->name);
+        header_list.state = 2;
+    } else if (header_list.state == 2) {
+        header_vm_usage(record->name);
+    }
     return 1;
+}
+
+void send_headers()
+{
+    for (const HeaderRecord* h = header_list.first; h; h = h->next) {
+        header_list.header_font_name = h->font_name;
+        if (debugging(debug_headers))
+            std::fprintf(stderr, "Sending header file \"%s\"\n", h->name);
+        copy_file(h->name);
+    }
+    header_list.header_font_name = nullptr;
 }

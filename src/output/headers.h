@@ -1,4 +1,5 @@
-// The list of header (prologue) files sent at the start of every output.
+// The list of header (prologue) files sent at the start of every output, and
+// the printer memory each one declares.
 #pragma once
 
 struct HeaderRecord {
@@ -7,16 +8,33 @@ struct HeaderRecord {
     const char* name;        // the file name as it was added
 };
 
+// How copy_file wraps and finds a file.
+enum CopyMode : int {
+    copy_header = 0,
+    copy_figure = 1,
+    copy_backquoted_figure = 2,   // a figure whose name began with a backquote
+};
+
 struct HeaderList {
     HeaderRecord* first = nullptr;
     HeaderRecord* last = nullptr;
     // 0: headers are only listed; 1: marked ready; 2: measured.
     int state = 0;
     const char* header_font_name = nullptr;
+    CopyMode copy_mode = copy_header;
 };
 
 extern HeaderList header_list;
 
 // Adds a header file unless it is listed already (names compared exactly);
-// returns 1 when it was added.
+// returns 1 when it was added. Once the list is marked ready, every header
+// is measured against the printer memory.
 int add_header(const char* name);
+
+// The printer memory a header needs: the second number of a "%%VMusage:"
+// comment in its first kilobyte, else its length; charged to the fonts'
+// memory. A missing header is fatal.
+long header_vm_usage(const char* name);
+
+// Copies every listed header into the output, in order.
+void send_headers();

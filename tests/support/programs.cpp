@@ -54,7 +54,10 @@ ProgramResult run_program(const ProgramRun& run)
         for (const std::string& a : run.args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        if (run.system_program)
+            execvp(run.program.c_str(), argv.data());
+        else
+            execv(program.c_str(), argv.data());
         _exit(127);
     }
     if (run.stdin_pipe) {

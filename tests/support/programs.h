@@ -14,6 +14,7 @@ struct ProgramResult {
 
 struct ProgramRun {
     std::string program = "quill";          // a program of the build tree
+    bool system_program = false;             // program is found along PATH instead
     std::vector<std::string> args;
     std::filesystem::path directory;         // working directory; empty: unchanged
     std::map<std::string, std::string> env;  // set (or, with an empty value, unset)

@@ -3,6 +3,7 @@
 #include "driver/string_pool.h"
 #include "support/in_process.h"
 #include "support/programs.h"
+#include "support/scoped.h"
 
 using RunSequence = QuillTest;
 
@@ -119,6 +120,7 @@ TEST_F(RunSequence, MissingDviFile)
 TEST_F(RunSequence, DviNameTriedWithExtensionFirst)
 {
     TempDir dir;
+    ScopedDirectory here(dir.path);   // the output goes to the current directory
     dir.write("paper.dvi", "x");
     dir.write("plain", "x");
     for (const char* name : {"paper", "paper.dvi", "plain"}) {
@@ -130,4 +132,17 @@ TEST_F(RunSequence, DviNameTriedWithExtensionFirst)
     Outcome o = run_words({"-q", "-d64", (dir.path / "paper.dvi").string()});
     EXPECT_NE(o.err.find("paper.dvi.dvi(rb)> failed"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("paper.dvi(rb)> succeeded"), std::string::npos) << o.err;
+}
+
+TEST_F(RunSequence, HeadersDeclaredMemoryComesOffThePrinters)
+{
+    TempDir dir;
+    ScopedDirectory here(dir.path);
+    dir.write("doc.dvi", "x");
+    dir.write("big.pro", "%!\n%%VMusage: 1 50000\n" + std::string(40, ' '));
+    Outcome o = run_words({"-q", "-h", "big.pro", "doc"});
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    std::string main_prologue = read_file(std::string(QUILL_BINARY_DIR) + "/drive/c/tarvo/data/quill/tex.pro");
+    EXPECT_EQ(settings.printer_memory, 180000 - 50000 - static_cast<long>(main_prologue.size()));
+    EXPECT_NE(read_file(dir.path / "doc.ps").find("%%BeginProcSet: big.pro"), std::string::npos);
 }

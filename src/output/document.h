@@ -1,0 +1,41 @@
+// The shape of the PostScript file around the pages: the document header
+// comments and prologue files, the setup, the page brackets and the trailer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "output/headers.h"
+
+struct DocumentState {
+    int page_sequence = 0;        // pages begun in the run, over every output file
+    bool setup_done = false;      // the setup block of this output file is written
+    const char* epsf_box = nullptr;   // bounding box text of encapsulated output
+    // PostScript names of the resident fonts the document uses, in order of
+    // first use, for "%%DocumentFonts:".
+    HeaderRecord* first_document_font = nullptr;
+    HeaderRecord* last_document_font = nullptr;
+    // The words of the command line, the invocation name first.
+    std::vector<std::string> command_line;
+};
+
+extern DocumentState document;
+
+// Opens the output and writes everything up to and including the prologue
+// files; pages is the number of pages this file holds (0: the whole
+// document).
+void open_output(int pages);
+
+// The setup block (once per output file) and the section's "TeXDict begin"
+// with its paper code and page-device commands.
+void emit_setup();
+
+void page_begin();
+void page_end();
+
+// Writes the trailer lines, reports a failed write and closes the output;
+// nothing when no output is open.
+void finish_output();
+
+// Lists a resident font for "%%DocumentFonts:" unless it is listed already.
+void add_document_font(const char* ps_name);

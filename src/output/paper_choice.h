@@ -1,0 +1,30 @@
+// Choosing the paper: which definition applies, in which orientation and
+// with which dimensions; and the paper code's lines.
+#pragma once
+
+#include "output/paper.h"
+
+struct PaperChoice {
+    PaperSize* chosen_paper = nullptr;   // none until find_paper_size runs
+};
+
+extern PaperChoice paper_choice;
+
+// 8.5 in by 11 in, the paper when the configuration defines none.
+constexpr int default_paper_width = 40258437;
+constexpr int default_paper_height = 52099154;
+
+// Chooses chosen_paper and fixes settings.landscape, paper_width and
+// paper_height; does nothing once a paper is chosen.
+void find_paper_size();
+
+// A length in scaled points as whole big points, rounded up unless it lies
+// within 1.76 sp above a whole point.
+int to_points(long length);
+
+// Within 18 bp.
+bool near_enough(long difference);
+
+// Writes the lines of a paper code: with header_part only the "!" lines
+// (without the "!" and the blanks after it), else only the other lines.
+void send_paper_code(const char* code, bool header_part);

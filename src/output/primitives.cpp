@@ -1,0 +1,250 @@
+#include "output/primitives.h"
+
+#include <cstring>
+
+OutputState output_state;
+PositionState positions;
+
+namespace {
+
+void out_newline()
+{
+    out_char('\n');
+    output_state.line_pos = 0;
+}
+
+// Before a token: a line break when the line is full, else a blank unless
+// the token follows a break or a literal.
+void separate(bool full)
+{
+    OutputState& o = output_state;
+    if (full) {
+        out_newline();
+        o.after_break = true;
+    } else if (!o.after_break) {
+        out_char(' ');
+        ++o.line_pos;
+    }
+}
+
+} // namespace
+
+void show_pending()
+{
+    if (output_state.pending_length) {
+        string_end();
+        char_cmd('p');
+    }
+}
+
+void out_text(const char* text)
+{
+    fputs_unlocked(text, output_state.stream);
+}
+
+void out_line(const char* text)
+{
+    out_text(text);
+    out_char('\n');
+}
+
+void cmd_out(const char* text)
+{
+    show_pending();
+    OutputState& o = output_state;
+    int len = static_cast<int>(std::strlen(text));
+    separate((!o.after_break && o.line_pos >= 52) || o.line_pos + len >= output_line_length);
+    out_text(text);
+    o.line_pos += len;
+    o.after_break = false;
+}
+
+void char_cmd(char c)
+{
+    OutputState& o = output_state;
+    separate((!o.after_break && o.line_pos >= 52) || o.line_pos + 2 > output_line_length);
+    out_char(c);
+    ++o.line_pos;
+    o.after_break = false;
+}
+
+void num_out(long n)
+{
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "%ld", n);
+    cmd_out(buffer);
+}
+
+void float_out(double x)
+{
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%.2f", x);
+    cmd_out(buffer);
+}
+
+void string_char_out(unsigned char c)
+{
+    OutputState& o = output_state;
+    if (o.pending_length > string_split_length)
+        show_pending();
+    char* at = o.pending_string + o.pending_length;
+    if (c < 32 || c >= 127 || c == '%') {
+        at[0] = '\\';
+        at[1] = static_cast<char>('0' + ((c >> 6) & 3));
+        at[2] = static_cast<char>('0' + ((c >> 3) & 7));
+        at[3] = static_cast<char>('0' + (c & 7));
+        o.pending_length += 4;
+    } else if (c == '(' || c == ')' || c == '\\') {
+        at[0] = '\\';
+        at[1] = static_cast<char>(c);
+        o.pending_length += 2;
+    } else {
+        at[0] = static_cast<char>(c);
+        o.pending_length += 1;
+    }
+}
+
+void string_end()
+{
+    OutputState& o = output_state;
+    if (o.line_pos + o.pending_length >= 70)
+        out_newline();
+    out_char('(');
+    fwrite_unlocked(o.pending_string, 1, static_cast<size_t>(o.pending_length), o.stream);
+    out_char(')');
+    o.line_pos += o.pending_length + 2;
+    o.after_break = true;
+    o.pending_length = 0;
+}
+
+void hex_out(const unsigned char* bytes, long count)
+{
+    OutputState& o = output_state;
+    while (count > 0) {
+        if (o.line_pos > 70)
+            out_newline();
+        long k = (output_line_length - o.line_pos) / 2;
+        if (k > count)
+            k = count;
+        o.line_pos += static_cast<int>(2 * k);
+        count -= k;
+        for (; k > 0; --k, ++bytes) {
+            out_char(hex_digits[*bytes >> 4]);
+            out_char(hex_digits[*bytes & 15]);
+        }
+    }
+}
+
+void raw_char_out(char c)
+{
+    OutputState& o = output_state;
+    if (o.line_pos >= output_line_length)
+        out_newline();
+    out_char(c);
+    ++o.line_pos;
+    o.after_break = true;
+}
+
+void make_ps_font_name(char* buffer, int n)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned k = static_cast<unsigned>(n) - 1;
+    buffer[0] = static_cast<char>('F' + k / 62);
+    buffer[1] = letters[k % 62];
+    buffer[2] = '\0';
+}
+
+void font_cmd_out(int font_number)
+{
+    char name[3];
+    make_ps_font_name(name, font_number);
+    cmd_out(name);   // shows a pending string first
+}
+
+void new_line()
+{
+    if (output_state.line_pos != 0)
+        out_newline();
+    output_state.after_break = true;
+}
+
+void line_cmd_out(const char* text)
+{
+    new_line();
+    cmd_out(text);
+    new_line();
+}
+
+void sync_position()
+{
+    PositionState& p = positions;
+    bool pending = output_state.pending_length != 0;
+    if (p.out_v != p.cur_v) {
+        if (pending || p.out_h != p.cur_h) {
+            if (pending)
+                string_end();
+            num_out(p.cur_h);
+            num_out(p.cur_v);
+            char_cmd(pending ? 'y' : 'a');
+        } else {
+            num_out(static_cast<long>(p.cur_v) - p.out_v);
+            char_cmd('x');
+        }
+        p.out_v = p.cur_v;
+    } else if (p.out_h != p.cur_h) {
+        long delta = static_cast<long>(p.cur_h) - p.out_h;
+        if (pending) {
+            string_end();
+            if (delta > -5 && delta < 5) {
+                char_cmd(static_cast<char>('p' + delta));
+            } else {
+                long change = delta - p.last_delta;
+                if (change > -5 && change < 5) {
+                    char_cmd(static_cast<char>('g' + change));
+                } else {
+                    num_out(delta);
+                    char_cmd('b');
+                }
+                p.last_delta = static_cast<int>(delta);
+            }
+        } else {
+            num_out(delta);
+            char_cmd('w');
+        }
+    }
+    p.out_h = p.cur_h;
+}
+
+void draw_char(int font_number, int pixel_width, unsigned char code)
+{
+    sync_position();
+    if (font_number != positions.last_font) {
+        font_cmd_out(font_number);
+        positions.last_font = font_number;
+    }
+    string_char_out(code);
+    positions.out_h = positions.cur_h + pixel_width;
+}
+
+void draw_rule(int width, int height)
+{
+    PositionState& p = positions;
+    num_out(p.cur_h);
+    num_out(p.cur_v);
+    if (width == p.last_rule_w && height == p.last_rule_h) {
+        char_cmd('V');
+    } else {
+        num_out(width);
+        num_out(height);
+        char_cmd('v');
+        p.last_rule_w = width;
+        p.last_rule_h = height;
+    }
+}
+
+void reset_positions()
+{
+    PositionState& p = positions;
+    p.out_h = p.out_v = p.last_rule_w = p.last_rule_h = unknown_position;
+    p.last_font = -1;
+}

@@ -1,0 +1,107 @@
+#include "support/ghostscript.h"
+
+#include <cstdio>
+#include <fstream>
+#include <istream>
+
+#include "support/programs.h"
+
+namespace fs = std::filesystem;
+
+bool Bitmap::black(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return false;
+    int row_bytes = (width + 7) / 8;
+    return (bits[static_cast<size_t>(y) * row_bytes + x / 8] >> (7 - x % 8)) & 1;
+}
+
+long Bitmap::count_black(int x0, int y0, int x1, int y1) const
+{
+    long n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            n += black(x, y);
+    return n;
+}
+
+long Bitmap::count_black() const
+{
+    return count_black(0, 0, width, height);
+}
+
+bool Rendering::ok() const
+{
+    return exit_code == 0 && log.find("Error") == std::string::npos;
+}
+
+namespace {
+
+Bitmap read_pbm(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string magic;
+    Bitmap page;
+    // Header fields may be separated by comment lines.
+    auto field = [&](auto& value) {
+        in >> std::ws;
+        while (in.peek() == '#') {
+            std::string comment;
+            std::getline(in, comment);
+            in >> std::ws;
+        }
+        in >> value;
+    };
+    field(magic);
+    field(page.width);
+    field(page.height);
+    in.get();   // the single blank after the header
+    page.bits.resize(static_cast<size_t>((page.width + 7) / 8) * page.height);
+    in.read(reinterpret_cast<char*>(page.bits.data()), static_cast<std::streamsize>(page.bits.size()));
+    if (magic != "P4" || !in)
+        page = Bitmap{};
+    return page;
+}
+
+Rendering run_gs(const std::vector<std::string>& args, const fs::path& directory)
+{
+    ProgramRun run{.program = "gs", .system_program = true};
+    run.args = {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE"};
+    run.args.insert(run.args.end(), args.begin(), args.end());
+    run.directory = directory;
+    ProgramResult r = run_program(run);
+    Rendering result;
+    result.exit_code = r.exit_code;
+    result.log = r.out + r.err;
+    return result;
+}
+
+std::string page_name(int n)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "page-%03d.pbm", n);
+    return name;
+}
+
+} // namespace
+
+Rendering render_pbm(const fs::path& file, int h_dpi, int v_dpi, int width_bp, int height_bp)
+{
+    TempDir pages;
+    Rendering result = run_gs({"-sDEVICE=pbmraw", "-r" + std::to_string(h_dpi) + "x" + std::to_string(v_dpi),
+                               "-dDEVICEWIDTHPOINTS=" + std::to_string(width_bp),
+                               "-dDEVICEHEIGHTPOINTS=" + std::to_string(height_bp), "-dFIXEDMEDIA",
+                               "-sOutputFile=" + (pages.path / "page-%03d.pbm").string(), file.string()},
+                              pages.path);
+    for (int n = 1; fs::exists(pages.path / page_name(n)); ++n)
+        result.pages.push_back(read_pbm(pages.path / page_name(n)));
+    return result;
+}
+
+Rendering run_postscript(const std::vector<fs::path>& files)
+{
+    std::vector<std::string> args{"-dNODISPLAY"};
+    for (const fs::path& f : files)
+        args.push_back(f.string());
+    return run_gs(args, fs::temp_directory_path());
+}

@@ -1,0 +1,34 @@
+// Rendering PostScript with Ghostscript, to check that it runs and where it
+// puts its pixels.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// One page of a PBM rendering; row 0 is the top of the paper.
+struct Bitmap {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> bits;   // packed rows, most significant bit first, 1 = black
+    bool black(int x, int y) const;
+    long count_black() const;
+    // Black pixels inside the rectangle of columns x0..x1-1 and rows y0..y1-1.
+    long count_black(int x0, int y0, int x1, int y1) const;
+};
+
+struct Rendering {
+    int exit_code = -1;
+    std::string log;             // what Ghostscript printed
+    std::vector<Bitmap> pages;
+    bool ok() const;             // ran to the end without a PostScript error
+};
+
+// Renders every page of a PostScript file on paper of the given size (big
+// points) at the given resolution.
+Rendering render_pbm(const std::filesystem::path& file, int h_dpi, int v_dpi, int width_bp,
+                     int height_bp);
+
+// Runs PostScript files one after the other without rendering anything.
+Rendering run_postscript(const std::vector<std::filesystem::path>& files);

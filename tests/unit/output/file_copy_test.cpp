@@ -1,0 +1,362 @@
+// Copying headers and figures into the output, and measuring headers.
+#include <string>
+
+#include "driver/diagnostics.h"
+#include "driver/settings.h"
+#include "driver/string_pool.h"
+#include "dvi/sectioning.h"
+#include "output/file_copy.h"
+#include "output/headers.h"
+#include "support/in_process.h"
+#include "support/output_capture.h"
+#include "support/programs.h"
+
+namespace {
+
+class Copying : public QuillTest {
+protected:
+    TempDir dir;
+
+    void SetUp() override
+    {
+        QuillTest::SetUp();
+        settings.quiet = true;
+        settings.header_path = new_string(dir.path.string());
+        settings.figure_path = new_string((dir.path / "figures").string());
+    }
+
+    // Copies a file (header or figure) and returns what reached the output.
+    Outcome copy(const char* name, CopyMode mode = copy_header)
+    {
+        OutputCapture out;
+        last_outcome = capture([&] {
+            if (mode == copy_header)
+                copy_file(name);
+            else
+                copy_figure_file(name, mode == copy_backquoted_figure);
+        });
+        copied = out.text();
+        return last_outcome;
+    }
+    std::string copied;
+    Outcome last_outcome;
+};
+
+std::string le32(unsigned long n)
+{
+    std::string s;
+    for (int i = 0; i < 4; ++i)
+        s += static_cast<char>((n >> (8 * i)) & 255);
+    return s;
+}
+
+std::string pfb_segment(int type, const std::string& data)
+{
+    return std::string("\x80", 1) + static_cast<char>(type) + le32(data.size()) + data;
+}
+
+} // namespace
+
+TEST_F(Copying, CommentsRemovedOrKept)
+{
+    const std::string text = "%!PS-Adobe-3.0 EPSF-3.0\n"
+                             "%%BoundingBox: 0 0 10 10\n"
+                             "% an ordinary comment\n"
+                             "/a 1 def % trailing\n"
+                             "%%EndComments\n"
+                             "  %% indented\n"
+                             "%\n"
+                             "stop\x04\n"
+                             "%%EOF";
+    dir.write("a.pro", text);
+    copy("a.pro");
+    EXPECT_EQ(copied, "%%BeginProcSet: a.pro\n"
+                      "% an ordinary comment\n"
+                      "/a 1 def % trailing\n"
+                      "  %% indented\n"
+                      "%\n"
+                      "stop\n"
+                      "%%EndProcSet\n");
+
+    settings.remove_comments = false;
+    copy("a.pro");
+    EXPECT_EQ(copied, "%%BeginProcSet: a.pro\n" + std::string(text).erase(text.find('\x04'), 1) +
+                          "\n%%EndProcSet\n");
+}
+
+TEST_F(Copying, LineEnds)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        std::string copied;
+    } cases[] = {
+        {"carriage return and line feed read as one newline", "a\r\nb\r\n", "a\nb\n"},
+        {"a lone carriage return is a newline", "a\rb", "a\nb\n"},
+        {"except as the first character", "\ra", "\ra\n"},
+        {"control-D dropped", "\x04" "a\x04\n", "a\n"},
+        {"control-Z ends the text", "a\nb\x1a" "c\n", "a\nb\n"},
+        {"empty file", "", ""},
+    };
+    settings.no_comments = true;
+    for (const auto& c : cases) {
+        dir.write("t.pro", c.text);
+        copy("t.pro");
+        EXPECT_EQ(copied, c.copied) << c.what;
+    }
+}
+
+TEST_F(Copying, BeginAndEndComments)
+{
+    dir.write("f.pfa", "font\n");
+    dir.write("figures/fig.eps", "figure\n");
+    dir.write("h.ps", "inheader\n");
+
+    header_list.header_font_name = "Times-Roman";
+    copy("f.pfa");
+    EXPECT_EQ(copied, "%%BeginFont: Times-Roman\nfont\n%%EndFont\n");
+    header_list.header_font_name = nullptr;
+
+    copy("fig.eps", copy_figure);
+    EXPECT_EQ(copied, "%%BeginDocument: fig.eps\nfigure\n%%EndDocument\n");
+    EXPECT_EQ(header_list.copy_mode, copy_header);
+
+    // A figure is looked for along the header path too.
+    copy("h.ps", copy_figure);
+    EXPECT_EQ(copied, "%%BeginDocument: h.ps\ninheader\n%%EndDocument\n");
+
+    settings.no_comments = true;
+    copy("fig.eps", copy_figure);
+    EXPECT_EQ(copied, "figure\n");
+
+    // A line in progress is ended first.
+    settings.no_comments = false;
+    OutputCapture out;
+    output_state.line_pos = 5;
+    capture([] { copy_file("h.ps"); });
+    EXPECT_EQ(out.text(), "\n%%BeginProcSet: h.ps\ninheader\n%%EndProcSet\n");
+    EXPECT_EQ(output_state.line_pos, 0);
+}
+
+TEST_F(Copying, MissingFiles)
+{
+    Outcome o = copy("nofig.eps", copy_figure);
+    EXPECT_EQ(o.exit_code, 0);
+    EXPECT_EQ(o.err, "quill: Couldn't find figure file nofig.eps; continuing\n");
+    EXPECT_EQ(copied, "");
+
+    o = copy("nofig.eps", copy_backquoted_figure);
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.err, "quill: ! Couldn't find header file nofig.eps\n");
+
+    o = copy("no.pro");
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.err, "quill: ! Couldn't find header file no.pro\n");
+}
+
+TEST_F(Copying, ProgressShowsTheName)
+{
+    settings.quiet = false;
+    dir.write("abcdef.pro", "x\n");
+    diagnostics.progress_column = 60;
+    Outcome o = copy("abcdef.pro");
+    EXPECT_EQ(o.err, "<abcdef.pro>");
+    EXPECT_EQ(diagnostics.progress_column, 72);
+    o = copy("abcdef.pro");
+    EXPECT_EQ(o.err, "\n<abcdef.pro>");
+    EXPECT_EQ(diagnostics.progress_column, 12);
+}
+
+TEST_F(Copying, MsDosFontFiles)
+{
+    std::string binary;
+    for (int i = 0; i < 40; ++i)
+        binary += static_cast<char>(i * 13 + 7);
+    std::string digits;
+    for (unsigned char b : binary) {
+        digits += "0123456789ABCDEF"[b >> 4];
+        digits += "0123456789ABCDEF"[b & 15];
+    }
+    dir.write("f.pfb", pfb_segment(1, "abc\r\nd") + pfb_segment(2, binary) + pfb_segment(1, "\rcleartomark\r") +
+                           "\x80\x03");
+    Outcome o = copy("f.pfb");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(copied, "%%BeginProcSet: f.pfb\nabc\n\nd\n" + digits.substr(0, 76) + "\n" + digits.substr(76) +
+                          "\ncleartomark\n%%EndProcSet\n");
+
+    // 38 bytes fill one line exactly.
+    dir.write("g.pfb", pfb_segment(2, binary.substr(0, 38)) + "\x80\x03");
+    copy("g.pfb");
+    EXPECT_EQ(copied, "%%BeginProcSet: g.pfb\n\n" + digits.substr(0, 76) + "\n%%EndProcSet\n");
+}
+
+TEST_F(Copying, MsDosFontFileWarnings)
+{
+    const struct {
+        const char* what;
+        std::string file;
+        std::string copied;
+        const char* err;
+    } cases[] = {
+        {"text segment cut short", std::string("\x80\x01", 2) + le32(10) + "abc", "abc\n",
+         "quill: premature EOF in MS-DOS font file\n"},
+        {"binary segment cut short", std::string("\x80\x02", 2) + le32(10) + "\x01\x02", "\n0102\n",
+         "quill: premature EOF in MS-DOS font file\n"},
+        {"length cut short", std::string("\x80\x01\x05", 3), "", "quill: premature EOF in MS-DOS font file\n"},
+        {"unknown segment type", std::string("\x80\x07\x80\x01", 4) + le32(2) + "ok" + "\x80\x03", "ok\n",
+         "quill: saw type other than 1, 2, or 3 in MS-DOS font file\n"},
+        {"no segment mark after a segment", pfb_segment(1, "ab") + "zz", "ab\n",
+         "quill: saw non-MSDOS header in MSDOS font file\n"},
+        {"ends without the end segment", pfb_segment(1, "ab\n"), "ab\n", ""},
+    };
+    settings.no_comments = true;
+    for (const auto& c : cases) {
+        dir.write("w.pfb", c.file);
+        Outcome o = copy("w.pfb");
+        EXPECT_EQ(o.exit_code, 0) << c.what;
+        EXPECT_EQ(o.err, c.err) << c.what;
+        EXPECT_EQ(copied, c.copied) << c.what;
+    }
+}
+
+TEST_F(Copying, MsDosEpsFiles)
+{
+    std::string postscript = "%!PS-Adobe-3.0 EPSF-3.0\r\n/x 1 def\r\nshowpage\r\n";
+    std::string preview = "TIFF\x04\x1a preview bytes";
+    std::string file = std::string("\xC5\xD0\xD3\xC6", 4) + le32(30) + le32(postscript.size()) +
+                       std::string(18, '\0') + postscript + preview;
+    ASSERT_EQ(file.find("%!PS"), 30u);
+    dir.write("figures/dos.eps", file);
+    copy("dos.eps", copy_figure);
+    EXPECT_EQ(copied, "%%BeginDocument: dos.eps\n/x 1 def\nshowpage\n%%EndDocument\n");
+
+    // The first byte alone does not make an MS-DOS EPS file.
+    dir.write("figures/odd.eps", "\xC5 not a header\n");
+    copy("odd.eps", copy_figure);
+    EXPECT_EQ(copied, "%%BeginDocument: odd.eps\n\xC5 not a header\n%%EndDocument\n");
+}
+
+TEST_F(Copying, BinarySectionsPassUnchanged)
+{
+    settings.remove_comments = false;
+    settings.no_comments = true;
+    const std::string data = std::string("\x04%%\x01\r\n\x00", 7);   // read in text mode: 6 bytes
+    dir.write("b.eps", "%!PS\n%%BeginBinary:  6 extra\r\n" + data + "\n%%EndBinary\nafter\x04\n");
+    Outcome o = copy("b.eps");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(copied, "%!PS\n%%BeginBinary:  6 extra\n" + std::string("\x04%%\x01\n\x00", 6) +
+                          "\n%%EndBinary\nafter\n");
+
+    // Two sections one after the other.
+    dir.write("c.eps", "x\n%%BeginBinary: 1\n\x04\n%%EndBinary\n%%BeginBinary: 1\n\x04%%EndBinary\n");
+    copy("c.eps");
+    EXPECT_EQ(copied, "x\n%%BeginBinary: 1\n\x04\n%%EndBinary\n%%BeginBinary: 1\n\x04%%EndBinary\n");
+
+    // An empty line before it defeats the recognition: the data is text.
+    dir.write("d.eps", "x\n\n%%BeginBinary: 1\n\x04\n%%EndBinary\n");
+    copy("d.eps");
+    EXPECT_EQ(copied, "x\n\n%%BeginBinary: 1\n\n%%EndBinary\n");
+}
+
+TEST_F(Copying, BinarySectionsWhileCommentsAreRemoved)
+{
+    settings.no_comments = true;
+    dir.write("b.eps", "%!PS\n%%BeginBinary: 5\n%%\x04\n\n\n%%EndBinary\n%%Trailer\n%!x\nafter\n");
+    copy("b.eps");
+    EXPECT_EQ(copied, "%%BeginBinary: 5\n%%\x04\n\n\n%%EndBinary\nafter\n");
+}
+
+TEST_F(Copying, BrokenBinarySectionsAreFatal)
+{
+    const struct {
+        std::string text;
+        const char* err;
+    } cases[] = {
+        {"x\n%%BeginBinary: 5", "quill: ! bad BeginBinary line in epsf\n"},
+        {"x\n%%BeginBinary: 50\nshort", "quill: ! premature end of file in binary section\n"},
+        {"x\n%%BeginBinary: 2\nab\nnot the end\n", "quill: ! expected to see %%EndBinary at end of data\n"},
+        {"x\n%%BeginBinary: 2\nab", "quill: ! expected to see %%EndBinary at end of data\n"},
+        {"x\n%%BeginBinary: 2\nab\n%%EndBin", "quill: ! premature end of file in binary section\n"},
+    };
+    for (bool removing : {false, true}) {
+        settings.remove_comments = removing;
+        for (const auto& c : cases) {
+            dir.write("bad.eps", c.text);
+            Outcome o = copy("bad.eps");
+            EXPECT_EQ(o.exit_code, 1) << c.text << removing;
+            EXPECT_EQ(o.err, c.err) << c.text << removing;
+        }
+    }
+}
+
+TEST_F(Copying, HeadersAreMeasuredOnceTheListIsReady)
+{
+    dir.write("declared.pro", "%!\n%%VMusage: 1000 2500\n" + std::string(30, 'x') + "\n");
+    dir.write("plain.pro", std::string(400, 'y'));
+    dir.write("garbled.pro", "%!\n%%VMusage: x\n" + std::string(30, 'z'));
+    dir.write("late.pro", "%%VMusage: 1 2\n");   // too close to the end of what was read
+    dir.write("negative.pro", "%%VMusage: 5 -7\n" + std::string(30, ' '));
+    dir.write("deep.pro", std::string(1020, ' ') + "%%VMusage: 1 2\n" + std::string(30, ' '));
+
+    EXPECT_EQ(add_header("declared.pro"), 1);
+    EXPECT_EQ(add_header("nosuch.pro"), 1) << "listed, not yet measured";
+    EXPECT_EQ(sectioning.font_memory_left, 0);
+    EXPECT_EQ(add_header("declared.pro"), 0);
+
+    header_list = HeaderList{};
+    header_list.state = 1;
+    settings.debug_flags = debug_headers;
+    Outcome o = capture([] { add_header("declared.pro"); });
+    EXPECT_EQ(o.err, "Adding header file \"declared.pro\" 2500\n");
+    EXPECT_EQ(header_list.state, 2);
+    EXPECT_EQ(sectioning.font_memory_left, -2500);
+    EXPECT_EQ(settings.printer_memory, 180000) << "charged only while fonts have room";
+
+    const struct {
+        const char* name;
+        long need;
+    } cases[] = {
+        {"plain.pro", 400}, {"garbled.pro", 46}, {"late.pro", 15}, {"negative.pro", 35000}, {"deep.pro", 1065},
+    };
+    for (const auto& c : cases) {
+        sectioning.font_memory_left = 100000;
+        settings.printer_memory = 180000;
+        o = capture([&] { add_header(c.name); });
+        EXPECT_EQ(sectioning.font_memory_left, 100000 - c.need) << c.name;
+        EXPECT_EQ(settings.printer_memory, 180000 - c.need) << c.name;
+    }
+    o = capture([] { add_header("plain.pro"); });
+    EXPECT_EQ(o.err, "") << "listed once, measured once";
+
+    o = capture([] { add_header("nosuch.pro"); });
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.err, "quill: ! Couldn't find header file nosuch.pro\n");
+}
+
+TEST_F(Copying, MarkingTheListReadyMeasuresWhatWasListed)
+{
+    dir.write("a.pro", std::string(100, 'a'));
+    dir.write("b.pro", std::string(20, 'b'));
+    dir.write("c.pro", std::string(3, 'c'));
+    add_header("a.pro");
+    add_header("b.pro");
+    header_list.state = 1;
+    add_header("c.pro");
+    EXPECT_EQ(sectioning.font_memory_left, -123);
+}
+
+TEST_F(Copying, SendingHeaders)
+{
+    dir.write("a.pro", "A\n");
+    dir.write("f.pfa", "F\n");
+    add_header("a.pro");
+    header_list.header_font_name = "Font-One";
+    add_header("f.pfa");
+    header_list.header_font_name = nullptr;
+    settings.debug_flags = debug_headers;
+    OutputCapture out;
+    Outcome o = capture(send_headers);
+    EXPECT_EQ(o.err, "Sending header file \"a.pro\"\nSending header file \"f.pfa\"\n");
+    EXPECT_EQ(out.text(), "%%BeginProcSet: a.pro\nA\n%%EndProcSet\n%%BeginFont: Font-One\nF\n%%EndFont\n");
+    EXPECT_EQ(header_list.header_font_name, nullptr);
+}

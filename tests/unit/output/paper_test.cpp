@@ -1,0 +1,251 @@
+// Choosing the paper: by name, by size in either orientation, catch-all
+// definitions, the default, crop marks; and the unit conversions.
+#include <string>
+
+#include "driver/memory.h"
+#include "driver/settings.h"
+#include "driver/string_pool.h"
+#include "output/headers.h"
+#include "output/paper_choice.h"
+#include "support/in_process.h"
+
+using PaperChoosing = QuillTest;
+
+namespace {
+
+constexpr int bp(double points)
+{
+    return static_cast<int>(points * 65781.76 + 0.5);
+}
+constexpr int a4_width = 39158276;    // 210 mm
+constexpr int a4_height = 55380990;   // 297 mm
+
+// Appends a definition to the paper list, keeping list order.
+PaperSize* define_paper(const char* name, int width, int height, const char* code = "")
+{
+    PaperSize* paper = allocate_record<PaperSize>();
+    paper->name = new_string(name);
+    paper->width = width;
+    paper->height = height;
+    paper->code = new_string(code);
+    PaperSize** end = &paper_list.paper_sizes;
+    while (*end)
+        end = &(*end)->next;
+    *end = paper;
+    return paper;
+}
+
+} // namespace
+
+TEST_F(PaperChoosing, ToPoints)
+{
+    const struct {
+        long sp;
+        int points;
+    } cases[] = {
+        {0, 0}, {1, 0}, {2, 1}, {65781, 1}, {65783, 1}, {65784, 2}, {4736288, 72}, {4736289, 73},
+        {default_paper_width, 612}, {default_paper_height, 792}, {a4_width, 596}, {a4_height, 842},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(to_points(c.sp), c.points) << c.sp;
+}
+
+TEST_F(PaperChoosing, NearEnoughIsEighteenPoints)
+{
+    EXPECT_TRUE(near_enough(0));
+    EXPECT_TRUE(near_enough(1184072));
+    EXPECT_TRUE(near_enough(-1184072));
+    EXPECT_FALSE(near_enough(1184073));
+    EXPECT_FALSE(near_enough(-1184073));
+}
+
+TEST_F(PaperChoosing, Choices)
+{
+    struct Case {
+        const char* what;
+        void (*setup)();
+        const char* chosen;      // name of the chosen definition
+        bool landscape;
+        int paper_width, paper_height;
+        const char* warnings;
+    };
+    const Case cases[] = {
+        {"no definitions: built-in letter", [] {}, "letter", false, default_paper_width,
+         default_paper_height, ""},
+        {"first definition is the default",
+         [] {
+             define_paper("a4", a4_width, a4_height);
+             define_paper("letter", default_paper_width, default_paper_height);
+         },
+         "a4", false, a4_width, a4_height, ""},
+        {"the later of a4 and A4",
+         [] {
+             define_paper("a4", a4_width, a4_height, "\n!first");
+             define_paper("A4", a4_width, a4_height, "\n!second");
+             define_paper("a4x", 1, 1);
+             settings.paper_format = "a4";
+         },
+         "A4", false, a4_width, a4_height, ""},
+        {"unknown name falls back to the size",
+         [] {
+             define_paper("letter", default_paper_width, default_paper_height);
+             define_paper("a4", a4_width, a4_height);
+             settings.paper_format = "b5";
+             settings.paper_width = bp(595);
+             settings.paper_height = bp(842);
+         },
+         "a4", false, bp(595), bp(842), "quill: no match for papersize\n"},
+        {"size in portrait",
+         [] {
+             define_paper("letter", default_paper_width, default_paper_height);
+             define_paper("a4", a4_width, a4_height);
+             settings.paper_width = bp(595);
+             settings.paper_height = bp(842);
+             settings.landscape = true;
+         },
+         "a4", false, bp(595), bp(842), ""},
+        {"size in landscape",
+         [] {
+             define_paper("letter", default_paper_width, default_paper_height);
+             define_paper("a4", a4_width, a4_height);
+             settings.paper_width = bp(842);
+             settings.paper_height = bp(595);
+         },
+         "a4", true, bp(842), bp(595), ""},
+        {"within 18 bp",
+         [] {
+             define_paper("a4", a4_width, a4_height);
+             settings.paper_width = bp(595 + 18);
+             settings.paper_height = bp(842 - 17.9);
+         },
+         "a4", false, bp(613), bp(824.1), ""},
+        {"catch-all takes the size as it is",
+         [] {
+             define_paper("a4", a4_width, a4_height);
+             define_paper("any", 0, 0);
+             settings.paper_width = bp(300);
+             settings.paper_height = bp(200);
+         },
+         "any", false, bp(300), bp(200), ""},
+        {"no match: the default takes the size",
+         [] {
+             define_paper("a4", a4_width, a4_height);
+             settings.paper_width = bp(300);
+             settings.paper_height = bp(200);
+         },
+         "a4", true, bp(300), bp(200), "quill: no match for special paper size found; using default\n"},
+        {"a named catch-all gets the default size",
+         [] {
+             define_paper("any", 0, 0);
+             settings.paper_format = "ANY";
+         },
+         "any", false, default_paper_width, default_paper_height, ""},
+        {"named paper in landscape",
+         [] {
+             define_paper("letter", default_paper_width, default_paper_height);
+             define_paper("a4", a4_width, a4_height);
+             settings.paper_format = "a4";
+             settings.landscape = true;
+         },
+         "a4", true, a4_height, a4_width, ""},
+        {"-t paper too small",
+         [] {
+             define_paper("a4", a4_width, a4_height);
+             settings.paper_format = "a4";
+             settings.paper_width = default_paper_width;
+             settings.paper_height = default_paper_height;
+         },
+         "a4", false, default_paper_width, default_paper_height,
+         "quill: warning: -t selected paper may be too small\n"},
+        {"-t paper too large",
+         [] {
+             define_paper("a3", a4_height, 78316552);
+             settings.paper_format = "a3";
+             settings.paper_width = a4_width;
+             settings.paper_height = a4_height;
+         },
+         "a3", false, a4_width, a4_height, "quill: note: -t selected paper may be too large\n"},
+        {"-t paper too small in landscape",
+         [] {
+             define_paper("a4", a4_width, a4_height);
+             settings.paper_format = "a4";
+             settings.landscape = true;
+             settings.paper_width = default_paper_height;
+             settings.paper_height = default_paper_width;
+         },
+         "a4", true, default_paper_height, default_paper_width,
+         "quill: warning: -t selected paper may be too small\n"},
+        {"-t paper close enough",
+         [] {
+             define_paper("a4", a4_width, a4_height);
+             settings.paper_format = "a4";
+             settings.paper_width = bp(600);
+             settings.paper_height = bp(850);
+         },
+         "a4", false, bp(600), bp(850), ""},
+        {"encapsulated output takes letter",
+         [] {
+             define_paper("a4", a4_width, a4_height);
+             settings.try_epsf = true;
+             settings.paper_width = bp(100);
+             settings.paper_height = bp(100);
+         },
+         "letter", false, default_paper_width, default_paper_height, ""},
+    };
+    for (const Case& c : cases) {
+        reset_run("quill");
+        c.setup();
+        Outcome o = capture(find_paper_size);
+        ASSERT_NE(paper_choice.chosen_paper, nullptr) << c.what;
+        EXPECT_STREQ(paper_choice.chosen_paper->name, c.chosen) << c.what;
+        EXPECT_EQ(settings.landscape, c.landscape) << c.what;
+        EXPECT_EQ(settings.paper_width, c.paper_width) << c.what;
+        EXPECT_EQ(settings.paper_height, c.paper_height) << c.what;
+        EXPECT_EQ(o.err, c.warnings) << c.what;
+        EXPECT_EQ(header_list.first, nullptr) << c.what;
+    }
+}
+
+TEST_F(PaperChoosing, ChosenDefinitionHoldsTheSizeInForce)
+{
+    PaperSize* a4 = define_paper("a4", a4_width, a4_height);
+    settings.paper_width = bp(300);
+    settings.paper_height = bp(200);
+    capture(find_paper_size);
+    EXPECT_EQ(paper_choice.chosen_paper, a4);
+    EXPECT_EQ(a4->width, bp(200)) << "stored turned, since the size is wider than high";
+    EXPECT_EQ(a4->height, bp(300));
+
+    // Chosen once per run.
+    settings.paper_format = "a4";
+    settings.paper_width = 5;
+    capture(find_paper_size);
+    EXPECT_EQ(settings.paper_width, 5);
+}
+
+TEST_F(PaperChoosing, CropMarksEnlargeThePaperAndAddTheirPrologue)
+{
+    settings.crop_marks = true;
+    Outcome o = capture(find_paper_size);
+    EXPECT_EQ(o.err,
+              "quill: warning: -k crop marks wanted, but no paper size specified; using default\n"
+              "quill: no match for special paper size found; using default\n");
+    EXPECT_EQ(settings.paper_width, default_paper_width + 2368143);
+    EXPECT_EQ(settings.paper_height, default_paper_height + 2368143);
+    EXPECT_EQ(to_points(paper_choice.chosen_paper->width), 648);
+    EXPECT_EQ(to_points(paper_choice.chosen_paper->height), 828);
+    ASSERT_NE(header_list.first, nullptr);
+    EXPECT_STREQ(header_list.first->name, "crop.pro");
+
+    // A definition of the enlarged size is found by it; landscape turns
+    // the default before enlarging it.
+    reset_run("quill");
+    define_paper("letter", default_paper_width, default_paper_height);
+    define_paper("cropped", bp(828), bp(648));
+    settings.crop_marks = true;
+    settings.landscape = true;
+    o = capture(find_paper_size);
+    EXPECT_EQ(o.err, "quill: warning: -k crop marks wanted, but no paper size specified; using default\n");
+    EXPECT_STREQ(paper_choice.chosen_paper->name, "cropped");
+    EXPECT_FALSE(settings.landscape);
+}

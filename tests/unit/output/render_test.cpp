@@ -1,0 +1,262 @@
+// The prologues under Ghostscript: every one runs, and a page written
+// through the primitives puts its rules and characters exactly on the
+// pixels its coordinates name.
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/settings.h"
+#include "driver/string_pool.h"
+#include "output/document.h"
+#include "output/headers.h"
+#include "output/primitives.h"
+#include "support/ghostscript.h"
+#include "support/in_process.h"
+#include "support/section_head.h"
+#include "support/programs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A test font "Fa": character code c is a 3 x 3 pixel square whose
+// bottom-left corner is the reference point, with an advance of c - 64
+// pixels (so "J" advances 10).
+const char* const test_font = R"(TeXDict begin
+/TestFont 8 dict dup begin
+/FontType 3 def /FontMatrix [1 0 0 1 0 0] def /FontBBox [0 -3 3 0] def
+/Encoding 256 array def 0 1 255 { Encoding exch /.notdef put } for
+/BuildChar { exch pop 64 sub 0 0 -3 3 0 setcachedevice 0 -3 3 3 rectfill } def
+end definefont pop
+/Fa { /TestFont findfont setfont } def
+end
+)";
+
+// A rectangle of page pixels: columns h0..h1-1, rows v0..v1-1.
+struct Box {
+    int h0, v0, h1, v1;
+    long area() const { return static_cast<long>(h1 - h0) * (v1 - v0); }
+};
+
+class Rendered : public QuillTest {
+public:
+    TempDir dir;
+    std::vector<Box> boxes;   // what the page must show
+
+    void SetUp() override
+    {
+        QuillTest::SetUp();
+        settings.quiet = true;
+        settings.mag = 1000;
+        settings.input_name = new_string("page.dvi");
+        settings.output_name = new_string((dir.path / "page.ps").string());
+        settings.header_path = new_string((dir.path.string() + ";c:\\tarvo\\data\\quill").c_str());
+        dir.write("testfont.pro", test_font);
+        add_header("tex.pro");
+        add_header("testfont.pro");
+    }
+
+    void character(int h, int v, unsigned char code = 'J')
+    {
+        positions.cur_h = h;
+        positions.cur_v = v;
+        draw_char(1, code - 64, code);
+        boxes.push_back({h, v - 3, h + 3, v});
+    }
+    void rule(int h, int v, int width, int height)
+    {
+        positions.cur_h = h;
+        positions.cur_v = v;
+        draw_rule(width, height);
+        boxes.push_back({h, v - height, h + width, v});
+    }
+
+    // One section of one page, as the section output writes it.
+    std::string write_page(void (*content)(Rendered&))
+    {
+        Outcome o = capture([&] {
+            open_output(0);
+            cmd_out("TeXDict");
+            cmd_out("begin");
+            write_start("(page.dvi)");
+            cmd_out("end");
+            emit_setup();
+            page_begin();
+            content(*this);
+            page_end();
+            new_line();
+            out_line("%%Trailer");
+            cmd_out("end");
+            finish_output();
+        });
+        EXPECT_EQ(o.exit_code, 0) << o.err;
+        return read_file(dir.path / "page.ps");
+    }
+};
+
+// Every movement letter and both rule letters.
+void positioning_page(Rendered& page)
+{
+    int h = 100, v = 100;
+    page.character(h, v);                       // a
+    for (int delta : {1, 2, 3, 4, -1, -2, -3, -4}) {   // q r s t o n m l
+        h += 10 + delta;
+        page.character(h, v);
+    }
+    for (int delta : {20, 16, 13, 11, 10, 10, 11, 13, 16, 20}) {   // b c d e f g h i j k
+        h += 10 + delta;
+        page.character(h, v);
+    }
+    page.rule(50, 150, 40, 7);                  // shows the string: p; then v
+    h += 10 + 25;
+    page.character(h, v);                       // w
+    page.rule(50, 170, 40, 7);                  // V
+    h += 10;
+    v += 30;
+    page.character(h, v);                       // x
+    page.character(h + 40, v + 40);             // y
+    page.rule(700, 500, 1, 300);                // a thin tall rule
+    page.rule(0, 0, 5, 5);                      // at the origin, 1 inch in
+}
+
+// Checks that every box is black and that nothing else is (but for
+// `others` pixels). to_raster maps a page box to the bitmap.
+void expect_boxes(const Bitmap& page, const std::vector<Box>& boxes, Box (*to_raster)(const Box&, int, int),
+                  int h_dpi, int v_dpi, long others = 0)
+{
+    long total = others;
+    for (const Box& b : boxes) {
+        Box r = to_raster(b, h_dpi, v_dpi);
+        EXPECT_EQ(page.count_black(r.h0, r.v0, r.h1, r.v1), b.area())
+            << "box at page pixels " << b.h0 << "," << b.v0 << " .. " << b.h1 << "," << b.v1;
+        total += b.area();
+    }
+    EXPECT_EQ(page.count_black(), total) << "black pixels outside the boxes";
+}
+
+Box portrait(const Box& b, int h_dpi, int v_dpi)
+{
+    return {h_dpi + b.h0, v_dpi + b.v0, h_dpi + b.h1, v_dpi + b.v1};
+}
+
+// With crop marks the page sits in the middle of paper 0.5 inch larger.
+Box cropped(const Box& b, int h_dpi, int v_dpi)
+{
+    return portrait({b.h0 + h_dpi / 4, b.v0 + v_dpi / 4, b.h1 + h_dpi / 4, b.v1 + v_dpi / 4}, h_dpi, v_dpi);
+}
+
+// Letter paper turned: the page's h runs up the device page, its v to the
+// right.
+Box landscape_letter(const Box& b, int dpi, int)
+{
+    int height = 11 * dpi;
+    return {dpi + b.v0, height - dpi - b.h1, dpi + b.v1, height - dpi - b.h0};
+}
+
+} // namespace
+
+TEST_F(Rendered, EveryPrologueRuns)
+{
+    fs::path headers = fs::path(QUILL_SOURCE_DIR) / "headers";
+    fs::path main = headers / "tex.pro";
+    for (const auto& entry : fs::directory_iterator(headers)) {
+        fs::path start = dir.write("start.ps", "/quill-dicts countdictstack def\n");
+        std::vector<fs::path> files{start, main};
+        if (entry.path() != main)
+            files.push_back(entry.path());
+        // A prologue must leave nothing behind on the stacks.
+        fs::path check = dir.write("check.ps", "count 0 ne { (operand stack not empty) = quit } if\n"
+                                               "countdictstack quill-dicts ne { (dictionary stack changed) = quit } if\n");
+        files.push_back(check);
+        Rendering r = run_postscript(files);
+        EXPECT_TRUE(r.ok()) << entry.path() << "\n" << r.log;
+        EXPECT_EQ(r.log, "") << entry.path();
+    }
+}
+
+TEST_F(Rendered, PortraitPage)
+{
+    std::string ps = write_page(positioning_page);
+    std::string page = ps.substr(ps.find(" bop "));
+    for (char& c : page)
+        if (c == '(' || c == ')' || c == '\n')
+            c = ' ';
+    for (const char* letter : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q",
+                               "r", "s", "t", "v", "V", "w", "x", "y"})
+        EXPECT_NE(page.find(std::string(" ") + letter + " "), std::string::npos)
+            << "the page uses " << letter << "\n" << ps;
+    Rendering r = render_pbm(dir.path / "page.ps", 300, 300, 612, 792);
+    ASSERT_TRUE(r.ok()) << r.log;
+    ASSERT_EQ(r.pages.size(), 1u);
+    EXPECT_EQ(r.pages[0].width, 2550);
+    EXPECT_EQ(r.pages[0].height, 3300);
+    expect_boxes(r.pages[0], boxes, portrait, 300, 300);
+}
+
+TEST_F(Rendered, UnequalResolutions)
+{
+    settings.h_dpi = 150;
+    settings.v_dpi = 300;
+    write_page(positioning_page);
+    Rendering r = render_pbm(dir.path / "page.ps", 150, 300, 612, 792);
+    ASSERT_TRUE(r.ok()) << r.log;
+    ASSERT_EQ(r.pages.size(), 1u);
+    expect_boxes(r.pages[0], boxes, portrait, 150, 300);
+}
+
+TEST_F(Rendered, LandscapePage)
+{
+    settings.landscape = true;
+    std::string ps = write_page(positioning_page);
+    EXPECT_NE(ps.find("@landscape"), std::string::npos);
+    Rendering r = render_pbm(dir.path / "page.ps", 300, 300, 612, 792);
+    ASSERT_TRUE(r.ok()) << r.log;
+    ASSERT_EQ(r.pages.size(), 1u);
+    expect_boxes(r.pages[0], boxes, landscape_letter, 300, 300);
+}
+
+TEST_F(Rendered, CopiesAndManualFeed)
+{
+    settings.copies = 2;
+    settings.manual_feed = true;
+    std::string ps = write_page(positioning_page);
+    EXPECT_NE(ps.find("@manualfeed 2 @copies"), std::string::npos) << ps;
+    Rendering r = render_pbm(dir.path / "page.ps", 300, 300, 612, 792);
+    ASSERT_TRUE(r.ok()) << r.log;
+    ASSERT_EQ(r.pages.size(), 2u) << "the device makes the copies";
+    for (const Bitmap& page : r.pages)
+        expect_boxes(page, boxes, portrait, 300, 300);
+}
+
+TEST_F(Rendered, CropMarks)
+{
+    settings.crop_marks = true;
+    write_page(positioning_page);
+    Rendering r = render_pbm(dir.path / "page.ps", 300, 300, 648, 828);
+    ASSERT_TRUE(r.ok()) << r.log;
+    ASSERT_EQ(r.pages.size(), 1u);
+    const Bitmap& page = r.pages[0];
+    // The marks lie in the 0.25 inch margin, 75 pixels wide, and leave the
+    // corners of the page itself free.
+    const int margin = 75;
+    long marks = page.count_black() - page.count_black(margin, margin, page.width - margin, page.height - margin);
+    expect_boxes(page, boxes, cropped, 300, 300, marks);
+    const struct {
+        int x, y;     // a corner of the page on the paper
+        int sx, sy;   // away from the page
+    } corners[] = {{margin, margin, -1, -1},
+                   {page.width - margin, margin, 1, -1},
+                   {margin, page.height - margin, -1, 1},
+                   {page.width - margin, page.height - margin, 1, 1}};
+    auto span = [&](int at, int away) {   // from 15 pixels off the corner to the paper's edge
+        return away < 0 ? std::pair{at - margin, at - 15} : std::pair{at + 15, at + margin};
+    };
+    for (const auto& c : corners) {
+        auto [x0, x1] = span(c.x, c.sx);
+        auto [y0, y1] = span(c.y, c.sy);
+        EXPECT_GT(page.count_black(x0, c.y - 2, x1, c.y + 2), 20) << "across " << c.x << "," << c.y;
+        EXPECT_GT(page.count_black(c.x - 2, y0, c.x + 2, y1), 20) << "along " << c.x << "," << c.y;
+        EXPECT_EQ(page.count_black(c.x - 8, c.y - 8, c.x + 8, c.y + 8), 0) << "corner " << c.x << "," << c.y;
+    }
+}
