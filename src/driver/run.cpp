@@ -7,6 +7,7 @@
 #include "config/config_file.h"
 #include "config/environment.h"
 #include "config/path_search.h"
+#include "config/resident_fonts.h"
 #include "driver/diagnostics.h"
 #include "driver/memory.h"
 #include "driver/options.h"
@@ -24,6 +25,7 @@
 #include "output/paper_choice.h"
 #include "output/primitives.h"
 #include "platform/system.h"
+#include "specials/tpic.h"
 
 RunState run_state;
 
@@ -45,6 +47,8 @@ void reset_run(const char* invocation_name)
     output_numbering = OutputNumbering{};
     run_state = RunState{};
     config_state = ConfigState{};
+    resident_fonts = ResidentFonts{};
+    tpic = TpicState{};
     reset_path_search();
     release_all_memory();
     init_hex_table();
@@ -146,6 +150,7 @@ void read_configuration(const Words& command_line)
         option_pass(answer);
     }
     read_environment(false);
+    read_font_maps();
 }
 
 void open_dvi_file()
@@ -223,6 +228,10 @@ bool run_steps(const Words& words)
         settings.max_drift = default_max_drift(settings.h_dpi);
     if (settings.v_max_drift < 0)
         settings.v_max_drift = default_max_drift(settings.v_dpi);
+
+    // The prologues the pages asked for.
+    if (resident_fonts.resident_fonts_used)
+        add_header("texps.pro");
 
     if (!settings.separate_files) {
         open_output(0);

@@ -1,0 +1,52 @@
+// Resident PostScript fonts: TeX fonts that stand for PostScript fonts the
+// printer holds or that are downloaded as font programs, as the map files
+// list them.
+#pragma once
+
+#include <cstddef>
+
+#include "fonts/font_desc.h"
+
+// One map entry; every text lives in the string pool.
+struct ResidentFont {
+    ResidentFont* next;         // the next entry of the same chain
+    const char* key;            // TeX name, compared exactly
+    const char* ps_name;        // PostScript name; the TeX name when none is given
+    const char* tex_name;
+    const char* instructions;   // PostScript applied to the font; none when absent
+    const char* download;       // files to download, separated by single blanks; none when absent
+};
+
+constexpr int resident_chain_count = 73;
+
+struct ResidentFonts {
+    ResidentFont* chains[resident_chain_count] = {};
+    bool resident_fonts_used = false;   // the prologue for map instructions is needed
+};
+
+extern ResidentFonts resident_fonts;
+
+// A map line holds at most 499 characters; a longer one is read in pieces.
+constexpr size_t map_line_size = 500;
+
+// Reads one map file (none: the main map) along the configuration path into
+// the chains, each entry at the head of its chain. A missing file is
+// skipped silently.
+void read_font_map(const char* name);
+
+// Reverses every chain.
+void reverse_font_chains();
+
+// Reads the maps in the order that makes the precedence come out right: the
+// additional maps of "p +" lines first, then the main map between two
+// reversals, so that an additional map read later beats an earlier one and
+// the main map, and within the main map the first line wins.
+void read_font_maps();
+
+// The entry that counts for a TeX name, or none.
+ResidentFont* find_resident(const char* tex_name);
+
+// Decides on first use whether a font is resident and, if so, loads its TFM
+// metrics, lists its PostScript name for the document and its font files as
+// headers. Non-zero when the font became resident and has characters.
+int resident_font(FontDesc& font);

@@ -1,0 +1,463 @@
+#include "specials/tpic.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+
+#include "driver/diagnostics.h"
+#include "driver/settings.h"
+#include "output/primitives.h"
+
+TpicState tpic;
+
+namespace {
+
+// Numbers from the text are held to 32 bits (pixels and milli-inches alike),
+// so that absurd values stay absurd instead of overflowing.
+long held_32(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= INT32_MAX)
+        return INT32_MAX;
+    if (value <= INT32_MIN)
+        return INT32_MIN;
+    return static_cast<long>(value);
+}
+
+// Dash lengths are held to 16 bits.
+int held_16(long value)
+{
+    return value > INT16_MAX ? INT16_MAX : value < INT16_MIN ? INT16_MIN : static_cast<int>(value);
+}
+
+// Milli-inches to pixels, truncated toward zero.
+long conv_h(double mils)
+{
+    return held_32(std::trunc(mils * settings.mag * settings.h_dpi / 1000000.0));
+}
+
+long conv_v(double mils)
+{
+    return held_32(std::trunc(mils * settings.mag * settings.v_dpi / 1000000.0));
+}
+
+long point_h(int i)
+{
+    return positions.cur_h + conv_h(tpic.path_x[i]);
+}
+
+long point_v(int i)
+{
+    return positions.cur_v + conv_v(tpic.path_y[i]);
+}
+
+void point_out(int i)
+{
+    num_out(point_h(i));
+    num_out(point_v(i));
+}
+
+bool same_point(int i, int j)
+{
+    return tpic.path_x[i] == tpic.path_x[j] && tpic.path_y[i] == tpic.path_y[j];
+}
+
+double degrees(double radians)
+{
+    return 360.0 * radians / 6.28318530716;
+}
+
+void trace_point(int i)
+{
+    std::fprintf(stderr, "flushpath(%d): hh=%ld, vv=%ld, x=%ld, y=%ld, xPS=%ld, yPS=%ld\n", i,
+                 static_cast<long>(positions.cur_h), static_cast<long>(positions.cur_v),
+                 static_cast<long>(tpic.path_x[i]), static_cast<long>(tpic.path_y[i]), point_h(i), point_v(i));
+}
+
+// The path from point 1: a move, lines to the inner points, and for the
+// last point either the closing of the path (when it repeats point 1) or a
+// line to it. Returns whether the path was closed.
+bool path_out(bool trace)
+{
+    int last = static_cast<int>(tpic.path_length);
+    cmd_out("np");
+    point_out(1);
+    cmd_out("a");
+    for (int i = 2; i < last; ++i) {
+        if (trace)
+            trace_point(i);
+        point_out(i);
+        cmd_out("li");
+    }
+    if (same_point(last, 1)) {
+        cmd_out("closepath");
+        return true;
+    }
+    point_out(last);
+    cmd_out("li");
+    return false;
+}
+
+void fill_done()
+{
+    cmd_out("fil");
+    tpic.fill_pending = 0;
+    cmd_out("0 setgray");
+}
+
+struct DashEntry {
+    double value;
+    bool decimals;   // written with two decimals, else as a whole number
+};
+
+// A dash array PostScript refuses (a negative entry, or nothing but zeros,
+// as a pen of no width or a dash shorter than a pixel gives) draws a solid
+// line instead of ending the job.
+void dash_out(std::initializer_list<DashEntry> entries)
+{
+    bool negative = false, visible = false;
+    for (const DashEntry& e : entries) {
+        negative = negative || e.value < 0;
+        visible = visible || (e.decimals ? e.value >= 0.005 : e.value >= 1);
+    }
+    if (negative || !visible) {
+        cmd_out("[] 0 setdash");
+        return;
+    }
+    cmd_out("[");
+    for (const DashEntry& e : entries) {
+        if (e.decimals)
+            float_out(e.value);
+        else
+            num_out(static_cast<long>(e.value));
+    }
+    cmd_out("]");
+    num_out(0);
+    cmd_out("setdash");
+}
+
+void flushpath(bool invisible)
+{
+    if (tpic.path_length < 2) {
+        report_error("Path less than 2 points - ignored");
+        tpic.path_length = 0;
+        return;
+    }
+    const bool trace = debugging(debug_specials);
+    if (trace)
+        trace_point(1);
+    if (tpic.fill_pending) {
+        if (!path_out(trace)) {
+            cmd_out("closepath");
+            int last = static_cast<int>(tpic.path_length);
+            report_error("Attempt to fill a non-closed path");
+            std::fprintf(stderr, "\tfirst point: x=%ld, y=%ld; last point: x=%ld, y=%ld\n",
+                         static_cast<long>(tpic.path_x[1]), static_cast<long>(tpic.path_y[1]),
+                         static_cast<long>(tpic.path_x[last]), static_cast<long>(tpic.path_y[last]));
+        }
+        fill_done();
+    }
+    if (!invisible) {
+        path_out(false);
+        cmd_out("st");
+    }
+    tpic.path_length = 0;
+}
+
+// One edge with a dash pattern of its own, which fits a whole number of
+// dashes (an odd number, for dashes, so that both ends get one) on it.
+void dashed_edge(int i, int dash, bool dotted)
+{
+    double dx = static_cast<double>(point_h(i - 1) - point_h(i));
+    double dy = static_cast<double>(point_v(i - 1) - point_v(i));
+    float length = static_cast<float>(std::sqrt(dx * dx + dy * dy));
+    if (dotted)
+        length -= static_cast<float>(tpic.pen_width);
+    long n = static_cast<long>(length / dash + 0.5f);
+    if (n > 2 && n % 2 == 0 && !dotted) {
+        if (std::fabs(dash - length / (n - 1)) < std::fabs(dash - length / (n + 1)))
+            --n;
+        else
+            ++n;
+    } else if (n < 1) {
+        n = 1;
+    }
+    float step = length / static_cast<float>(n);
+    if (step <= 0)
+        step = 1;
+    if (dotted)
+        dash_out({{static_cast<double>(tpic.pen_width), false},
+                  {std::fabs(step - static_cast<float>(tpic.pen_width)), true}});
+    else
+        dash_out({{step, true}});
+    point_out(i - 1);
+    cmd_out("a");
+    point_out(i);
+    cmd_out("li");
+    cmd_out("st");
+}
+
+void dashed_path(const char* text, bool dotted)
+{
+    long remembered = tpic.path_length;
+    float length;
+    if (std::sscanf(text, " %f ", &length) != 1 || !std::isfinite(length)) {
+        report_error("Illegal format for dotted/dashed line");
+        return;
+    }
+    if (length <= 0) {
+        report_error("Length of dash/dot cannot be negative");
+        return;
+    }
+    length *= 1000;
+    flushpath(true);   // a pending fill first
+    tpic.path_length = remembered;
+    int dash = held_16(conv_h(std::trunc(length)));
+    if (dash == 0)
+        dash = 1;
+    if (tpic.path_length < 2) {
+        report_error("Path less than 2 points - ignored");
+        tpic.path_length = 0;
+    } else {
+        cmd_out("np");
+        for (int i = 2; i <= tpic.path_length; ++i)
+            dashed_edge(i, dash, dotted);
+        cmd_out("[] 0 setdash");
+        tpic.path_length = 0;
+    }
+    cmd_out("[] 0 setdash");
+}
+
+void arc(const char* text, bool invisible)
+{
+    long cx, cy, rx, ry;
+    float s, e;
+    if (std::sscanf(text, " %ld %ld %ld %ld %f %f ", &cx, &cy, &rx, &ry, &s, &e) != 6 || !std::isfinite(s) ||
+        !std::isfinite(e)) {
+        report_error("Illegal arc specification");
+        return;
+    }
+    cx = held_32(cx), cy = held_32(cy), rx = held_32(rx), ry = held_32(ry);
+    const long h = positions.cur_h + conv_h(cx);
+    const long v = positions.cur_v + conv_v(cy);
+    if (tpic.fill_pending) {
+        cmd_out("np");
+        num_out(h);
+        num_out(v);
+        num_out(conv_h(rx));
+        bool circle = rx == ry && settings.h_dpi == settings.v_dpi;
+        if (!circle)
+            num_out(conv_h(ry));
+        float_out(degrees(s));
+        float_out(degrees(e));
+        cmd_out(circle ? "arc" : "ellipse");
+        fill_done();
+    }
+    if (invisible)
+        return;
+    const float a = static_cast<float>(degrees(s));
+    const float b = static_cast<float>(degrees(e));
+    cmd_out("np");
+    if (a != b) {
+        num_out(h);
+        num_out(v);
+        num_out(conv_h(rx));
+        if (rx != ry)
+            num_out(conv_h(ry));
+        float_out(a);
+        float_out(b);
+        cmd_out(rx == ry ? "arc" : "ellipse");
+    } else {
+        // A single point of the ellipse: a line of one pixel.
+        double t = (static_cast<double>(s) + e) / 2;
+        long px = held_32(std::trunc(std::cos(t) * rx + cx));
+        long py = held_32(std::trunc(std::sin(t) * ry + cy));
+        num_out(positions.cur_h + conv_h(px));
+        num_out(positions.cur_v + conv_v(py));
+        cmd_out("a");
+        num_out(positions.cur_h + conv_h(px) + 1);
+        num_out(positions.cur_v + conv_v(py) + 1);
+        cmd_out("li");
+    }
+    cmd_out("st");
+}
+
+// The text after "xx ", or empty for the bare command.
+const char* optional_argument(const char* special)
+{
+    return special[2] ? special + 3 : special + 2;
+}
+
+int one_bits(char digit)
+{
+    int value = std::isdigit(static_cast<unsigned char>(digit)) ? digit - '0' : std::tolower(digit) - 'a' + 10;
+    int bits = 0;
+    for (; value; value >>= 1)
+        bits += value & 1;
+    return bits;
+}
+
+} // namespace
+
+void tpic_pn(const char* special)
+{
+    long size;
+    if (std::sscanf(special + 2, " %ld ", &size) != 1) {
+        report_error("Illegal .ps command format");
+        return;
+    }
+    tpic.pen_width = conv_h(held_32(size));
+    num_out(tpic.pen_width);
+    cmd_out("setlinewidth");
+}
+
+void tpic_pa(const char* special)
+{
+    if (++tpic.path_length > tpic_max_points)
+        report_error("! Too many points");
+    long x, y;
+    if (std::sscanf(special + 2, " %ld %ld ", &x, &y) != 2)
+        report_error("! Malformed path expression");
+    tpic.path_x[tpic.path_length] = static_cast<int32_t>(held_32(x));
+    tpic.path_y[tpic.path_length] = static_cast<int32_t>(held_32(y));
+}
+
+void tpic_fp(const char*)
+{
+    flushpath(false);
+}
+
+void tpic_ip(const char*)
+{
+    flushpath(true);
+}
+
+void tpic_da(const char* special)
+{
+    dashed_path(special + 2, false);
+}
+
+void tpic_dt(const char* special)
+{
+    dashed_path(special + 2, true);
+}
+
+void tpic_sp(const char* special)
+{
+    const char* text = optional_argument(special);
+    float length = 0;
+    int dash = 0;
+    if (*text) {
+        if (std::sscanf(text, "%f ", &length) != 1 || !std::isfinite(length)) {
+            report_error("Illegal format for dotted/dashed spline");
+            return;
+        }
+        dash = held_16(held_32(std::trunc(length * 1000.0)));
+    }
+    const int last = static_cast<int>(tpic.path_length);
+    if (last < 2) {
+        report_error("Spline less than two points - ignored");
+        tpic.path_length = 0;
+        return;
+    }
+    if (*text && dash != 0) {
+        if (length < 0)
+            dash_out({{static_cast<double>(tpic.pen_width), false},
+                      {static_cast<double>(std::labs(conv_h(-dash) - tpic.pen_width)), false}});
+        else
+            dash_out({{static_cast<double>(conv_h(dash)), false}});
+    }
+    const int32_t* x = tpic.path_x;
+    const int32_t* y = tpic.path_y;
+    cmd_out("np");
+    point_out(1);
+    cmd_out("a");
+    num_out(conv_h((static_cast<long>(x[2]) - x[1]) / 2));
+    num_out(conv_v((static_cast<long>(y[2]) - y[1]) / 2));
+    cmd_out("rl");
+    // Each curve runs from the middle of one edge to the middle of the next,
+    // guided by their shared corner.
+    for (int i = 2; i < last; ++i) {
+        long dx1 = conv_h(static_cast<long>(x[i]) - x[i - 1]);
+        long dy1 = conv_v(static_cast<long>(y[i]) - y[i - 1]);
+        long dx2 = conv_h(static_cast<long>(x[i + 1]) - x[i]);
+        long dy2 = conv_v(static_cast<long>(y[i + 1]) - y[i]);
+        num_out(dx1 / 3);
+        num_out(dy1 / 3);
+        num_out((3 * dx1 + dx2) / 6);
+        num_out((3 * dy1 + dy2) / 6);
+        num_out((dx1 + dx2) / 2);
+        num_out((dy1 + dy2) / 2);
+        cmd_out("rc");
+    }
+    point_out(last);
+    cmd_out("li");
+    cmd_out("st");
+    tpic.path_length = 0;
+    if (*text)
+        cmd_out("[] 0 setdash");
+}
+
+void tpic_ar(const char* special)
+{
+    arc(special + 2, false);
+}
+
+void tpic_ia(const char* special)
+{
+    arc(special + 2, true);
+}
+
+void tpic_sh(const char* special)
+{
+    const char* text = optional_argument(special);
+    if (*text) {
+        float level;
+        if (std::sscanf(text, "%f ", &level) != 1)
+            report_error("Illegal format for shade level");
+        else if (!(level >= 0 && level <= 1))
+            report_error("Invalid shade level");
+        else
+            tpic.shade = 1 - level;
+    }
+    tpic.fill_pending = 2;
+    char gray[32];
+    std::snprintf(gray, sizeof gray, "%1.3f setgray", tpic.shade);
+    cmd_out(gray);
+}
+
+void tpic_wh(const char*)
+{
+    tpic.fill_pending = 3;
+    cmd_out("1 setgray");
+}
+
+void tpic_bk(const char*)
+{
+    tpic.fill_pending = 1;
+    cmd_out("0 setgray");
+}
+
+// The gray of a texture is the fraction of white in its pattern; it is
+// written by the next sh without a level.
+void tpic_tx(const char* special)
+{
+    int count = 0, bits = 0;
+    for (const char* p = optional_argument(special); *p; ++p) {
+        if (*p == ' ')
+            continue;
+        if (std::isxdigit(static_cast<unsigned char>(*p))) {
+            count += 4;
+            bits += one_bits(*p);
+        } else {
+            report_error("Invalid character in .tx pattern");
+        }
+    }
+    // A pattern without digits leaves the shade as it was.
+    if (count > 0)
+        tpic.shade = 1 - static_cast<double>(bits) / count;
+    tpic.fill_pending = 2;
+}
