@@ -13,25 +13,12 @@
 #include "output/primitives.h"
 #include "support/ghostscript.h"
 #include "support/in_process.h"
-#include "support/section_head.h"
+#include "support/page_writer.h"
 #include "support/programs.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A test font "Fa": character code c is a 3 x 3 pixel square whose
-// bottom-left corner is the reference point, with an advance of c - 64
-// pixels (so "J" advances 10).
-const char* const test_font = R"(TeXDict begin
-/TestFont 8 dict dup begin
-/FontType 3 def /FontMatrix [1 0 0 1 0 0] def /FontBBox [0 -3 3 0] def
-/Encoding 256 array def 0 1 255 { Encoding exch /.notdef put } for
-/BuildChar { exch pop 64 sub 0 0 -3 3 0 setcachedevice 0 -3 3 3 rectfill } def
-end definefont pop
-/Fa { /TestFont findfont setfont } def
-end
-)";
 
 // A rectangle of page pixels: columns h0..h1-1, rows v0..v1-1.
 struct Box {
@@ -52,7 +39,7 @@ public:
         settings.input_name = new_string("page.dvi");
         settings.output_name = new_string((dir.path / "page.ps").string());
         settings.header_path = new_string((dir.path.string() + ";c:\\tarvo\\data\\quill").c_str());
-        dir.write("testfont.pro", test_font);
+        dir.write("testfont.pro", box_font_header);
         add_header("tex.pro");
         add_header("testfont.pro");
     }
@@ -75,21 +62,7 @@ public:
     // One section of one page, as the section output writes it.
     std::string write_page(void (*content)(Rendered&))
     {
-        Outcome o = capture([&] {
-            open_output(0);
-            cmd_out("TeXDict");
-            cmd_out("begin");
-            write_start("(page.dvi)");
-            cmd_out("end");
-            emit_setup();
-            page_begin();
-            content(*this);
-            page_end();
-            new_line();
-            out_line("%%Trailer");
-            cmd_out("end");
-            finish_output();
-        });
+        Outcome o = capture([&] { write_one_page({}, [&] { content(*this); }); });
         EXPECT_EQ(o.exit_code, 0) << o.err;
         return read_file(dir.path / "page.ps");
     }

@@ -1,0 +1,34 @@
+#include "support/page_writer.h"
+
+#include "output/document.h"
+#include "output/primitives.h"
+#include "support/section_head.h"
+
+void write_one_page(const std::function<void()>& downloads, const std::function<void()>& content)
+{
+    open_output(0);
+    cmd_out("TeXDict");
+    cmd_out("begin");
+    write_start("(page.dvi)");
+    if (downloads)
+        downloads();
+    cmd_out("end");
+    emit_setup();
+    page_begin();
+    content();
+    page_end();
+    new_line();
+    out_line("%%Trailer");
+    cmd_out("end");
+    finish_output();
+}
+
+const char* const box_font_header = R"(TeXDict begin
+/TestFont 8 dict dup begin
+/FontType 3 def /FontMatrix [1 0 0 1 0 0] def /FontBBox [0 -3 3 0] def
+/Encoding 256 array def 0 1 255 { Encoding exch /.notdef put } for
+/BuildChar { exch pop 64 sub 0 0 -3 3 0 setcachedevice 0 -3 3 3 rectfill } def
+end definefont pop
+/Fa { /TestFont findfont setfont } def
+end
+)";
