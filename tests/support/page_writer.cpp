@@ -1,8 +1,22 @@
 #include "support/page_writer.h"
 
+#include <fstream>
+
+#include "driver/settings.h"
+#include "driver/string_pool.h"
 #include "output/document.h"
 #include "output/primitives.h"
 #include "support/section_head.h"
+
+void prepare_page_output(const std::filesystem::path& dir)
+{
+    settings.quiet = true;
+    settings.mag = 1000;
+    settings.input_name = new_string("page.dvi");
+    settings.output_name = new_string((dir / "page.ps").string());
+    settings.header_path = new_string(dir.string() + ";c:\\tarvo\\data\\quill");
+    std::ofstream(dir / "testfont.pro") << box_font_header;
+}
 
 void write_one_page(const std::function<void()>& downloads, const std::function<void()>& content)
 {

@@ -2,7 +2,13 @@
 // real document code, for tests that render what a page draws.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+
+// Settings for a page written into dir as "page.ps" (from "page.dvi", at
+// magnification 1000, quietly), with headers searched in dir first; the
+// box font is written there as "testfont.pro".
+void prepare_page_output(const std::filesystem::path& dir);
 
 // The prologue, @start, the section's font downloads (written inside
 // TeXDict), the setup, one page with the given content and the trailer.

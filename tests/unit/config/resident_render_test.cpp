@@ -62,9 +62,7 @@ protected:
     {
         QuillTest::SetUp();
         ASSERT_FALSE(tfm_dir.empty()) << "the lmodern fonts are installed";
-        settings.quiet = true;
-        settings.input_name = new_string("page.dvi");
-        settings.output_name = new_string((dir.path / "page.ps").string());
+        prepare_page_output(dir.path);
         settings.header_path = new_string(lmodern_directory("enc").string() + ";" +
                                           lmodern_directory("type1").string() + ";c:\\tarvo\\data\\quill");
         settings.tfm_path = new_string(dir.path.string() + ";" + tfm_dir.string());

@@ -34,12 +34,7 @@ public:
     void SetUp() override
     {
         QuillTest::SetUp();
-        settings.quiet = true;
-        settings.mag = 1000;
-        settings.input_name = new_string("page.dvi");
-        settings.output_name = new_string((dir.path / "page.ps").string());
-        settings.header_path = new_string((dir.path.string() + ";c:\\tarvo\\data\\quill").c_str());
-        dir.write("testfont.pro", box_font_header);
+        prepare_page_output(dir.path);
         add_header("tex.pro");
         add_header("testfont.pro");
     }
