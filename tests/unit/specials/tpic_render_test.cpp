@@ -265,4 +265,20 @@ TEST_F(TpicPage, TextAroundDrawings)
     EXPECT_EQ(count(page, 90, 90, 160, 120), 5 * 9) << "nothing else there";
 }
 
+// Values no sensible document gives still make PostScript that runs: dash
+// arrays PostScript would refuse, zero and negative radii, a path around
+// the far end of the coordinate range.
+TEST_F(TpicPage, AbsurdValuesStillRun)
+{
+    Bitmap page = render([] {
+        draw(100, 100, {"pn -10", "pa 0 0", "pa 1000 0", "dt 0.1", "pa 0 0", "pa 1000 0", "sp -0.002"});
+        draw(100, 200, {"pn 0", "pa 0 0", "pa 1000 0", "pa 1000 100", "sp -0.002", "pa 0 0", "pa 1000 0", "sp 0.001"});
+        draw(100, 300, {"pn 10", "ar 0 0 1000 0 0 3", "ar 0 0 0 500 0 3", "ar 0 0 -500 -500 0 3", "bk",
+                        "ar 0 0 1000 0 0 6.3", "bk", "ia 0 0 0 0 0 6.3"});
+        draw(100, 400, {"pa 2147483647 -2147483648", "pa 99999999999 0", "pa 0 0", "da 1e30", "sh 0.5",
+                        "pa 2147483647 0", "pa 0 0", "fp", "sp 1e30", "sp -1e30"});
+    });
+    EXPECT_GT(page.count_black(), 0);
+}
+
 } // namespace

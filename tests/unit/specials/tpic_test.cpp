@@ -156,6 +156,9 @@ TEST_F(Tpic, DashedAndDottedEdges)
         {with(edge, {"dt 0.1"}), "np [ 2 27.80 ] 0 setdash 100 200 a 400 200 li st [] 0 setdash [] 0 setdash", ""},
         {with(edge, {"pn 10", "dt 0.1"}),
          "3 setlinewidth np [ 3 26.70 ] 0 setdash 100 200 a 400 200 li st [] 0 setdash [] 0 setdash", ""},
+        // A pen of negative width makes no dots: the edge is drawn solid.
+        {with({"pn -10"}, with(edge, {"dt 0.1"})),
+         "-3 setlinewidth np [] 0 setdash 100 200 a 400 200 li st [] 0 setdash [] 0 setdash", ""},
         // A dash below one pixel is one pixel.
         {{"pa 0 0", "pa 10 0", "da 0.001"},
          "np [ 1.00 ] 0 setdash 100 200 a 103 200 li st [] 0 setdash [] 0 setdash", ""},
