@@ -198,11 +198,20 @@ TEST_F(ResidentRender, MapInstructionsShapeTheGlyphs)
         [&] {
             for (size_t i = 0; i < fonts.size(); ++i)
                 rf_call(*fonts[i], static_cast<int>(i + 1), {0, 'H', 'I'});
+            // Unused codes on both sides of the only one used.
+            rf_call(*fonts[2], 5, {'I'});
         },
         [&] {
             for (size_t i = 0; i < fonts.size(); ++i) {
                 gammas(*fonts[i], static_cast<int>(i + 1), 100, 300 * static_cast<int>(i + 1), 1);
                 gammas(*fonts[i], static_cast<int>(i + 1), 500, 300 * static_cast<int>(i + 1), 2);
+            }
+            font_cmd_out(5);
+            positions.cur_h = 100;
+            positions.cur_v = 1500;
+            for (int i = 0; i < 2; ++i) {
+                draw_char(5, fonts[2]->chars['I'].pixel_width, 'I');
+                positions.cur_h += fonts[2]->chars['I'].pixel_width;
             }
         });
     const std::string ps = read_file(dir.path / "page.ps");
@@ -234,6 +243,11 @@ TEST_F(ResidentRender, MapInstructionsShapeTheGlyphs)
         ASSERT_EQ(stems.size(), 2u) << names[i];
         EXPECT_EQ(stems[1] - stems[0], width) << names[i];
     }
+    // The wide I advances by its own TFM width, half of what the font says.
+    auto stems = run_starts(page, 300 + 1500 - 40, 300 + 80, 300 + 400);
+    ASSERT_EQ(stems.size(), 2u);
+    EXPECT_EQ(stems[1] - stems[0], fonts[2]->chars['I'].pixel_width);
+
     const Shape& plain = shapes[0];
     EXPECT_NEAR(plain.box.left, gamma_left * em / 1000, 2);
     EXPECT_NEAR(plain.box.right, gamma_right * em / 1000, 2);
