@@ -1,5 +1,6 @@
 #include "support/programs.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -61,6 +62,9 @@ ProgramResult run_program(const ProgramRun& run)
         _exit(127);
     }
     if (run.stdin_pipe) {
+        // The program may end before it reads its input: the write then
+        // fails instead of killing the tests.
+        std::signal(SIGPIPE, SIG_IGN);
         close(in_pipe[0]);
         const std::string& text = run.stdin_text;
         size_t done = 0;
