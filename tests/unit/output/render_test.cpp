@@ -13,6 +13,7 @@
 #include "output/primitives.h"
 #include "support/ghostscript.h"
 #include "support/in_process.h"
+#include "support/sample_font.h"
 #include "support/section_head.h"
 #include "support/programs.h"
 
@@ -61,7 +62,7 @@ public:
     {
         positions.cur_h = h;
         positions.cur_v = v;
-        draw_char(1, code - 64, code);
+        draw_sample_char(1, code - 64, code);
         boxes.push_back({h, v - 3, h + 3, v});
     }
     void rule(int h, int v, int width, int height)
