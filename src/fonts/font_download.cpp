@@ -20,8 +20,8 @@ constexpr int small_metrics = 5;   // w, h, hoff + 128, voff + 128, width
 // over several strings before this.
 constexpr long hex_string_limit = 65520;
 
-// A compressed empty glyph: one end-of-row command and a zero byte, with
-// room for the small-form metrics.
+// The compressed form's end-of-row command; an empty glyph is this command
+// and a zero byte.
 constexpr unsigned char compressed_row_end = 252;
 
 void set_exists(CharDesc& c, bool on)
@@ -29,19 +29,68 @@ void set_exists(CharDesc& c, bool on)
     c.flags = static_cast<uint8_t>(on ? c.flags | char_exists : c.flags & ~char_exists);
 }
 
-// The rows of an unpacked raster, b bytes each of every stride bytes, in
-// strings of at most hex_string_limit bytes.
-void hex_rows(const unsigned char* data, int rows, long b, long stride)
+// The bytes of a glyph as sent: len bytes of the re-packed stream or of the
+// unpacked raster (rows of stride bytes), then room for the small form's
+// metrics. A glyph without pixels becomes one white pixel.
+struct GlyphBytes {
+    unsigned char* data;
+    long len;
+    int w, h;
+    long stride;
+};
+
+GlyphBytes glyph_bytes(const CharDesc& c, const GlyphHeader& header, long s, bool compressed)
 {
-    long in_string = 0;
-    for (int row = 0; row < rows; ++row) {
-        if (in_string + b > hex_string_limit) {
-            raw_char_out('>');
-            raw_char_out('<');
-            in_string = 0;
+    GlyphBytes g{nullptr, 0, header.width, header.height, 2 * ((header.width + 15) / 16)};
+    if (compressed) {
+        g.len = repacked_length(c.packet);
+        g.data = c.packet + header.size + 4;
+    } else {
+        long raster = g.stride * g.h;
+        long need = (raster > 0 ? raster : 2) + s;
+        g.data = scratch_raster(need);
+        if (c.packet)
+            unpack_glyph(c.packet + header.size, static_cast<long>(c.packet_length) - header.size, g.data, g.w,
+                         g.h, c.packet[0]);
+        g.len = need - s;
+    }
+    if (g.w == 0 || g.h == 0 || g.len == 0) {
+        static unsigned char empty_stream[2 + small_metrics];
+        g.w = g.h = 1;
+        g.stride = 2;
+        g.len = 2;
+        if (compressed) {
+            empty_stream[0] = compressed_row_end;
+            empty_stream[1] = 0;
+            g.data = empty_stream;
         }
-        hex_out(data + row * stride, b);
-        in_string += b;
+    }
+    return g;
+}
+
+// An unpacked raster as sent: rows of (w + 7) / 8 bytes, then the s metric
+// bytes; a glyph of more than 65520 bytes goes out in several strings,
+// each ending with a whole row.
+void hex_raster(const GlyphBytes& g, long s)
+{
+    const long b = (g.w + 7) / 8;
+    if (b * g.h > hex_string_limit) {
+        long in_string = 0;
+        for (int row = 0; row < g.h; ++row) {
+            if (in_string + b > hex_string_limit) {
+                raw_char_out('>');
+                raw_char_out('<');
+                in_string = 0;
+            }
+            hex_out(g.data + row * g.stride, b);
+            in_string += b;
+        }
+    } else if (g.stride == b) {
+        hex_out(g.data, g.h * b + s);
+    } else {
+        for (int row = 0; row < g.h; ++row)
+            hex_out(g.data + row * g.stride, b);
+        hex_out(g.data + g.len, s);
     }
 }
 
@@ -100,64 +149,32 @@ void rescale_widths(FontDesc& font)
 void download_char(CharDesc& c, int code)
 {
     static const unsigned char no_packet[glyph_header_size(0)] = {};
-    const unsigned char* packet = c.packet ? c.packet : no_packet;
-    GlyphHeader g = glyph_header(packet);
-    int w = g.width, h = g.height;
+    const GlyphHeader header = glyph_header(c.packet ? c.packet : no_packet);
     const long s = (c.flags & char_big) ? 0 : small_metrics;
-    const bool compressed = settings.compress_fonts && c.packet;
-
-    unsigned char* data;
-    long len;
-    long stride = 2 * ((w + 15) / 16);   // bytes of an unpacked row
-    if (compressed) {
-        len = repacked_length(packet);
-        data = c.packet + g.size + 4;
-    } else {
-        long raster = stride * h;
-        long need = (raster > 0 ? raster : 2) + s;
-        data = scratch_raster(need);
-        if (c.packet)
-            unpack_glyph(packet + g.size, static_cast<long>(c.packet_length) - g.size, data, w, h, packet[0]);
-        len = need - s;
-    }
-    unsigned char empty[2 + small_metrics] = {compressed_row_end, 0};
-    if (h == 0 || w == 0 || len == 0) {
-        w = h = 1;
-        stride = 2;
-        len = 2;
-        if (compressed)
-            data = empty;
-    }
-
+    // With -Z every character has been re-packed before its download.
+    const bool compressed = settings.compress_fonts && (c.flags & char_repacked);
+    GlyphBytes g = glyph_bytes(c, header, s, compressed);
     if (s) {
-        unsigned char* metrics = data + len;
-        metrics[0] = static_cast<unsigned char>(w);
-        metrics[1] = static_cast<unsigned char>(h);
-        metrics[2] = static_cast<unsigned char>(g.hoff + 128);
-        metrics[3] = static_cast<unsigned char>(g.voff + 128);
+        unsigned char* metrics = g.data + g.len;
+        metrics[0] = static_cast<unsigned char>(g.w);
+        metrics[1] = static_cast<unsigned char>(g.h);
+        metrics[2] = static_cast<unsigned char>(header.hoff + 128);
+        metrics[3] = static_cast<unsigned char>(header.voff + 128);
         metrics[4] = static_cast<unsigned char>(c.pixel_width);
     } else {
         raw_char_out('[');
     }
     raw_char_out('<');
-    const long b = (w + 7) / 8;   // bytes of a row as sent
-    if (compressed) {
-        hex_out(data, len + s);
-    } else if (b * h > hex_string_limit) {
-        hex_rows(data, h, b, stride);
-    } else if (stride == b) {
-        hex_out(data, h * b + s);
-    } else {
-        for (int row = 0; row < h; ++row)
-            hex_out(data + row * stride, b);
-        hex_out(data + len, s);
-    }
+    if (compressed)
+        hex_out(g.data, g.len + s);
+    else
+        hex_raster(g, s);
     raw_char_out('>');
     if (!s) {
-        num_out(w);
-        num_out(h);
-        num_out(g.hoff + 128);
-        num_out(g.voff + 128);
+        num_out(g.w);
+        num_out(g.h);
+        num_out(header.hoff + 128);
+        num_out(header.voff + 128);
         num_out(c.pixel_width);
     }
     if (code == download_state.last_code + 1) {

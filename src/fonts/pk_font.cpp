@@ -35,7 +35,7 @@ struct PkReader {
 
     int byte()
     {
-        int c = getc_unlocked(file.fp);
+        int c = file_getc(file);
         if (c == EOF)
             refuse("unexpected eof");
         return c;
@@ -181,7 +181,7 @@ void read_packets(PkReader& in, FontDesc& font, LoadCounts& counts)
     }
 }
 
-void read_preamble(PkReader& in, FontDesc& font)
+void read_pk_preamble(PkReader& in, FontDesc& font)
 {
     if (in.byte() != pk_pre)
         in.refuse("expected pre");
@@ -235,7 +235,7 @@ void load_font(FontDesc& font)
         std::fprintf(stderr, "Loading pk font %s at %.1fpt\n", pk_state.name.c_str(),
                      font.scaled_size / (dvi_input.alpha * 1048576));
     PkReader in{*pk_state.stream};
-    read_preamble(in, font);
+    read_pk_preamble(in, font);
     LoadCounts counts;
     read_packets(in, font, counts);
     if (own_file)

@@ -242,49 +242,37 @@ PkWriter& PkWriter::raw(const std::string& bytes)
 
 namespace {
 
+// Field sizes of the three packet forms.
+struct FormLayout {
+    int length_bytes, code_bytes, tfm_bytes, dx_bytes, dimension_bytes;
+};
+
 std::string packet(const PkChar& c, PkForm form)
 {
+    const bool long_form = form == PkForm::long_form;
+    const FormLayout layout = long_form                    ? FormLayout{4, 4, 4, 4, 4}
+                              : form == PkForm::extended ? FormLayout{2, 1, 3, 2, 2}
+                                                         : FormLayout{1, 1, 3, 1, 1};
     PackedRaster packed = pack_raster(c.glyph, c.encoding, c.dyn_f, c.repeats);
     std::string raster = c.raster ? *c.raster : packed.bytes;
-    const Glyph& g = c.glyph;
     auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
-    std::string after_length;   // from cc on
-    int flag = packed.flag();
-    int64_t pl = 0;
-    switch (form) {
-    case PkForm::short_form:
-    case PkForm::automatic:
-        put(after_length, u(c.code), 1);
-        put(after_length, u(c.tfm_width), 3);
-        put(after_length, u(c.dx), 1);
-        for (int32_t v : {g.width, g.height, c.hoff, c.voff})
-            put(after_length, u(v), 1);
-        pl = static_cast<int64_t>(after_length.size() - 1 + raster.size()) + c.length_change;
-        flag |= static_cast<int>((pl >> 8) & 3);
-        break;
-    case PkForm::extended:
-        put(after_length, u(c.code), 1);
-        put(after_length, u(c.tfm_width), 3);
-        put(after_length, u(c.dx), 2);
-        for (int32_t v : {g.width, g.height, c.hoff, c.voff})
-            put(after_length, u(v), 2);
-        pl = static_cast<int64_t>(after_length.size() - 1 + raster.size()) + c.length_change;
-        flag |= 4 + static_cast<int>((pl >> 16) & 3);
-        break;
-    case PkForm::long_form:
-        put(after_length, u(c.written_code.value_or(c.code)), 4);
-        put(after_length, u(c.tfm_width), 4);
-        put(after_length, c.dx_fixed ? u(*c.dx_fixed) : u(c.dx) << 16, 4);
-        put(after_length, 0, 4);
-        for (int32_t v : {g.width, g.height, c.hoff, c.voff})
-            put(after_length, u(v), 4);
-        pl = static_cast<int64_t>(after_length.size() - 4 + raster.size()) + c.length_change;
-        flag |= 7;
-        break;
+    std::string fields;   // from the code on
+    put(fields, u(long_form ? c.written_code.value_or(c.code) : c.code), layout.code_bytes);
+    put(fields, u(c.tfm_width), layout.tfm_bytes);
+    if (long_form) {
+        put(fields, c.dx_fixed ? u(*c.dx_fixed) : u(c.dx) << 16, 4);
+        put(fields, 0, 4);   // dy
+    } else {
+        put(fields, u(c.dx), layout.dx_bytes);
     }
+    for (int32_t v : {c.glyph.width, c.glyph.height, c.hoff, c.voff})
+        put(fields, u(v), layout.dimension_bytes);
+    // The length counts from after the code.
+    int64_t pl = static_cast<int64_t>(fields.size() - layout.code_bytes + raster.size()) + c.length_change;
+    int flag = packed.flag() | (long_form ? 7 : form == PkForm::extended ? 4 + ((pl >> 16) & 3) : (pl >> 8) & 3);
     std::string out(1, static_cast<char>(c.flag.value_or(flag)));
-    put(out, static_cast<uint32_t>(pl), form == PkForm::long_form ? 4 : form == PkForm::extended ? 2 : 1);
-    return out + after_length + raster;
+    put(out, static_cast<uint32_t>(pl), layout.length_bytes);
+    return out + fields + raster;
 }
 
 } // namespace

@@ -122,11 +122,7 @@ protected:
     // One section of one page, as the section output writes it.
     Rendering render(const std::function<void()>& content)
     {
-        Outcome o = capture([&] {
-            open_output(0);
-            cmd_out("TeXDict");
-            cmd_out("begin");
-            write_start("(page.dvi)");
+        auto downloads = [&] {
             int n = 1;
             for (TestFont& t : fonts) {
                 CharSet all;
@@ -136,16 +132,8 @@ protected:
             }
             new_line();
             out_line("count 0 ne { (operand stack not empty) = } if");
-            cmd_out("end");
-            emit_setup();
-            page_begin();
-            content();
-            page_end();
-            new_line();
-            out_line("%%Trailer");
-            cmd_out("end");
-            finish_output();
-        });
+        };
+        Outcome o = capture([&] { write_one_page(downloads, content); });
         EXPECT_EQ(o.exit_code, 0) << o.err;
         return render_pbm(dir.path / "page.ps", 300, 300, 612, 792);
     }

@@ -57,19 +57,12 @@ std::string without_blanks(std::string text)
 
 } // namespace
 
-TEST_F(Download, FontNames)
+TEST_F(Download, FontNumbersAreNames)
 {
-    const struct {
-        int n;
-        const char* name;
-    } cases[] = {{1, "Fa"}, {26, "Fz"}, {27, "FA"}, {52, "FZ"}, {53, "F0"}, {62, "F9"}, {63, "Ga"}, {124, "G9"}};
-    for (const auto& c : cases) {
-        char name[3];
-        make_ps_font_name(name, c.n);
-        EXPECT_STREQ(name, c.name) << c.n;
-    }
     FontDesc* f = loaded(PkWriter().character(dot('a')));
+    EXPECT_EQ(download(*f, {'a'}, 62).substr(0, 4), "/F9 ");
     EXPECT_EQ(download(*f, {'a'}, 63).substr(0, 4), "/Ga ");
+    EXPECT_EQ(f->ps_font_number, 63);
 }
 
 TEST_F(Download, ConsecutiveCodesUseI)

@@ -76,21 +76,7 @@ public:
     // One section of one page, as the section output writes it.
     std::string write_page(void (*content)(Rendered&))
     {
-        Outcome o = capture([&] {
-            open_output(0);
-            cmd_out("TeXDict");
-            cmd_out("begin");
-            write_start("(page.dvi)");
-            cmd_out("end");
-            emit_setup();
-            page_begin();
-            content(*this);
-            page_end();
-            new_line();
-            out_line("%%Trailer");
-            cmd_out("end");
-            finish_output();
-        });
+        Outcome o = capture([&] { write_one_page([] {}, [&] { content(*this); }); });
         EXPECT_EQ(o.exit_code, 0) << o.err;
         return read_file(dir.path / "page.ps");
     }
