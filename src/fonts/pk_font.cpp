@@ -96,13 +96,13 @@ PacketHead read_packet_head(PkReader& in, int flag)
     } else {
         int64_t pl = in.quad();
         int32_t code = in.quad();
-        if (code < 0 || code > 255)
-            in.refuse("character code out of range");
-        head.code = code;
         head.tfm = in.quad();
         // 16.16 fixed point, rounded to the nearest pixel.
         head.pixel_width = static_cast<int32_t>((int64_t{in.quad()} + 32768) >> 16);
         in.skip(4);   // dy
+        if (code < 0 || code > 255)
+            in.refuse("character code out of range");
+        head.code = code;
         head.length = pl - 11;
         head.big = true;
     }

@@ -24,9 +24,9 @@ extern PkState pk_state;
 // Finds the font's PK file and makes it the PK stream: at dpi, dpi + 1,
 // dpi - 1, ... dpi ± (dpi / 500 + 1) in the font libraries (fonts without
 // an area) and then along the area or the PK path; after making the font
-// (fonts without an area), at dpi once more; then at the last-resort sizes,
-// nearest below first, which the printer scales (loaded_dpi is set). False,
-// with a warning, when nothing is found.
+// (fonts without an area), at dpi once more unless -M; then at the
+// last-resort sizes, nearest below first, which the printer scales
+// (loaded_dpi is set). False, with a warning, when nothing is found.
 bool open_pk(FontDesc& font);
 
 // Loads the font's PK file, or only its TFM widths when no PK file is
