@@ -18,6 +18,9 @@
 #include "dvi/page_list.h"
 #include "dvi/sectioning.h"
 #include "fonts/font_desc.h"
+#include "fonts/font_download.h"
+#include "fonts/pk_font.h"
+#include "fonts/raster_pool.h"
 #include "fonts/resolution.h"
 #include "output/document.h"
 #include "output/headers.h"
@@ -36,6 +39,9 @@ void reset_run(const char* invocation_name)
     dvi_input = DviInput{};
     font_tables = FontTables{};
     known_sizes = KnownSizes{};
+    pk_state = PkState{};
+    raster_pool = RasterPool{};
+    download_state = DownloadState{};
     header_list = HeaderList{};
     paper_list = PaperList{};
     paper_choice = PaperChoice{};

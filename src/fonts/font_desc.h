@@ -21,6 +21,7 @@ struct CharDesc {
     unsigned char* packet;   // PK, re-encoded or VF packet; none without glyph
     int16_t pixel_width;     // escapement in pixels at the font's dpi
     uint8_t flags;
+    uint32_t packet_length;  // bytes stored at packet: no reader goes past them
 };
 
 // What a font is loaded as.

@@ -32,3 +32,9 @@ std::string split_library_list(std::string_view value, std::string& names)
     drop_trailing_separator(names);
     return directories;
 }
+
+File* font_library_open(const char*, int)
+{
+    // No library directory is read yet, so no font is found in one.
+    return nullptr;
+}

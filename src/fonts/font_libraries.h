@@ -9,3 +9,11 @@
 // a path list); the others are library names (into names). A trailing ";" is
 // dropped from both.
 std::string split_library_list(std::string_view value, std::string& names);
+
+struct File;
+
+// The open library file positioned at the PK data of a font at a
+// resolution, or none. On success the PK name buffer holds the library's
+// description of the font and the PK stream is marked as the library's,
+// so that the PK loader does not close it.
+File* font_library_open(const char* font_name, int dpi);

@@ -215,15 +215,15 @@ void sync_position()
     p.out_h = p.cur_h;
 }
 
-void draw_char(int font_number, int pixel_width, unsigned char code)
+void draw_char(const FontDesc& font, const CharDesc& c, unsigned char code)
 {
     sync_position();
-    if (font_number != positions.last_font) {
-        font_cmd_out(font_number);
-        positions.last_font = font_number;
+    if (font.ps_font_number != positions.last_font) {
+        font_cmd_out(font.ps_font_number);
+        positions.last_font = font.ps_font_number;
     }
     string_char_out(code);
-    positions.out_h = positions.cur_h + pixel_width;
+    positions.out_h = positions.cur_h + c.pixel_width;
 }
 
 void draw_rule(int width, int height)

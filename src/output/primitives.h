@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "fonts/font_desc.h"
 #include "platform/file_io.h"
 
 constexpr int output_line_length = 72;
@@ -69,10 +70,9 @@ void font_cmd_out(int font_number);
 void new_line();
 void line_cmd_out(const char* text);
 void sync_position();
-// Sets one character of the selected font at the wanted position: code is
-// its 8-bit code, pixel_width its width in pixels, font_number the
-// PostScript number of the font it belongs to.
-void draw_char(int font_number, int pixel_width, unsigned char code);
+// Sets character c (code) of a downloaded or resident font at the wanted
+// position; the PostScript current point then lies its pixel width further.
+void draw_char(const FontDesc& font, const CharDesc& c, unsigned char code);
 void draw_rule(int width, int height);
 void reset_positions();
 

@@ -22,6 +22,7 @@
 #include "support/in_process.h"
 #include "support/lmodern.h"
 #include "support/page_writer.h"
+#include "support/sample_font.h"
 #include "support/programs.h"
 
 namespace fs = std::filesystem;
@@ -151,7 +152,7 @@ void gammas(const FontDesc& f, int n, int h, int v, int count)
     positions.cur_h = h;
     positions.cur_v = v;
     for (int i = 0; i < count; ++i) {
-        draw_char(n, f.chars[0].pixel_width, 0);
+        draw_sample_char(n, f.chars[0].pixel_width, 0);
         positions.cur_h += f.chars[0].pixel_width;
     }
 }
@@ -210,7 +211,7 @@ TEST_F(ResidentRender, MapInstructionsShapeTheGlyphs)
             positions.cur_h = 100;
             positions.cur_v = 1500;
             for (int i = 0; i < 2; ++i) {
-                draw_char(5, fonts[2]->chars['I'].pixel_width, 'I');
+                draw_sample_char(5, fonts[2]->chars['I'].pixel_width, 'I');
                 positions.cur_h += fonts[2]->chars['I'].pixel_width;
             }
         });

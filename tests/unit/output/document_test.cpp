@@ -15,6 +15,7 @@
 #include "output/paper_choice.h"
 #include "output/primitives.h"
 #include "support/in_process.h"
+#include "support/sample_font.h"
 #include "support/section_head.h"
 #include "support/programs.h"
 
@@ -442,7 +443,7 @@ TEST_F(Document, PageEndShowsThePendingString)
         open_output(0);
         page_begin();
         positions.cur_h = positions.cur_v = 0;
-        draw_char(1, 5, 'x');
+        draw_sample_char(1, 5, 'x');
         page_end();
         finish_output();
     });

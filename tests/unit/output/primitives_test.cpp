@@ -4,6 +4,7 @@
 
 #include "output/primitives.h"
 #include "support/in_process.h"
+#include "support/sample_font.h"
 #include "support/output_capture.h"
 
 using Primitives = QuillTest;
@@ -266,16 +267,16 @@ TEST_F(Primitives, CharactersCollectIntoOneLiteral)
     reset_positions();
     positions.cur_h = 100;
     positions.cur_v = 200;
-    draw_char(1, 10, 'A');
+    draw_sample_char(1, 10, 'A');
     positions.cur_h = 110;   // exactly the width: no movement
-    draw_char(1, 11, 'B');
+    draw_sample_char(1, 11, 'B');
     positions.cur_h = 123;   // two pixels more than the width
-    draw_char(1, 9, 'C');
+    draw_sample_char(1, 9, 'C');
     positions.cur_h = 132;
-    draw_char(2, 9, 'D');   // another font closes the literal
+    draw_sample_char(2, 9, 'D');   // another font closes the literal
     positions.cur_h = 141;
     positions.cur_v = 240;
-    draw_char(2, 9, 'E');
+    draw_sample_char(2, 9, 'E');
     string_end();
     EXPECT_EQ(out.text(), "100 200 a Fa(AB)r(C)p Fb(D)141 240 y(E)");
     EXPECT_EQ(positions.out_h, 150);

@@ -14,6 +14,7 @@
 #include "support/ghostscript.h"
 #include "support/in_process.h"
 #include "support/page_writer.h"
+#include "support/sample_font.h"
 #include "support/programs.h"
 
 namespace fs = std::filesystem;
@@ -43,7 +44,7 @@ public:
     {
         positions.cur_h = h;
         positions.cur_v = v;
-        draw_char(1, code - 64, code);
+        draw_sample_char(1, code - 64, code);
         boxes.push_back({h, v - 3, h + 3, v});
     }
     void rule(int h, int v, int width, int height)

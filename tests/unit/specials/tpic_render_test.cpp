@@ -13,6 +13,7 @@
 #include "support/ghostscript.h"
 #include "support/in_process.h"
 #include "support/page_writer.h"
+#include "support/sample_font.h"
 #include "support/programs.h"
 #include "support/tpic_specials.h"
 
@@ -247,7 +248,7 @@ TEST_F(TpicPage, TextAroundDrawings)
         auto character = [](int h, int v) {
             positions.cur_h = h;
             positions.cur_v = v;
-            draw_char(1, 'J' - 64, 'J');
+            draw_sample_char(1, 'J' - 64, 'J');
         };
         font_cmd_out(1);
         character(100, 100);

@@ -1,0 +1,36 @@
+// Bitmap fonts from PK files: finding the file at the wanted resolution or
+// a neighbouring one, and reading its character packets, which stay packed
+// in the raster pool until they are unpacked, re-packed or downloaded.
+#pragma once
+
+#include <string>
+
+#include "fonts/font_desc.h"
+#include "platform/file_io.h"
+
+struct PkState {
+    // The PK file name tried last ("<font>.<dpi>pk"), or a font library's
+    // description of the font; PK error messages name it.
+    std::string name;
+    FileHandle file;               // the PK file the search opened
+    File* stream = nullptr;        // what the loader reads: file, or a library's file
+    bool library_stream = false;   // the stream belongs to a font library: not closed
+    bool scaling_warned = false;   // "Such scaling ..." said in this run
+    bool repair_explained = false; // the zero-escapement explanation said in this run
+};
+
+extern PkState pk_state;
+
+// Finds the font's PK file and makes it the PK stream: at dpi, dpi + 1,
+// dpi - 1, ... dpi ± (dpi / 500 + 1) in the font libraries (fonts without
+// an area) and then along the area or the PK path; after making the font
+// (fonts without an area), at dpi once more unless -M; then at the
+// last-resort sizes, nearest below first, which the printer scales
+// (loaded_dpi is set). False, with a warning, when nothing is found.
+bool open_pk(FontDesc& font);
+
+// Loads the font's PK file, or only its TFM widths when no PK file is
+// found. Characters that a pre-scan (-a) found unused keep their widths but
+// store no packet. Malformed PK data end the run with
+// "! Bad PK file <name>: <reason>".
+void load_font(FontDesc& font);

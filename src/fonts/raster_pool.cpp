@@ -1,0 +1,43 @@
+#include "fonts/raster_pool.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "driver/diagnostics.h"
+#include "driver/memory.h"
+#include "driver/settings.h"
+
+RasterPool raster_pool;
+
+unsigned char* take_raster(long n)
+{
+    RasterPool& pool = raster_pool;
+    if (pool.left < n || (n > raster_own_storage_limit && settings.compress_fonts)) {
+        if (debugging(debug_memory))
+            std::fprintf(stderr, "Allocating new raster memory (%ld req, %ld left)\n", n, pool.left);
+        // A large packet gets its own block and the current chunk stays.
+        if (n > raster_own_storage_limit)
+            return static_cast<unsigned char*>(allocate(n));
+        pool.next = static_cast<unsigned char*>(allocate(raster_chunk_size));
+        pool.left = raster_chunk_size;
+    }
+    unsigned char* bytes = pool.next;
+    pool.next += n;
+    pool.left -= n;
+    return bytes;
+}
+
+unsigned char* scratch_raster(long need)
+{
+    RasterPool& pool = raster_pool;
+    if (need > pool.scratch_size || !pool.scratch) {
+        long size = need <= scratch_raster_minimum ? scratch_raster_minimum : need + need / 4;
+        pool.scratch.reset(new (std::nothrow) unsigned char[size]);
+        pool.scratch_size = pool.scratch ? size : 0;
+        if (!pool.scratch)
+            report_error("! no memory");
+    }
+    std::memset(pool.scratch.get(), 0, static_cast<size_t>(need));
+    return pool.scratch.get();
+}

@@ -1,0 +1,50 @@
+#include "support/pk_fonts.h"
+
+#include <filesystem>
+
+#include "driver/settings.h"
+#include "driver/string_pool.h"
+#include "dvi/dvi_input.h"
+#include "fonts/font_definition.h"
+#include "fonts/pk_font.h"
+#include "support/tfm_writer.h"
+
+void PkFontTest::SetUp()
+{
+    QuillTest::SetUp();
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+        std::filesystem::remove_all(entry.path());
+    dvi_input.conv = 1.0 / 65536;
+    dvi_input.v_conv = 1.0 / 65536;
+    dvi_input.alpha = 0.0625;
+    dvi_input.font_size_tolerance = 66;
+    settings.mag = 1000;
+    settings.pk_path = new_string(dir.path.string());
+    settings.tfm_path = new_string(dir.path.string());
+}
+
+FontDesc* PkFontTest::font(const char* name, int dpi, int32_t checksum, const char* area)
+{
+    FontDesc* f = new_font_desc(checksum, 10 << 16, 10 << 16, new_string(name), new_string(area));
+    f->dpi = f->loaded_dpi = static_cast<uint16_t>(dpi);
+    f->next = font_tables.font_list;
+    font_tables.font_list = f;
+    return f;
+}
+
+void PkFontTest::write_pk(const std::string& name, int dpi, const PkWriter& pk) const
+{
+    dir.write(name + "." + std::to_string(dpi) + "pk", pk.bytes());
+}
+
+void PkFontTest::write_tfm(const std::string& name) const
+{
+    TfmWriter tfm;
+    tfm.character('A', fix_word(0.5));
+    dir.write(name + ".tfm", tfm.bytes());
+}
+
+Outcome PkFontTest::load(FontDesc* f)
+{
+    return capture([f] { load_font(*f); });
+}
