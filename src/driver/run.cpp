@@ -24,6 +24,9 @@
 #include "output/paper_choice.h"
 #include "output/primitives.h"
 #include "platform/system.h"
+#include "specials/color.h"
+#include "specials/figure_keywords.h"
+#include "specials/specials.h"
 
 RunState run_state;
 
@@ -45,6 +48,9 @@ void reset_run(const char* invocation_name)
     output_numbering = OutputNumbering{};
     run_state = RunState{};
     config_state = ConfigState{};
+    specials = SpecialState{};
+    keyword_parse = KeywordParse{};
+    init_color();
     reset_path_search();
     release_all_memory();
     init_hex_table();
@@ -76,6 +82,14 @@ int default_max_drift(int dpi)
     if (dpi < 1199)
         return dpi / 200 + 3;
     return dpi / 400 + 6;
+}
+
+void add_requested_prologues()
+{
+    if (specials.special_header_needed)
+        add_header("special.pro");
+    if (specials.color_header_needed)
+        add_header("color.pro");
 }
 
 void plan_copies(int section_count)
@@ -212,6 +226,7 @@ bool run_steps(const Words& words)
         print_usage();
         return false;
     }
+    init_color();
     if (!dvi_input.dvi_file)
         report_error(format_text("! DVI file <%s> can't be opened.", settings.input_name));
     if (!file_seek(*dvi_input.dvi_file, 0))
@@ -224,8 +239,10 @@ bool run_steps(const Words& words)
     if (settings.v_max_drift < 0)
         settings.v_max_drift = default_max_drift(settings.v_dpi);
 
+    add_requested_prologues();
     if (!settings.separate_files) {
         open_output(0);
+        emit_header_specials();
         finish_output();
     }
 
