@@ -150,19 +150,19 @@ bool paper_set()
 } // namespace
 
 const std::vector<PrescanRowCase> prescan_row_cases = {
-    {"!/x 1 def", true, true, false, false, header_text_kept},
-    {"background Yellow", false, true, true, false, background_set},
-    {"color push Red", true, true, true, false, red_pushed},
-    {"header=extra.pro", true, true, false, false, header_added},
-    {"landscape", false, false, false, false, landscape_set},
-    {"papersize=8in,11in", false, false, false, false, paper_set},
-    {"xtex:note", true, true, false, false, nullptr},
-    {"html:<a href=x>", true, false, false, true, nullptr},
-    {"psfile=fig.eps hscale=50", true, true, false, true, nullptr},
-    {"\"psfile=fig.eps", true, true, false, false, nullptr},
-    {"ps: 0 0 moveto", true, true, false, true, nullptr},
-    {"Warning: check", true, true, false, true, nullptr},
-    {"backgroun Yellow", true, true, false, true, nullptr},
+    {"!/x 1 def", true, true, false, false, false, header_text_kept},
+    {"background Yellow", false, true, true, false, false, background_set},
+    {"color push Red", true, true, true, false, false, red_pushed},
+    {"header=extra.pro", true, true, false, false, false, header_added},
+    {"landscape", false, false, false, false, false, landscape_set},
+    {"papersize=8in,11in", false, false, false, false, false, paper_set},
+    {"xtex:note", true, true, false, false, false, nullptr},
+    {"html:<a href=x>", true, false, false, true, false, nullptr},
+    {"psfile=fig.eps hscale=50", true, true, false, true, true, nullptr},
+    {"\"psfile=fig.eps", true, true, false, false, false, nullptr},
+    {"ps: 0 0 moveto", true, true, false, true, true, nullptr},
+    {"Warning: check", true, true, false, true, true, nullptr},
+    {"backgroun Yellow", true, true, false, true, true, nullptr},
 };
 
 void expect_prescan_row(const PrescanRowCase& c, bool alternative)
@@ -182,7 +182,8 @@ void expect_prescan_row(const PrescanRowCase& c, bool alternative)
         EXPECT_EQ(specials.color_header_needed, c.color_header) << label;
         // The keyword step runs on pages that are output only.
         bool stepped = std::strlen(keyword_parse.keyword_text) > 0;
-        EXPECT_EQ(stepped, c.keyword_step && full_scan == 1) << label << " full scan " << full_scan;
+        bool steps = alternative ? c.keyword_step_alternative : c.keyword_step_standard;
+        EXPECT_EQ(stepped, steps && full_scan == 1) << label << " full scan " << full_scan;
         if (c.took_effect) {
             EXPECT_TRUE(c.took_effect()) << label;
         }

@@ -31,7 +31,8 @@ struct PrescanRowCase {
     bool special_header_standard;   // sets the flag for "special.pro"
     bool special_header_alternative;
     bool color_header;
-    bool keyword_step;              // parses the first figure keyword
+    bool keyword_step_standard;     // parses the first figure keyword
+    bool keyword_step_alternative;
     bool (*took_effect)();          // the row's own effect; none: nothing to see
 };
 
