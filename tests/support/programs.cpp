@@ -1,5 +1,6 @@
 #include "support/programs.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -62,6 +63,11 @@ ProgramResult run_program(const ProgramRun& run)
     }
     if (run.stdin_pipe) {
         close(in_pipe[0]);
+        // A program that ends before reading everything must not end the
+        // test with SIGPIPE.
+        struct sigaction ignore = {}, old = {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGPIPE, &ignore, &old);
         const std::string& text = run.stdin_text;
         size_t done = 0;
         while (done < text.size()) {
@@ -71,6 +77,7 @@ ProgramResult run_program(const ProgramRun& run)
             done += static_cast<size_t>(n);
         }
         close(in_pipe[1]);
+        sigaction(SIGPIPE, &old, nullptr);
     }
     int status = 0;
     waitpid(pid, &status, 0);
