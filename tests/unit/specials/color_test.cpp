@@ -132,6 +132,7 @@ TEST_F(ColorTest, ColorSpecialForms)
         const char* err;
     } cases[] = {
         {"color push  Red", "Black|Red", ""},
+        {"color pushRed", "Black|Red", ""},   // as at output time
         {"color push", "Black|", "quill: color special without a color\n"},
         {"color", "", "quill: color special without a color\n"},
         {"color pop", "Black", ""},
