@@ -29,6 +29,9 @@
 #include "output/primitives.h"
 #include "platform/system.h"
 #include "specials/tpic.h"
+#include "specials/color.h"
+#include "specials/figure_keywords.h"
+#include "specials/specials.h"
 
 RunState run_state;
 
@@ -55,6 +58,9 @@ void reset_run(const char* invocation_name)
     config_state = ConfigState{};
     resident_fonts = ResidentFonts{};
     tpic = TpicState{};
+    specials = SpecialState{};
+    keyword_parse = KeywordParse{};
+    init_color();
     reset_path_search();
     release_all_memory();
     init_hex_table();
@@ -86,6 +92,16 @@ int default_max_drift(int dpi)
     if (dpi < 1199)
         return dpi / 200 + 3;
     return dpi / 400 + 6;
+}
+
+void add_requested_prologues()
+{
+    if (resident_fonts.resident_fonts_used)
+        add_header("texps.pro");
+    if (specials.special_header_needed)
+        add_header("special.pro");
+    if (specials.color_header_needed)
+        add_header("color.pro");
 }
 
 void plan_copies(int section_count)
@@ -223,6 +239,7 @@ bool run_steps(const Words& words)
         print_usage();
         return false;
     }
+    init_color();
     if (!dvi_input.dvi_file)
         report_error(format_text("! DVI file <%s> can't be opened.", settings.input_name));
     if (!file_seek(*dvi_input.dvi_file, 0))
@@ -235,12 +252,10 @@ bool run_steps(const Words& words)
     if (settings.v_max_drift < 0)
         settings.v_max_drift = default_max_drift(settings.v_dpi);
 
-    // The prologues the pages asked for.
-    if (resident_fonts.resident_fonts_used)
-        add_header("texps.pro");
-
+    add_requested_prologues();
     if (!settings.separate_files) {
         open_output(0);
+        emit_header_specials();
         finish_output();
     }
 

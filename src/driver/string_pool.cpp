@@ -13,7 +13,17 @@ void new_string_block()
     string_pool.block = start;
     string_pool.next_string = start;
     string_pool.limit = start + string_block_limit;
+    string_pool.end = start + string_block_size;
     *string_pool.next_string++ = '\0';
+}
+
+void new_text_block(long length)
+{
+    auto* start = static_cast<char*>(allocate(2 * length + 1000));
+    string_pool.block = start;
+    string_pool.next_string = start;
+    string_pool.limit = start + 2 * length + 700;
+    string_pool.end = start + 2 * length + 1000;
 }
 
 void init_string_pool()
@@ -53,7 +63,7 @@ void ensure_string_room()
 char* pool_write(std::string_view text)
 {
     long needed = static_cast<long>(text.size()) + 1;
-    long room = string_pool.block + string_block_size - string_pool.next_string;
+    long room = string_pool.end - string_pool.next_string;
     if (needed > room) {
         if (needed > string_block_size - 1)
             report_error("! out of string space");

@@ -11,12 +11,18 @@ struct StringPool {
     char* block = nullptr;          // start of the current block
     char* next_string = nullptr;    // write cursor
     char* limit = nullptr;          // block + 24800
+    char* end = nullptr;            // the end of the block
     char* empty_string = nullptr;   // the empty string at the very start
 };
 
 extern StringPool string_pool;
 
 void new_string_block();
+
+// A block of its own for a text of length bytes that does not fit the room
+// left: 2 × length + 1000 bytes, of which the last 300 are slack. The rest of
+// the old block is abandoned.
+void new_text_block(long length);
 
 // Copies a text into the pool; none for none. A text of 24799 characters or
 // more can never fit a block and is fatal.

@@ -7,11 +7,14 @@
 #include "dvi/dvi_input.h"
 #include "dvi/dvi_opcodes.h"
 #include "fonts/font_definition.h"
+#include "specials/color.h"
+#include "specials/specials.h"
 
 void skip_page()
 {
     if (debugging(debug_pages))
         std::fprintf(stderr, "Skipping page %ld\n", static_cast<long>(dvi_input.cur_page_number));
+    bop_color(false);
     for (;;) {
         int c = dvi_byte();
         const ScanStep step = scan_steps[c];
@@ -20,8 +23,8 @@ void skip_page()
             dvi_skip(step.bytes);
             break;
         case ScanAction::special:
-            // Nothing of a skipped page is output: the text is read past.
-            dvi_skip(dvi_length(step.bytes));
+            // Paper size, headers and colours carry over from skipped pages.
+            predospecial(dvi_length(step.bytes), 0);
             break;
         case ScanAction::font_def:
             define_font(step.bytes);

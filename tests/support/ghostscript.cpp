@@ -30,6 +30,28 @@ long Bitmap::count_black() const
     return count_black(0, 0, width, height);
 }
 
+ColorBitmap::Pixel ColorBitmap::at(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return {-1, -1, -1};
+    size_t i = (static_cast<size_t>(y) * width + x) * 3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+}
+
+long ColorBitmap::count(Pixel colour, int x0, int y0, int x1, int y1) const
+{
+    long n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            n += at(x, y) == colour;
+    return n;
+}
+
+long ColorBitmap::count(Pixel colour) const
+{
+    return count(colour, 0, 0, width, height);
+}
+
 bool Rendering::ok() const
 {
     return exit_code == 0 && log.find("Error") == std::string::npos;
@@ -37,29 +59,50 @@ bool Rendering::ok() const
 
 namespace {
 
+// Header fields may be separated by comment lines.
+template <class T>
+void header_field(std::istream& in, T& value)
+{
+    in >> std::ws;
+    while (in.peek() == '#') {
+        std::string comment;
+        std::getline(in, comment);
+        in >> std::ws;
+    }
+    in >> value;
+}
+
 Bitmap read_pbm(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     std::string magic;
     Bitmap page;
-    // Header fields may be separated by comment lines.
-    auto field = [&](auto& value) {
-        in >> std::ws;
-        while (in.peek() == '#') {
-            std::string comment;
-            std::getline(in, comment);
-            in >> std::ws;
-        }
-        in >> value;
-    };
-    field(magic);
-    field(page.width);
-    field(page.height);
+    header_field(in, magic);
+    header_field(in, page.width);
+    header_field(in, page.height);
     in.get();   // the single blank after the header
     page.bits.resize(static_cast<size_t>((page.width + 7) / 8) * page.height);
     in.read(reinterpret_cast<char*>(page.bits.data()), static_cast<std::streamsize>(page.bits.size()));
     if (magic != "P4" || !in)
         page = Bitmap{};
+    return page;
+}
+
+ColorBitmap read_ppm(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string magic;
+    int max_value = 0;
+    ColorBitmap page;
+    header_field(in, magic);
+    header_field(in, page.width);
+    header_field(in, page.height);
+    header_field(in, max_value);
+    in.get();
+    page.rgb.resize(static_cast<size_t>(page.width) * page.height * 3);
+    in.read(reinterpret_cast<char*>(page.rgb.data()), static_cast<std::streamsize>(page.rgb.size()));
+    if (magic != "P6" || max_value != 255 || !in)
+        page = ColorBitmap{};
     return page;
 }
 
@@ -76,11 +119,22 @@ Rendering run_gs(const std::vector<std::string>& args, const fs::path& directory
     return result;
 }
 
-std::string page_name(int n)
+std::string page_name(int n, const char* extension)
 {
     char name[32];
-    std::snprintf(name, sizeof name, "page-%03d.pbm", n);
+    std::snprintf(name, sizeof name, "page-%03d.%s", n, extension);
     return name;
+}
+
+Rendering render(const char* device, const char* extension, const fs::path& file, int h_dpi, int v_dpi,
+                 int width_bp, int height_bp, const TempDir& pages)
+{
+    return run_gs({std::string("-sDEVICE=") + device, "-r" + std::to_string(h_dpi) + "x" + std::to_string(v_dpi),
+                   "-dDEVICEWIDTHPOINTS=" + std::to_string(width_bp),
+                   "-dDEVICEHEIGHTPOINTS=" + std::to_string(height_bp), "-dFIXEDMEDIA",
+                   "-sOutputFile=" + (pages.path / (std::string("page-%03d.") + extension)).string(),
+                   file.string()},
+                  pages.path);
 }
 
 } // namespace
@@ -88,13 +142,18 @@ std::string page_name(int n)
 Rendering render_pbm(const fs::path& file, int h_dpi, int v_dpi, int width_bp, int height_bp)
 {
     TempDir pages;
-    Rendering result = run_gs({"-sDEVICE=pbmraw", "-r" + std::to_string(h_dpi) + "x" + std::to_string(v_dpi),
-                               "-dDEVICEWIDTHPOINTS=" + std::to_string(width_bp),
-                               "-dDEVICEHEIGHTPOINTS=" + std::to_string(height_bp), "-dFIXEDMEDIA",
-                               "-sOutputFile=" + (pages.path / "page-%03d.pbm").string(), file.string()},
-                              pages.path);
-    for (int n = 1; fs::exists(pages.path / page_name(n)); ++n)
-        result.pages.push_back(read_pbm(pages.path / page_name(n)));
+    Rendering result = render("pbmraw", "pbm", file, h_dpi, v_dpi, width_bp, height_bp, pages);
+    for (int n = 1; fs::exists(pages.path / page_name(n, "pbm")); ++n)
+        result.pages.push_back(read_pbm(pages.path / page_name(n, "pbm")));
+    return result;
+}
+
+Rendering render_ppm(const fs::path& file, int h_dpi, int v_dpi, int width_bp, int height_bp)
+{
+    TempDir pages;
+    Rendering result = render("ppmraw", "ppm", file, h_dpi, v_dpi, width_bp, height_bp, pages);
+    for (int n = 1; fs::exists(pages.path / page_name(n, "ppm")); ++n)
+        result.color_pages.push_back(read_ppm(pages.path / page_name(n, "ppm")));
     return result;
 }
 

@@ -18,16 +18,36 @@ struct Bitmap {
     long count_black(int x0, int y0, int x1, int y1) const;
 };
 
+// One page of a PPM rendering.
+struct ColorBitmap {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;   // three bytes per pixel, rows from the top
+    struct Pixel {
+        int r, g, b;
+        bool operator==(const Pixel&) const = default;
+    };
+    Pixel at(int x, int y) const;
+    // Pixels of exactly this colour inside columns x0..x1-1, rows y0..y1-1.
+    long count(Pixel colour, int x0, int y0, int x1, int y1) const;
+    long count(Pixel colour) const;
+};
+
 struct Rendering {
     int exit_code = -1;
     std::string log;             // what Ghostscript printed
     std::vector<Bitmap> pages;
+    std::vector<ColorBitmap> color_pages;   // from render_ppm
     bool ok() const;             // ran to the end without a PostScript error
 };
 
 // Renders every page of a PostScript file on paper of the given size (big
 // points) at the given resolution.
 Rendering render_pbm(const std::filesystem::path& file, int h_dpi, int v_dpi, int width_bp,
+                     int height_bp);
+
+// The same in colour.
+Rendering render_ppm(const std::filesystem::path& file, int h_dpi, int v_dpi, int width_bp,
                      int height_bp);
 
 // Runs PostScript files one after the other without rendering anything.

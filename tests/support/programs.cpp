@@ -66,6 +66,11 @@ ProgramResult run_program(const ProgramRun& run)
         // fails instead of killing the tests.
         std::signal(SIGPIPE, SIG_IGN);
         close(in_pipe[0]);
+        // A program that ends before reading everything must not end the
+        // test with SIGPIPE.
+        struct sigaction ignore = {}, old = {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGPIPE, &ignore, &old);
         const std::string& text = run.stdin_text;
         size_t done = 0;
         while (done < text.size()) {
@@ -75,6 +80,7 @@ ProgramResult run_program(const ProgramRun& run)
             done += static_cast<size_t>(n);
         }
         close(in_pipe[1]);
+        sigaction(SIGPIPE, &old, nullptr);
     }
     int status = 0;
     waitpid(pid, &status, 0);

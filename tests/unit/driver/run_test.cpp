@@ -1,6 +1,8 @@
 #include "driver/run.h"
 #include "driver/settings.h"
 #include "driver/string_pool.h"
+#include "output/headers.h"
+#include "specials/specials.h"
 #include "support/in_process.h"
 #include "support/programs.h"
 #include "support/scoped.h"
@@ -145,4 +147,23 @@ TEST_F(RunSequence, HeadersDeclaredMemoryComesOffThePrinters)
     std::string main_prologue = read_file(std::string(QUILL_BINARY_DIR) + "/drive/c/tarvo/data/quill/tex.pro");
     EXPECT_EQ(settings.printer_memory, 180000 - 50000 - static_cast<long>(main_prologue.size()));
     EXPECT_NE(read_file(dir.path / "doc.ps").find("%%BeginProcSet: big.pro"), std::string::npos);
+}
+
+// After the prescan: the special prologue, then the colour prologue, each
+// when the specials asked for it.
+TEST_F(RunSequence, ProloguesThatSpecialsAskFor)
+{
+    auto headers = [] {
+        std::string names;
+        for (const HeaderRecord* h = header_list.first; h; h = h->next)
+            names += std::string(h->name) + " ";
+        return names;
+    };
+    add_header("tex.pro");
+    add_requested_prologues();
+    EXPECT_EQ(headers(), "tex.pro ");
+    specials.color_header_needed = true;
+    specials.special_header_needed = true;
+    add_requested_prologues();
+    EXPECT_EQ(headers(), "tex.pro special.pro color.pro ");
 }

@@ -38,14 +38,44 @@ const std::set<std::string> walk_messages = {
     "! out of string space",
 };
 
+// Skipped pages hand their specials to the pre-scan, which warns about
+// texts that the corruption made wrong.
+const char* const special_warnings[] = {
+    "quill: special of length ",
+    "quill: color special without a color\n",
+    "quill: expected number!  returning 10\n",
+    "quill: expected units!  assuming inches.\n",
+    "You've mistakenly made a global color change ",
+    "on page ",
+};
+
+std::string without_special_warnings(const std::string& err)
+{
+    std::string rest;
+    size_t start = 0;
+    while (start < err.size()) {
+        size_t end = err.find('\n', start);
+        end = end == std::string::npos ? err.size() : end + 1;
+        std::string line = err.substr(start, end - start);
+        bool warning = false;
+        for (const char* w : special_warnings)
+            warning = warning || line.rfind(w, 0) == 0;
+        if (!warning)
+            rest += line;
+        start = end;
+    }
+    return rest;
+}
+
 // Runs the walk: either it succeeds or it ends with one of the walk's
-// fatal messages, and nothing else is written.
+// fatal messages, and nothing else is written but warnings about specials.
 void expect_clean_end(const std::string& bytes, const std::string& label)
 {
     reset_run("quill");
     settings.quiet = true;
     attach_dvi_bytes(bytes);
     Outcome out = capture([] { walk_pages(); });
+    out.err = without_special_warnings(out.err);
     if (out.exit_code == 0) {
         EXPECT_EQ(out.err, "") << label;
         return;

@@ -4,6 +4,9 @@
 #include "dvi/dvi_input.h"
 #include "dvi/page_skip.h"
 #include "fonts/font_desc.h"
+#include "specials/color.h"
+#include "specials/figure_keywords.h"
+#include "specials/specials.h"
 #include "support/dvi_source.h"
 #include "support/dvi_writer.h"
 #include "support/in_process.h"
@@ -65,4 +68,26 @@ TEST_F(PageSkipTest, TracesTheSkippedPage)
     dvi_input.cur_page_number = -7;
     attach_dvi_bytes(DviWriter().eop().bytes());
     EXPECT_EQ(capture(skip_page).err, "Skipping page -7\n");
+}
+
+// A skipped page's specials reach the pre-scan, without the keyword step
+// that only pages being output take; its colour state is recorded at its
+// start.
+TEST_F(PageSkipTest, SpecialsReachThePreScan)
+{
+    DviWriter page;
+    page.special("!/x 1 def").special("papersize=5in,7in").special("color push Red");
+    page.special("psfile=fig.eps").special("header=").eop();
+    attach_dvi_bytes(page.bytes());
+    skip_page();
+    ASSERT_TRUE(specials.header_specials);
+    EXPECT_STREQ(specials.header_specials->text, "/x 1 def");
+    EXPECT_EQ(settings.paper_width, 5 * 4736286);
+    EXPECT_STREQ(color_stack_top(), "Red");
+    EXPECT_STREQ(keyword_parse.keyword_text, "");
+    EXPECT_TRUE(specials.special_header_needed);
+    EXPECT_TRUE(specials.color_header_needed);
+    ASSERT_TRUE(color_state.chains[0]);
+    EXPECT_EQ(color_state.chains[0]->key, 0);
+    EXPECT_STREQ(color_state.chains[0]->stack, "\nBlack");
 }

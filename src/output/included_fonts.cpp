@@ -1,0 +1,4 @@
+#include "output/included_fonts.h"
+
+// Figures' fonts are not scanned yet: a figure is included as it stands.
+void scan_included_fonts(const char*) {}

@@ -1,0 +1,7 @@
+// The fonts that an included PostScript figure uses, found from its
+// comments before any output.
+#pragma once
+
+// Called by the pre-scan for the file named by a figure special's psfile
+// keyword.
+void scan_included_fonts(const char* name);

@@ -1,0 +1,164 @@
+#include "specials/color.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "driver/diagnostics.h"
+#include "driver/memory.h"
+#include "dvi/dvi_input.h"
+#include "output/primitives.h"
+#include "specials/specials.h"
+
+ColorState color_state;
+
+namespace {
+
+// Model words longer than this are refused ("TeXcolor" and the word must
+// fit 100 characters).
+constexpr size_t max_model_length = 91;
+
+void set_stack(const char* text)
+{
+    size_t length = std::strlen(text);
+    std::memcpy(color_state.stack, text, length + 1);
+    color_state.length = static_cast<int>(length);
+}
+
+PageColorRecord* find_record(int32_t key)
+{
+    for (PageColorRecord* r = color_state.chains[key % page_color_chains]; r; r = r->next)
+        if (r->key == key)
+            return r;
+    return nullptr;
+}
+
+PageColorRecord* new_record(int32_t key)
+{
+    PageColorRecord* record = allocate_record<PageColorRecord>();
+    record->key = key;
+    record->stack = static_cast<char*>(allocate(color_state.length + 1));
+    std::memcpy(record->stack, color_state.stack, static_cast<size_t>(color_state.length) + 1);
+    if (color_state.current_background)
+        std::strcpy(record->background, color_state.current_background);
+    PageColorRecord*& chain = color_state.chains[key % page_color_chains];
+    record->next = chain;
+    chain = record;
+    return record;
+}
+
+} // namespace
+
+void init_color()
+{
+    color_state = ColorState{};
+}
+
+const char* color_stack_top()
+{
+    return std::strrchr(color_state.stack, '\n') + 1;
+}
+
+void set_color(const char* text)
+{
+    while (*text && special_blank(*text))
+        ++text;
+    if (*text == '"') {
+        if (text[1])
+            cmd_out(text + 1);
+        return;
+    }
+    const char* word_end = text;
+    while (*word_end && !special_blank(*word_end))
+        ++word_end;
+    const char* rest = word_end;
+    while (*rest && special_blank(*rest))
+        ++rest;
+    if (!*rest) {
+        // An empty colour text selects nothing.
+        if (*text)
+            cmd_out(text);
+        return;
+    }
+    size_t model_length = static_cast<size_t>(word_end - text);
+    if (model_length > max_model_length) {
+        special_error("color model name too long; ignored");
+        return;
+    }
+    cmd_out(rest);
+    cmd_out(("TeXcolor" + std::string(text, model_length)).c_str());
+}
+
+void push_color(const char* text, bool output)
+{
+    size_t length = std::strlen(text);
+    if (color_state.length + length > max_color_stack_length)
+        report_error("! out of color stack space");
+    char* end = color_state.stack + color_state.length;
+    *end = '\n';
+    std::memcpy(end + 1, text, length + 1);
+    color_state.length += static_cast<int>(length) + 1;
+    if (output)
+        set_color(text);
+}
+
+void pop_color(bool output)
+{
+    char* last = std::strrchr(color_state.stack, '\n');
+    if (last == color_state.stack)
+        return;   // the bottom stays
+    *last = '\0';
+    color_state.length = static_cast<int>(last - color_state.stack);
+    if (output)
+        set_color(color_stack_top());
+}
+
+void reset_color_stack(const char* text, bool output)
+{
+    if (!output && std::strrchr(color_state.stack, '\n') != color_state.stack) {
+        std::fputs("You've mistakenly made a global color change ", stderr);
+        std::fprintf(stderr, "to %s within nested colors\n", text);
+        std::fprintf(stderr, "on page %ld. Will try to recover.\n", static_cast<long>(dvi_input.cur_page_number));
+    }
+    color_state.stack[0] = '\0';
+    color_state.length = 0;
+    push_color(text, output);
+}
+
+void set_background(const char* text)
+{
+    size_t length = std::strlen(text);
+    if (length == 0)
+        return;
+    if (length > max_background_length) {
+        report_error(" color name too long; ignored");
+        return;
+    }
+    if (color_state.current_background)
+        std::memcpy(color_state.current_background, text, length + 1);
+}
+
+void bop_color(bool output)
+{
+    // The special pre-scan does not interpret colour specials: snapshots
+    // taken there would hold the colours of the run's start for every page.
+    if (dvi_input.in_pre_scan)
+        return;
+    int32_t key = static_cast<int32_t>(dvi_tell());
+    PageColorRecord* record = find_record(key);
+    if (!record) {
+        // First visit: nothing is painted.
+        color_state.current_background = new_record(key)->background;
+    } else {
+        set_stack(record->stack);
+        color_state.current_background = record->background;
+        const char* background = record->background;
+        if (output && *background && std::strcmp(background, "White") != 0) {
+            cmd_out("gsave");
+            set_color(background);
+            cmd_out("clippath fill grestore");
+        }
+    }
+    if (output && std::strcmp(color_stack_top(), "Black") != 0)
+        set_color(color_stack_top());
+}

@@ -1,0 +1,65 @@
+// Picture converters: outside programs that turn an IFF or Tektronix file
+// into PostScript, appended to the output file or written to the standard
+// output between the figure frame's procedures.
+#include <cstdio>
+#include <string>
+
+#include "config/path_search.h"
+#include "driver/diagnostics.h"
+#include "driver/settings.h"
+#include "output/primitives.h"
+#include "platform/file_names.h"
+#include "platform/shell.h"
+#include "specials/figure_special.h"
+
+namespace {
+
+// A file name as one word of a command line: quoted for the shell, and
+// never taken for an option.
+std::string command_word(const std::string& name)
+{
+    std::string native = native_name(name);
+    if (!native.empty() && native[0] == '-')
+        native = "./" + native;
+    return shell_quote(native);
+}
+
+// The converter appends to the output file: close it for the command and
+// open it again for appending.
+void run_appending(const std::string& command, const char* output_name)
+{
+    out_char('\n');
+    output_state.stream = nullptr;
+    bool written = file_close(output_state.file);
+    if (!written)
+        report_error("Problems with file writing; probably disk full.");
+    run_command(command);
+    FileHandle again = traced_open(output_name, "a");
+    if (!again)
+        report_error("! couldn't reopen PostScript file");
+    output_state.stream = again->fp;
+    output_state.file = std::move(again);
+    output_state.line_pos = 0;
+}
+
+} // namespace
+
+void run_converter(const char* converter, const char* name)
+{
+    if (!search_open(settings.pict_path, name, "r")) {
+        std::fprintf(stderr, " couldn't open %s\n", name);
+        return;
+    }
+    const std::string input = command_word(path_search.found_name);
+    progress_write(" [" + path_search.found_name);
+    std::fflush(stderr);
+    const char* output_name = settings.output_name;
+    if (*output_name && output_name[0] != '-') {
+        run_appending(std::string(converter) + " -f " + input + " " + command_word(output_name), output_name);
+    } else {
+        // The converter writes to the same standard output: ours goes first.
+        std::fflush(output_state.stream);
+        run_command(std::string(converter) + " -f " + input);
+    }
+    progress_write("]");
+}

@@ -1,0 +1,55 @@
+// Compiled once per program: what the two special dispatches do differently.
+#include "driver/diagnostics.h"
+#include "driver/string_pool.h"
+#include "specials/special_actions.h"
+#include "specials/special_rows.h"
+
+#if defined(QUILL_SPECIALS_ALTERNATIVE)
+
+namespace {
+
+// Every special but "landscape", "papersize", "xtex:" and "html:" asks for
+// the special prologue, so "background" does too.
+const SpecialRow prescan_rows[] = {
+    {"background", Match::prefix, background_special, true},
+    {"html:", Match::prefix, ignore_special, false},
+};
+
+} // namespace
+
+const SpecialRows configuration_prescan_rows{prescan_rows};
+// No Warning specials: such a text goes to the figure keywords.
+const SpecialRows configuration_output_rows{};
+
+void make_prescan_room(int32_t length)
+{
+    if (length > string_pool.limit - string_pool.next_string)
+        report_error("! out of string space in predospecial");
+}
+
+#else
+
+namespace {
+
+// "html:" is not recognised before output: it goes to the keyword step.
+const SpecialRow prescan_rows[] = {
+    {"background", Match::prefix, background_special, false},
+};
+
+const SpecialRow output_rows[] = {
+    {"arning", Match::warning, warning_special, false},
+};
+
+} // namespace
+
+const SpecialRows configuration_prescan_rows{prescan_rows};
+const SpecialRows configuration_output_rows{output_rows};
+
+// A special longer than the room left gets a pool block of its own.
+void make_prescan_room(int32_t length)
+{
+    if (length > string_pool.limit - string_pool.next_string)
+        new_text_block(length);
+}
+
+#endif

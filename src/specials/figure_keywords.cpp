@@ -1,0 +1,94 @@
+#include "specials/figure_keywords.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "driver/diagnostics.h"
+#include "specials/specials.h"
+
+const Keyword keyword_table[keyword_count] = {
+    {"psfile", file_value, nullptr},   {"ifffile", file_value, "iff2ps"}, {"tekfile", file_value, "tek2ps"},
+    {"hsize", number_value, nullptr},  {"vsize", number_value, nullptr},  {"hoffset", number_value, nullptr},
+    {"voffset", number_value, nullptr}, {"hscale", number_value, nullptr}, {"vscale", number_value, nullptr},
+    {"angle", number_value, nullptr},  {"llx", number_value, nullptr},    {"lly", number_value, nullptr},
+    {"urx", number_value, nullptr},    {"ury", number_value, nullptr},    {"rwi", number_value, nullptr},
+    {"rhi", number_value, nullptr},    {"clip", no_value, nullptr},
+};
+
+KeywordParse keyword_parse;
+
+namespace {
+
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+int find_keyword(const char* word)
+{
+    for (int i = 0; i < keyword_count; ++i) {
+        const char* a = word;
+        const char* b = keyword_table[i].name;
+        while (*a && lower(*a) == *b)
+            ++a, ++b;
+        if (!*a && !*b)
+            return i;
+    }
+    return -1;
+}
+
+// "%f" reads infinities and NaN too; neither can be passed on.
+void read_number()
+{
+    KeywordParse& k = keyword_parse;
+    if (std::sscanf(k.value_text, "%f", &k.value_num) != 1 || !std::isfinite(k.value_num)) {
+        special_error(format_text("Non-numeric value (%.100s) given for keyword %.100s", k.value_text,
+                                  k.keyword_text)
+                          .c_str());
+        k.value_num = 0;
+    }
+}
+
+} // namespace
+
+KeywordResult parse_keyword(char* p)
+{
+    KeywordParse& k = keyword_parse;
+    p = skip_special_blanks(p);
+    if (!*p)
+        return {nullptr, -1};
+    k.keyword_text = p;
+    while (*p && !special_blank(*p) && *p != '=')
+        ++p;
+    char terminator = *p;
+    if (*p)
+        *p++ = '\0';
+    int index = find_keyword(k.keyword_text);
+    if (index < 0)
+        return {p, -1};   // a value after it is parsed as the next keyword
+    const KeywordKind kind = keyword_table[index].kind;
+    if (kind == no_value)
+        return {p, index};
+    if (terminator && terminator != '=') {
+        p = skip_special_blanks(p);
+        if (*p == '=') {
+            ++p;
+            terminator = '=';
+        }
+    }
+    k.value_text = "";
+    if (terminator == '=') {
+        p = skip_special_blanks(p);
+        char close = ' ';
+        if (*p == '\'' || *p == '"')
+            close = *p++;
+        k.value_text = p;
+        while (*p && *p != close)
+            ++p;
+        if (*p)
+            *p++ = '\0';
+    }
+    if (kind == number_value)
+        read_number();
+    return {p, index};
+}

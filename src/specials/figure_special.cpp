@@ -1,0 +1,102 @@
+#include "specials/figure_special.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "config/path_search.h"
+#include "driver/diagnostics.h"
+#include "driver/settings.h"
+#include "output/file_copy.h"
+#include "output/primitives.h"
+#include "specials/figure_keywords.h"
+#include "specials/specials.h"
+
+namespace {
+
+constexpr size_t figure_name_size = 512;
+
+struct Figure {
+    char name[figure_name_size] = {};
+    const char* converter = nullptr;
+};
+
+void set_name(Figure& figure, const char* name)
+{
+    size_t length = std::strlen(name);
+    if (length >= figure_name_size) {
+        special_error("figure file name too long; ignored");
+        return;
+    }
+    std::memcpy(figure.name, name, length + 1);
+}
+
+// Whole numbers (within a thousandth) as integers, others with six
+// decimals.
+void write_number(float value)
+{
+    if (value > -2e9f && value < 2e9f) {
+        long n = static_cast<long>(value >= 0 ? value + 0.5 : value - 0.5);
+        double off = static_cast<double>(n) - value;
+        if (off > -0.001 && off < 0.001) {
+            num_out(n);
+            return;
+        }
+    }
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(value));
+    cmd_out(buffer);
+}
+
+void take_keyword(Figure& figure, int index)
+{
+    const KeywordParse& k = keyword_parse;
+    if (index >= first_output_keyword) {
+        if (keyword_table[index].kind == number_value)
+            write_number(k.value_num);
+        cmd_out(("@" + std::string(k.keyword_text)).c_str());
+    } else if (index >= 0) {
+        if (figure.name[0])
+            special_error(
+                format_text("More than one \\special %s given; %.100s ignored", "psfile", k.value_text).c_str());
+        else
+            set_name(figure, k.value_text);
+        figure.converter = keyword_table[index].converter;   // the last file keyword decides
+    } else if (!figure.name[0] && figure_file_found(k.keyword_text)) {
+        set_name(figure, k.keyword_text);   // a bare file name
+    } else {
+        special_error(
+            format_text("Unknown keyword (%.100s) in \\special will be ignored", k.keyword_text).c_str());
+    }
+}
+
+} // namespace
+
+bool figure_file_found(const char* name)
+{
+    return search_open(settings.figure_path, name, "r") != nullptr;
+}
+
+void figure_special(char* text)
+{
+    Figure figure;
+    sync_position();
+    cmd_out("@beginspecial");
+    for (char* cursor = text;;) {
+        KeywordResult k = parse_keyword(cursor);
+        if (!k.cursor)
+            break;
+        cursor = k.cursor;
+        take_keyword(figure, k.index);
+    }
+    cmd_out("@setspecial");
+    if (!figure.name[0]) {
+        special_error("No \\special psfile was given; figure will be blank");
+    } else if (figure.converter) {
+        run_converter(figure.converter, figure.name);
+    } else {
+        bool backquote = figure.name[0] == '`';
+        copy_figure_file(backquote ? figure.name + 1 : figure.name, backquote);
+    }
+    cmd_out("@endspecial");
+}

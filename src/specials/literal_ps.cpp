@@ -1,0 +1,108 @@
+// Literal PostScript from specials: the "ps:" forms, texts in double
+// quotes, and the literal header texts collected by the pre-scan.
+#include <cstring>
+#include <vector>
+
+#include "output/file_copy.h"
+#include "output/primitives.h"
+#include "specials/special_actions.h"
+#include "specials/specials.h"
+
+namespace {
+
+// "ps: plotfile name": a PostScript file copied in at the current position.
+void plot_file(char* text)
+{
+    char* name = text + 13;
+    while (*name == ' ')
+        ++name;
+    char close = ' ';
+    if (*name == '"') {
+        close = '"';
+        ++name;
+    }
+    if (char* end = std::strchr(name, close))
+        *end = '\0';
+    bool backquote = *name == '`';
+    copy_figure_file(backquote ? name + 1 : name, backquote);
+}
+
+} // namespace
+
+void emit_literal_ps(const char* text)
+{
+    out_char('\n');
+    int column = 0;
+    bool in_string = false;
+    char previous = '\0';
+    for (const char* p = text; *p; ++p) {
+        char c = *p;
+        if (column > 65 && c == ' ' && !in_string) {
+            out_char('\n');
+            column = 0;
+        } else {
+            out_char(c);
+            ++column;
+        }
+        if (c == '(' && previous != '\\')
+            in_string = true;
+        else if (c == ')' && previous != '\\')
+            in_string = false;
+        previous = c;
+    }
+    out_char('\n');
+}
+
+void emit_header_specials()
+{
+    if (!specials.header_specials)
+        return;
+    cmd_out("TeXDict");
+    cmd_out("begin");
+    cmd_out("@defspecial\n");
+    std::vector<const HeaderSpecial*> newest_first;
+    for (const HeaderSpecial* h = specials.header_specials; h; h = h->next)
+        newest_first.push_back(h);
+    for (auto h = newest_first.rbegin(); h != newest_first.rend(); ++h)
+        emit_literal_ps((*h)->text);
+    cmd_out("\n@fedspecial");
+    cmd_out("end");
+}
+
+// Runs in the figure frame: origin at the reference point, units of big
+// points, y upwards.
+void quoted_literal_special(char* text)
+{
+    sync_position();
+    cmd_out("@beginspecial");
+    cmd_out("@setspecial");
+    emit_literal_ps(text + 1);
+    cmd_out("\n@endspecial");
+}
+
+// Runs in the page's own coordinates. "ps::" forms write the text alone;
+// "ps:" text is followed by a full move, since it may have moved the
+// current point.
+void ps_special(char* text)
+{
+    reset_positions();
+    if (text[3] == ':') {
+        char* rest = text + 4;
+        if (std::strncmp(rest, "[begin]", 7) == 0) {
+            sync_position();
+            emit_literal_ps(text + 11);
+        } else if (std::strncmp(rest, "[end]", 5) == 0) {
+            emit_literal_ps(text + 9);
+        } else {
+            emit_literal_ps(rest);
+        }
+    } else if (std::strncmp(text + 3, " plotfile ", 10) == 0) {
+        sync_position();
+        plot_file(text);
+    } else {
+        sync_position();
+        emit_literal_ps(text + 3);
+        reset_positions();
+        sync_position();
+    }
+}

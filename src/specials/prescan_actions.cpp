@@ -1,0 +1,68 @@
+// The pre-scan's own rows: literal header text, header files, paper size
+// and orientation.
+#include <cstring>
+#include <string>
+
+#include "config/dimensions.h"
+#include "driver/diagnostics.h"
+#include "driver/memory.h"
+#include "driver/settings.h"
+#include "output/headers.h"
+#include "specials/special_actions.h"
+#include "specials/specials.h"
+
+namespace {
+
+constexpr const char* both_orientations = "both landscape and papersize specified:  ignoring landscape";
+
+} // namespace
+
+void header_text_special(char* text)
+{
+    const char* literal = text + 1;
+    size_t length = std::strlen(literal);
+    HeaderSpecial* record = allocate_record<HeaderSpecial>();
+    record->text = static_cast<char*>(allocate(static_cast<long>(length) + 1));
+    std::memcpy(record->text, literal, length + 1);
+    record->next = specials.header_specials;
+    specials.header_specials = record;
+}
+
+// "header", then blanks, "=" and "(" in any number, the name, then any
+// blanks and ")".
+void header_file_special(char* text)
+{
+    char* name = text + 6;
+    while (*name && (special_blank(*name) || *name == '=' || *name == '('))
+        ++name;
+    char* end = name + std::strlen(name);
+    while (end > name && (special_blank(end[-1]) || end[-1] == ')'))
+        --end;
+    if (end > name)
+        add_header(std::string(name, end).c_str());   // the text lives where the pool grows
+}
+
+void landscape_special(char*)
+{
+    if (settings.paper_width || settings.paper_height)
+        report_error(both_orientations);
+    else
+        settings.landscape = true;
+}
+
+// The first paper size that sets both dimensions wins.
+void papersize_special(char* text)
+{
+    char* size = text + 9;
+    while (*size == '=' || *size == ' ')
+        ++size;
+    if (settings.paper_width && settings.paper_height)
+        return;
+    if (settings.landscape) {
+        report_error(both_orientations);
+        settings.landscape = false;
+    }
+    parse_dimension(size, &settings.paper_width, &settings.paper_height);
+}
+
+void ignore_special(char*) {}

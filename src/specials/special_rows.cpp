@@ -1,0 +1,75 @@
+#include "specials/special_rows.h"
+
+#include <cstring>
+
+#include "specials/special_actions.h"
+#include "specials/tpic.h"
+
+namespace {
+
+// Before output: what must be known before the prologue is written.
+const SpecialRow prescan_rows[] = {
+    {"!", Match::prefix, header_text_special, true},
+    {"color", Match::prefix, color_prescan_special, true},
+    {"header", Match::prefix, header_file_special, true},
+    {"landscape", Match::prefix, landscape_special, false},
+    {"papersize", Match::prefix, papersize_special, false},
+    // Its output goes to the figure keywords, whose frame the special
+    // prologue defines.
+    {"xtex:", Match::prefix, ignore_special, true},
+};
+
+// At output time; a text that passes none of the rows is a figure special.
+const SpecialRow output_rows[] = {
+    {"!", Match::prefix, ignore_special, false},     // collected by the pre-scan
+    {"\"", Match::prefix, quoted_literal_special, false},
+    {"background", Match::prefix, ignore_special, false},   // painted at page start
+    {"color", Match::prefix, color_output_special, false},
+    {"header", Match::prefix, ignore_special, false},
+    {"html:", Match::prefix, ignore_special, false},
+    {"ky:", Match::prefix, ky_special, false},
+    {"landscape", Match::prefix, ignore_special, false},
+    {"papersize", Match::prefix, ignore_special, false},
+    {"ps:", Match::prefix, ps_special, false},
+    {"pn ", Match::prefix, tpic_row<tpic_pn>, false},
+    {"pa ", Match::prefix, tpic_row<tpic_pa>, false},
+    {"fp", Match::exact, tpic_row<tpic_fp>, false},
+    {"ip", Match::exact, tpic_row<tpic_ip>, false},
+    {"da ", Match::prefix, tpic_row<tpic_da>, false},
+    {"dt ", Match::prefix, tpic_row<tpic_dt>, false},
+    {"sp", Match::exact, tpic_row<tpic_sp>, false},
+    {"sp ", Match::prefix, tpic_row<tpic_sp>, false},
+    {"ar ", Match::prefix, tpic_row<tpic_ar>, false},
+    {"ia ", Match::prefix, tpic_row<tpic_ia>, false},
+    {"sh", Match::exact, tpic_row<tpic_sh>, false},
+    {"sh ", Match::prefix, tpic_row<tpic_sh>, false},
+    {"wh", Match::exact, tpic_row<tpic_wh>, false},
+    {"bk", Match::exact, tpic_row<tpic_bk>, false},
+    {"tx ", Match::prefix, tpic_row<tpic_tx>, false},
+};
+
+bool passes(const char* text, const SpecialRow& row)
+{
+    switch (row.match) {
+    case Match::prefix:
+        return std::strncmp(text, row.word, std::strlen(row.word)) == 0;
+    case Match::exact:
+        return std::strcmp(text, row.word) == 0;
+    case Match::warning:
+        return (text[0] == 'W' || text[0] == 'w') && std::strncmp(text + 1, row.word, std::strlen(row.word)) == 0;
+    }
+    return false;
+}
+
+} // namespace
+
+const SpecialRows shared_prescan_rows{prescan_rows};
+const SpecialRows shared_output_rows{output_rows};
+
+const SpecialRow* find_special_row(const char* text, SpecialRows rows)
+{
+    for (const SpecialRow& row : rows)
+        if (passes(text, row))
+            return &row;
+    return nullptr;
+}

@@ -1,0 +1,34 @@
+// The dispatch tables of specials: a text is matched against rows of tests,
+// and the row that matches says what to do with it. Each program
+// configuration adds rows of its own to the rows both share.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+enum class Match : unsigned char {
+    prefix,     // the text begins with the word
+    exact,      // the text is the word
+    warning,    // "Warning" or "warning" and whatever follows
+};
+
+struct SpecialRow {
+    const char* word;
+    Match match;
+    void (*action)(char* text);    // called with the whole trimmed text
+    bool sets_special_header;      // pre-scan rows: the output needs "special.pro"
+};
+
+using SpecialRows = std::span<const SpecialRow>;
+
+extern const SpecialRows shared_prescan_rows;
+extern const SpecialRows shared_output_rows;
+extern const SpecialRows configuration_prescan_rows;
+extern const SpecialRows configuration_output_rows;
+
+// The row whose test the text passes, or none. No text passes two rows of
+// the tables, so their order does not matter.
+const SpecialRow* find_special_row(const char* text, SpecialRows rows);
+
+// Room in the string pool for the pre-scan to read a special of length bytes.
+void make_prescan_room(int32_t length);

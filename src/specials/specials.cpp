@@ -1,0 +1,122 @@
+#include "specials/specials.h"
+
+#include <cstdio>
+
+#include "driver/diagnostics.h"
+#include "driver/settings.h"
+#include "driver/string_pool.h"
+#include "dvi/dvi_input.h"
+#include "output/included_fonts.h"
+#include "specials/figure_keywords.h"
+#include "specials/figure_special.h"
+#include "specials/special_rows.h"
+
+SpecialState specials;
+
+namespace {
+
+// A length beyond what a special may hold (or a negative one): the bytes are
+// read past, so that the DVI input stays in step.
+bool outside_limits(int32_t length, bool report)
+{
+    if (length >= 0 && length <= max_special_length)
+        return false;
+    if (report)
+        special_error(format_text("special of length %ld ignored", static_cast<long>(length)).c_str());
+    dvi_skip(length);
+    return true;
+}
+
+// Reads the text into the free end of the string pool (the cursor is not
+// advanced: the text lives until the next string is stored).
+char* read_text(int32_t length)
+{
+    char* text = string_pool.next_string;
+    for (int32_t i = 0; i < length; ++i)
+        text[i] = static_cast<char>(dvi_byte());
+    text[length] = '\0';
+    return text;
+}
+
+// Cuts blanks off both ends; none when nothing else is left.
+char* trimmed(char* text, int32_t length)
+{
+    char* end = text + length;
+    while (end > text && special_blank(end[-1]))
+        --end;
+    if (end == text)
+        return nullptr;
+    *end = '\0';
+    while (special_blank(*text))
+        ++text;
+    return text;
+}
+
+const SpecialRow* find_row(const char* text, SpecialRows configuration, SpecialRows shared)
+{
+    const SpecialRow* row = find_special_row(text, configuration);
+    return row ? row : find_special_row(text, shared);
+}
+
+// A special that no row claims may be a figure: the fonts its PostScript
+// file uses are scanned before output.
+void keyword_step(char* text)
+{
+    KeywordResult k = parse_keyword(text);
+    if (k.cursor && k.index == 0)
+        scan_included_fonts(keyword_parse.value_text);
+}
+
+} // namespace
+
+void predospecial(int32_t length, int full_scan)
+{
+    if (outside_limits(length, !dvi_input.in_pre_scan))
+        return;
+    make_prescan_room(length);
+    char* text = read_text(length);
+    if (dvi_input.in_pre_scan)
+        return;
+    text = trimmed(text, length);
+    if (!text)
+        return;
+    if (debugging(debug_specials))
+        std::fprintf(stderr, "Preprocessing special: %s\n", text);
+    if (const SpecialRow* row = find_row(text, configuration_prescan_rows, shared_prescan_rows)) {
+        if (row->sets_special_header)
+            specials.special_header_needed = true;
+        row->action(text);
+        return;
+    }
+    specials.special_header_needed = true;
+    if (full_scan == 1 && text[0] != '"')
+        keyword_step(text);
+}
+
+void dospecial(int32_t length)
+{
+    if (outside_limits(length, false))
+        return;
+    if (length > string_pool.limit - string_pool.next_string)
+        report_error("! out of string space in dospecial");
+    char* text = trimmed(read_text(length), length);
+    if (!text)
+        return;
+    if (debugging(debug_specials))
+        std::fprintf(stderr, "Processing special: %s\n", text);
+    if (const SpecialRow* row = find_row(text, configuration_output_rows, shared_output_rows))
+        row->action(text);
+    else
+        figure_special(text);
+}
+
+void special_error(const char* message)
+{
+    if (specials.special_errors_left > 0) {
+        report_error(message);
+        --specials.special_errors_left;
+    } else if (specials.special_errors_left == 0) {
+        report_error("more errors in special, being ignored . . .");
+        --specials.special_errors_left;
+    }
+}

@@ -1,0 +1,43 @@
+// The alternative special dispatch: the same rows as the standard one but
+// for "html:" and "background" before output, no Warning specials, and no
+// pool block of its own for a long special.
+#include <string>
+
+#include "driver/string_pool.h"
+#include "specials/dispatch_configuration.h"
+#include "specials/specials.h"
+#include "support/in_process.h"
+#include "support/special_cases.h"
+#include "support/special_pages.h"
+
+using AlternativeDispatch = QuillTest;
+
+TEST_F(AlternativeDispatch, IsTheAlternativeOne)
+{
+    EXPECT_STREQ(special_dispatch_name(), "alternative");
+}
+
+TEST_F(AlternativeDispatch, EveryOutputRow)
+{
+    for (const OutputRowCase& c : output_row_cases)
+        expect_output_row(c, true);
+}
+
+TEST_F(AlternativeDispatch, EveryPrescanRow)
+{
+    for (const PrescanRowCase& c : prescan_row_cases)
+        expect_prescan_row(c, true);
+}
+
+TEST_F(AlternativeDispatch, LongSpecialIsFatal)
+{
+    new_string(std::string(10000, 'x'));
+    Outcome o = capture([] { prescan_special("!" + std::string(20000, 'a')); });
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.err, "quill: ! out of string space in predospecial\n");
+    // What fits is read as in the standard program.
+    reset_run("quill");
+    prescan_special("!" + std::string(20000, 'a'));
+    ASSERT_TRUE(specials.header_specials);
+    EXPECT_EQ(std::string(specials.header_specials->text), std::string(20000, 'a'));
+}

@@ -1,0 +1,156 @@
+#include "support/special_pages.h"
+
+#include <gtest/gtest.h>
+
+#include "driver/settings.h"
+#include "driver/string_pool.h"
+#include "dvi/dvi_input.h"
+#include "dvi/dvi_opcodes.h"
+#include "dvi/page_skip.h"
+#include "output/document.h"
+#include "output/headers.h"
+#include "output/primitives.h"
+#include "specials/color.h"
+#include "specials/specials.h"
+#include "support/dvi_source.h"
+#include "support/dvi_writer.h"
+#include "support/section_head.h"
+
+namespace {
+
+void as_packet(const std::string& text, void (*reader)(int32_t, int), int full_scan)
+{
+    use_packet(text);
+    reader(static_cast<int32_t>(text.size()), full_scan);
+    EXPECT_EQ(dvi_input.packet_pos, dvi_input.packet_end) << "the special's bytes are consumed";
+    dvi_input.packet_pos = dvi_input.packet_end = nullptr;
+}
+
+int32_t signed_value(int bytes)
+{
+    switch (bytes) {
+    case 1:
+        return dvi_signed_byte();
+    case 2:
+        return dvi_signed_pair();
+    case 3:
+        return dvi_signed_trio();
+    default:
+        return dvi_signed_quad();
+    }
+}
+
+} // namespace
+
+void prescan_special(const std::string& text, int full_scan)
+{
+    as_packet(text, predospecial, full_scan);
+}
+
+void output_special(const std::string& text)
+{
+    as_packet(text, [](int32_t length, int) { dospecial(length); }, 0);
+}
+
+SpecialOutput::SpecialOutput(int dpi) : file(dir.path / "out.ps")
+{
+    settings.quiet = true;
+    settings.mag = 1000;
+    settings.h_dpi = settings.v_dpi = dpi;
+    settings.input_name = new_string("test.dvi");
+    settings.output_name = new_string(file.string());
+    settings.header_path = new_string(dir.path.string() + ";c:\\tarvo\\data\\quill");
+    settings.figure_path = settings.header_path;
+    settings.pict_path = new_string(dir.path.string());
+}
+
+void SpecialOutput::open(const std::vector<std::string>& prologues)
+{
+    for (const std::string& name : prologues)
+        add_header(name.c_str());
+    open_output(0);
+    emit_header_specials();
+    cmd_out("TeXDict");
+    cmd_out("begin");
+    write_start("(test.dvi)");
+    cmd_out("end");
+    emit_setup();
+}
+
+void SpecialOutput::begin_page()
+{
+    page_begin();
+}
+
+void SpecialOutput::end_page()
+{
+    page_end();
+}
+
+std::string SpecialOutput::finish()
+{
+    new_line();
+    out_line("%%Trailer");
+    cmd_out("end");
+    finish_output();
+    return read_file(file);
+}
+
+SpecialDocument::SpecialDocument(const DviWriter& dvi) : bops_(dvi.bop_positions())
+{
+    attach_dvi_bytes(dvi.bytes());
+}
+
+void SpecialDocument::seek_page(int n)
+{
+    dvi_seek(bops_.at(n - 1));
+    dvi_input.cur_page_number = dvi_signed_quad();
+    dvi_skip(bop_rest_bytes);
+}
+
+void SpecialDocument::scan(const std::set<int>& output_pages)
+{
+    for (int n = 1; n <= static_cast<int>(bops_.size()); ++n) {
+        seek_page(n);
+        if (!output_pages.count(n)) {
+            skip_page();
+            continue;
+        }
+        bop_color(false);
+        for (int c; (c = dvi_byte()) != op_eop;) {
+            const ScanStep step = scan_steps[c];
+            if (step.action == ScanAction::special)
+                predospecial(dvi_length(step.bytes), 1);
+            else
+                dvi_skip(step.bytes);
+        }
+    }
+}
+
+void SpecialDocument::output(int n)
+{
+    seek_page(n);
+    page_begin();
+    bop_color(true);
+    PositionState& p = positions;
+    p.cur_h = p.cur_v = 0;
+    for (int c; (c = dvi_byte()) != op_eop;) {
+        const ScanStep step = scan_steps[c];
+        if (step.action == ScanAction::special) {
+            dospecial(dvi_length(step.bytes));
+        } else if (c == op_set_rule || c == op_put_rule) {
+            int height = dvi_signed_quad();
+            int width = dvi_signed_quad();
+            draw_rule(width, height);
+            if (c == op_set_rule)
+                p.cur_h += width;
+        } else if (c >= op_right1 && c < op_right1 + 4) {
+            p.cur_h += signed_value(c - op_right1 + 1);
+        } else if (c >= op_down1 && c < op_down1 + 4) {
+            p.cur_v += signed_value(c - op_down1 + 1);
+        } else {
+            dvi_skip(step.bytes);
+        }
+    }
+    page_end();
+}

@@ -1,0 +1,202 @@
+// The special dispatch of the standard program: every row of both tables,
+// reading and trimming the text, the pool room for long specials, the
+// limits on warnings, paper size and orientation, header files.
+#include <string>
+
+#include "driver/settings.h"
+#include "driver/string_pool.h"
+#include "dvi/dvi_input.h"
+#include "output/headers.h"
+#include "specials/dispatch_configuration.h"
+#include "specials/specials.h"
+#include "support/in_process.h"
+#include "support/output_capture.h"
+#include "support/special_cases.h"
+#include "support/special_pages.h"
+
+using SpecialDispatch = QuillTest;
+
+TEST_F(SpecialDispatch, IsTheStandardOne)
+{
+    EXPECT_STREQ(special_dispatch_name(), "standard");
+}
+
+TEST_F(SpecialDispatch, EveryOutputRow)
+{
+    for (const OutputRowCase& c : output_row_cases)
+        expect_output_row(c, false);
+}
+
+TEST_F(SpecialDispatch, EveryPrescanRow)
+{
+    for (const PrescanRowCase& c : prescan_row_cases)
+        expect_prescan_row(c, false);
+}
+
+// Blanks are the bytes 0..32 and 128..255; a special of nothing else, or of
+// nothing at all, does nothing in either pass.
+TEST_F(SpecialDispatch, BlankSpecialsDoNothing)
+{
+    settings.debug_flags = debug_specials;
+    for (const std::string& text : {std::string(), std::string(" \t\n"), std::string("\x80\xff \x01\0", 5)}) {
+        OutputCapture out;
+        Outcome o = capture([&] {
+            prescan_special(text);
+            output_special(text);
+        });
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(out.text(), "");
+        EXPECT_FALSE(specials.special_header_needed);
+    }
+}
+
+TEST_F(SpecialDispatch, TrimsBothEndsAndTraces)
+{
+    settings.debug_flags = debug_specials;
+    OutputCapture out;
+    Outcome o = capture([] {
+        prescan_special(std::string("\x90 \0ps: x  y\xa0\x7f \0", 16));
+        output_special(" ps: x  y \t");
+    });
+    EXPECT_EQ(o.err, "Preprocessing special: ps: x  y\xa0\x7f\nProcessing special: ps: x  y\n");
+}
+
+// A special longer than the room left in the pool gets a block of its own;
+// the text arrives whole and later strings go after it.
+TEST_F(SpecialDispatch, LongSpecialGetsAPoolBlock)
+{
+    std::string text = "!" + std::string(20000, 'a') + "z";
+    new_string(std::string(10000, 'x'));
+    char* old_block = string_pool.block;
+    prescan_special(text);
+    EXPECT_NE(string_pool.block, old_block);
+    EXPECT_EQ(string_pool.limit - string_pool.block, 2 * 20002 + 700);
+    ASSERT_TRUE(specials.header_specials);
+    EXPECT_EQ(specials.header_specials->text, text.substr(1));
+    // At output time the room is there.
+    OutputCapture out;
+    EXPECT_EQ(capture([&] { output_special(text); }).exit_code, 0);
+    EXPECT_STREQ(new_string("after"), "after");
+}
+
+TEST_F(SpecialDispatch, PoolLimits)
+{
+    // The block for a long special is limited like every allocation.
+    Outcome o = capture([] { prescan_special("!" + std::string(32300, 'a')); });
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.err, "quill: ! can't allocate more than 64K!\n");
+    // Output time finds no room when the pool has moved on.
+    reset_run("quill");
+    new_string(std::string(20000, 'x'));
+    o = capture([] { output_special("ps: " + std::string(5000, 'a')); });
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.err, "quill: ! out of string space in dospecial\n");
+}
+
+// Beyond 32767 bytes a special is read past with one message.
+TEST_F(SpecialDispatch, OverlongSpecialIsSkipped)
+{
+    std::string text = "!" + std::string(40000, 'a');
+    OutputCapture out;
+    Outcome o = capture([&] {
+        prescan_special(text);
+        output_special(text);
+    });
+    EXPECT_EQ(o.err, "quill: special of length 40001 ignored\n");
+    EXPECT_FALSE(specials.header_specials);
+    EXPECT_EQ(out.text(), "");
+}
+
+// While the special pre-scan reads, the bytes are consumed and nothing else
+// happens.
+TEST_F(SpecialDispatch, PreScanOnlyConsumes)
+{
+    dvi_input.in_pre_scan = true;
+    for (const char* text : {"!/x 1 def", "landscape", "color push Red", "header=x.pro"})
+        prescan_special(text);
+    EXPECT_FALSE(specials.header_specials);
+    EXPECT_FALSE(settings.landscape);
+    EXPECT_FALSE(specials.special_header_needed);
+    EXPECT_FALSE(specials.color_header_needed);
+    EXPECT_EQ(header_list.first, nullptr);
+}
+
+// Twenty warnings, one line saying the rest are ignored, then silence, even
+// for fatal messages.
+TEST_F(SpecialDispatch, SpecialErrorLimit)
+{
+    EXPECT_EQ(capture([] { special_error("! fatal while counting"); }).exit_code, 1);
+    reset_run("quill");
+    std::string expected;
+    for (int i = 0; i < 20; ++i)
+        expected += "quill: bad " + std::to_string(i) + "\n";
+    expected += "quill: more errors in special, being ignored . . .\n";
+    OutputCapture out;
+    Outcome o = capture([] {
+        for (int i = 0; i < 30; ++i)
+            special_error(("bad " + std::to_string(i)).c_str());
+        special_error("! fatal, but dropped");
+        output_special("unknown");
+    });
+    EXPECT_EQ(o.exit_code, 0);
+    EXPECT_EQ(o.err, expected);
+}
+
+// Warning specials of either case are shown as written, fifty of them.
+TEST_F(SpecialDispatch, WarningSpecialLimit)
+{
+    auto text = [](int i) { return (i % 2 ? "Warning: number " : "warning: number ") + std::to_string(i); };
+    std::string expected;
+    for (int i = 0; i < 50; ++i)
+        expected += "quill: " + text(i) + "\n";
+    expected += "quill: . . . rest of warnings suppressed\n";
+    OutputCapture out;
+    Outcome o = capture([&] {
+        for (int i = 0; i < 60; ++i)
+            output_special(text(i));
+    });
+    EXPECT_EQ(o.err, expected);
+    EXPECT_EQ(out.text(), "");
+}
+
+TEST_F(SpecialDispatch, PaperSizeAndLandscape)
+{
+    const std::string both = "quill: both landscape and papersize specified:  ignoring landscape\n";
+    const int inch = 4736286;
+    // Landscape first: the paper size turns it off.
+    Outcome o = capture([] {
+        prescan_special("landscape");
+        prescan_special("papersize=5in,7in");
+    });
+    EXPECT_EQ(o.err, both);
+    EXPECT_FALSE(settings.landscape);
+    EXPECT_EQ(settings.paper_width, 5 * inch);
+    EXPECT_EQ(settings.paper_height, 7 * inch);
+    // A second paper size is ignored silently, a later landscape with a
+    // warning.
+    o = capture([] {
+        prescan_special("papersize = 8in,11in");
+        prescan_special("landscape");
+    });
+    EXPECT_EQ(o.err, both);
+    EXPECT_FALSE(settings.landscape);
+    EXPECT_EQ(settings.paper_width, 5 * inch);
+    // On a skipped page (full scan 0) too, with the forms "=" and blanks.
+    reset_run("quill");
+    o = capture([] { prescan_special("papersize==  210mm,297mm", 0); });
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(settings.paper_width, 210 * 186468);
+    EXPECT_EQ(settings.paper_height, 297 * 186468);
+}
+
+TEST_F(SpecialDispatch, HeaderFileNames)
+{
+    const char* const forms[] = {"header=a.pro", "header a.pro", "header = ( b.pro )", "header(c.pro))", "header=",
+                                 "header= ( )"};
+    for (const char* text : forms)
+        prescan_special(text);
+    std::string names;
+    for (const HeaderRecord* h = header_list.first; h; h = h->next)
+        names += std::string(h->name) + " ";
+    EXPECT_EQ(names, "a.pro b.pro c.pro ");
+}
