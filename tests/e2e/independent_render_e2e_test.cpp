@@ -224,7 +224,7 @@ TEST(IndependentRenderer, DISABLED_QuillPrintsTheExamplesAsDvisvgmDoes)
             PageImages theirs = render_dvi_independently(dvi, lmodern_fonts(), dpi, keep);
             ASSERT_TRUE(theirs.ok()) << theirs.log;
             PageImages ours = render_postscript(ps, dpi, theirs.width_bp, theirs.height_bp);
-            ASSERT_TRUE(ours.ok()) << ours.log;
+            ASSERT_TRUE(ours.ok()) << ours.pages.size() << " pages\n" << ours.log;
             ASSERT_EQ(ours.pages.size(), theirs.pages.size());
             for (size_t n = 0; n < ours.pages.size(); ++n) {
                 SCOPED_TRACE("page " + std::to_string(n + 1));

@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <fstream>
 #include <istream>
-#include <regex>
-#include <sstream>
 
 #include "support/programs.h"
 
@@ -110,14 +108,19 @@ std::vector<fs::path> numbered_pages(const fs::path& directory, const char* exte
 // (dvisvgm writes them in points of 72 to the inch, marked "pt").
 bool svg_paper(const fs::path& svg, double& width_bp, double& height_bp)
 {
-    std::string text = read_file(svg);
-    std::smatch m;
-    static const std::regex root("<svg[^>]*width='([0-9.]+)pt'[^>]*height='([0-9.]+)pt'");
-    if (!std::regex_search(text, m, root))
+    const std::string text = read_file(svg);
+    const size_t root = text.find("<svg ");
+    const size_t end = text.find('>', root);
+    if (root == std::string::npos || end == std::string::npos)
         return false;
-    width_bp = std::stod(m[1]);
-    height_bp = std::stod(m[2]);
-    return true;
+    auto attribute = [&](const std::string& name, double& value) {
+        const size_t at = text.find(" " + name + "='", root);
+        if (at == std::string::npos || at > end)
+            return false;
+        const std::string number = text.substr(at + name.size() + 3, end - at);
+        return std::sscanf(number.c_str(), "%lfpt'", &value) == 1;
+    };
+    return attribute("width", width_bp) && attribute("height", height_bp);
 }
 
 ProgramResult run_tool(const std::string& program, std::vector<std::string> args, const fs::path& directory,
