@@ -59,27 +59,14 @@ bool Rendering::ok() const
 
 namespace {
 
-// Header fields may be separated by comment lines.
-template <class T>
-void header_field(std::istream& in, T& value)
-{
-    in >> std::ws;
-    while (in.peek() == '#') {
-        std::string comment;
-        std::getline(in, comment);
-        in >> std::ws;
-    }
-    in >> value;
-}
-
 Bitmap read_pbm(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     std::string magic;
     Bitmap page;
-    header_field(in, magic);
-    header_field(in, page.width);
-    header_field(in, page.height);
+    netpbm_field(in, magic);
+    netpbm_field(in, page.width);
+    netpbm_field(in, page.height);
     in.get();   // the single blank after the header
     page.bits.resize(static_cast<size_t>((page.width + 7) / 8) * page.height);
     in.read(reinterpret_cast<char*>(page.bits.data()), static_cast<std::streamsize>(page.bits.size()));
@@ -94,10 +81,10 @@ ColorBitmap read_ppm(const fs::path& file)
     std::string magic;
     int max_value = 0;
     ColorBitmap page;
-    header_field(in, magic);
-    header_field(in, page.width);
-    header_field(in, page.height);
-    header_field(in, max_value);
+    netpbm_field(in, magic);
+    netpbm_field(in, page.width);
+    netpbm_field(in, page.height);
+    netpbm_field(in, max_value);
     in.get();
     page.rgb.resize(static_cast<size_t>(page.width) * page.height * 3);
     in.read(reinterpret_cast<char*>(page.rgb.data()), static_cast<std::streamsize>(page.rgb.size()));

@@ -4,8 +4,23 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <istream>
 #include <string>
 #include <vector>
+
+// Reads one field of a PBM or PPM header; fields may be separated by
+// comment lines.
+template <class T>
+void netpbm_field(std::istream& in, T& value)
+{
+    in >> std::ws;
+    while (in.peek() == '#') {
+        std::string comment;
+        std::getline(in, comment);
+        in >> std::ws;
+    }
+    in >> value;
+}
 
 // One page of a PBM rendering; row 0 is the top of the paper.
 struct Bitmap {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <istream>
 
+#include "support/ghostscript.h"
 #include "support/programs.h"
 
 namespace fs = std::filesystem;
@@ -52,33 +52,20 @@ InkMask read_png(const fs::path& file)
     return mask;
 }
 
-// Header fields may be separated by comment lines.
-void ppm_field(std::istream& in, std::string& value)
-{
-    in >> std::ws;
-    while (in.peek() == '#') {
-        std::string comment;
-        std::getline(in, comment);
-        in >> std::ws;
-    }
-    in >> value;
-}
-
 // A raw PPM of 8-bit samples, read a row at a time.
 InkMask read_ppm(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
-    std::string magic, width, height, max_value;
-    ppm_field(in, magic);
-    ppm_field(in, width);
-    ppm_field(in, height);
-    ppm_field(in, max_value);
-    in.get();
+    std::string magic;
+    int max_value = 0;
     InkMask mask;
-    if (magic != "P6" || max_value != "255")
-        return mask;
-    mask.width = std::stoi(width);
-    mask.height = std::stoi(height);
+    netpbm_field(in, magic);
+    netpbm_field(in, mask.width);
+    netpbm_field(in, mask.height);
+    netpbm_field(in, max_value);
+    in.get();
+    if (magic != "P6" || max_value != 255 || !in)
+        return InkMask{};
     mask.ink.resize(static_cast<size_t>(mask.width) * mask.height);
     std::vector<unsigned char> row(static_cast<size_t>(mask.width) * 3);
     for (int y = 0; y < mask.height; ++y) {
