@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell functions shared by the scripts in tools/ (sourced, not run). The
 # scripts run from the top of the source tree.
 
@@ -17,6 +18,7 @@ install_packages() {
 }
 
 # What configuring the source tree needs (the tests are part of it).
+# shellcheck disable=SC2034  # used by the scripts that source this file
 build_packages=(cmake ninja-build g++ libgtest-dev libpng-dev)
 
 # Builds the targets named in build/, configuring it first when needed.
