@@ -5,9 +5,9 @@
 // drawing whose placement is known to be right: dvisvgm's own pages drawn
 // once more by Ghostscript.
 //
-// Set QUILL_KEEP_RENDERINGS to a directory to keep the page images and
-// pictures of their differences (red: only quill's ink, blue: only
-// dvisvgm's).
+// Set QUILL_KEEP_RENDERINGS to a directory to keep quill's output, dvisvgm's
+// pages and pictures of their differences (red: only quill's ink, blue:
+// only dvisvgm's).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -209,12 +209,15 @@ TEST(IndependentRenderer, DISABLED_QuillPrintsTheExamplesAsDvisvgmDoes)
             const std::string name = dvi.stem().string() + "-" + std::to_string(dpi);
             const fs::path keep = keep_directory(name);
             TempDir work;
-            const fs::path ps = work.path / (name + ".ps");
+            const fs::path ps = (keep.empty() ? work.path : keep) / (name + ".ps");
+            // The configuration, map and figure are found along the paths,
+            // so that nothing is written into the source tree.
             ProgramRun run;
-            run.args = {"-P", "lmodern", "-D", std::to_string(dpi), "-e", "0", "-o", ps.string(),
-                        dvi.filename().string()};
-            run.directory = examples;
-            run.env = {{"TEXFONTS", lmodern_directory("tfm").string()},
+            run.args = {"-P", "lmodern", "-D", std::to_string(dpi), "-e", "0", "-o", ps.string(), dvi.string()};
+            run.directory = work.path;
+            run.env = {{"TEXCONFIG", examples.string() + ";"},
+                       {"TEXINPUTS", examples.string() + ";"},
+                       {"TEXFONTS", lmodern_directory("tfm").string()},
                        {"QUILLHEADERS", lmodern_directory("enc").string() + ";" +
                                             lmodern_directory("type1").string() + ";"}};
             ProgramResult r = run_program(run);
