@@ -148,18 +148,8 @@ void font_became_current(FontDesc* font)
 
 void select_font(int32_t number)
 {
-    FontDesc* font = nullptr;
-    if (virtual_chars.depth == 0 && number >= 0 && number <= 255) {
-        font = font_tables.fast_fonts[number];
-    } else if (FontMapEntry* entry = find_font_number(virtual_chars.cur_font_map, number)) {
-        font = entry->font;
-    }
-    // The section scan has rejected undefined numbers; a file changed since
-    // is stopped the same way.
-    if (!font) {
-        std::printf("Font number %d not found\n", static_cast<int>(number));
-        report_error("! no font selected");
-    }
+    // The section scan has rejected undefined numbers already.
+    FontDesc* font = font_of_number(number);
     virtual_chars.cur_font = font;
     page.thin_limit = font->thin_space;
 }
@@ -226,20 +216,6 @@ void rule(bool set)
     }
     if (set)
         advance(width, pixel_width);
-}
-
-int32_t signed_value(int bytes)
-{
-    switch (bytes) {
-    case 1:
-        return dvi_signed_byte();
-    case 2:
-        return dvi_signed_pair();
-    case 3:
-        return dvi_signed_trio();
-    default:
-        return dvi_signed_quad();
-    }
 }
 
 // What the command loop does with each command byte above the characters.
@@ -367,31 +343,31 @@ void interpret_page()
             pop_position();
             break;
         case Act::right:
-            move_right(signed_value(step.bytes));
+            move_right(dvi_signed_value(step.bytes));
             break;
         case Act::w:
-            page.w = signed_value(step.bytes);
+            page.w = dvi_signed_value(step.bytes);
             [[fallthrough]];
         case Act::w0:
             move_right(page.w);
             break;
         case Act::x:
-            page.x = signed_value(step.bytes);
+            page.x = dvi_signed_value(step.bytes);
             [[fallthrough]];
         case Act::x0:
             move_right(page.x);
             break;
         case Act::down:
-            move_down(signed_value(step.bytes));
+            move_down(dvi_signed_value(step.bytes));
             break;
         case Act::y:
-            page.y = signed_value(step.bytes);
+            page.y = dvi_signed_value(step.bytes);
             [[fallthrough]];
         case Act::y0:
             move_down(page.y);
             break;
         case Act::z:
-            page.z = signed_value(step.bytes);
+            page.z = dvi_signed_value(step.bytes);
             [[fallthrough]];
         case Act::z0:
             move_down(page.z);

@@ -15,10 +15,8 @@
 #include "dvi/preamble.h"
 #include "dvi/virtual_chars.h"
 #include "fonts/font_costs.h"
-#include "fonts/font_definition.h"
 #include "fonts/pk_font.h"
 #include "specials/color.h"
-#include "specials/specials.h"
 
 Sectioning sectioning;
 
@@ -45,23 +43,6 @@ void load_on_first_use(FontDesc& font)
     // Virtual fonts are tried here, before the PK file, once they can be
     // read.
     load_font(font);
-}
-
-// The font a number selects: at page level 0..255 from the direct table.
-FontDesc* font_of_number(int32_t number)
-{
-    VirtualChars& v = virtual_chars;
-    FontDesc* font = nullptr;
-    if (v.depth == 0 && number >= 0 && number <= 255) {
-        font = font_tables.fast_fonts[number];
-    } else if (FontMapEntry* entry = find_font_number(v.cur_font_map, number)) {
-        font = entry->font;
-    }
-    if (!font) {
-        std::printf("Font number %d not found\n", static_cast<int>(number));
-        report_error("! no font selected");
-    }
-    return font;
 }
 
 // Enters the packet of a virtual character, with the virtual font's first
@@ -213,26 +194,10 @@ int scan_page()
         } else if (c >= op_fnt_num_0 && c < op_fnt1 + 4) {
             int32_t number = c < op_fnt1 ? c - op_fnt_num_0 : dvi_length(c - op_fnt1 + 1);
             go_on = use_font(*font_of_number(number));
-        } else {
-            const ScanStep step = scan_steps[c];
-            switch (step.action) {
-            case ScanAction::skip:
-                dvi_skip(step.bytes);
-                break;
-            case ScanAction::special:
-                predospecial(dvi_length(step.bytes), 1);
-                break;
-            case ScanAction::font_def:
-                define_font(step.bytes);
-                break;
-            case ScanAction::eop:
-                if (virtual_chars.depth == 0)
-                    return page_result();
-                leave_virtual_char();
-                break;
-            case ScanAction::unexpected:
-                report_error(format_text("! DVI file contains unexpected command (%d)", c));
-            }
+        } else if (!pass_command(c, 1)) {
+            if (virtual_chars.depth == 0)
+                return page_result();
+            leave_virtual_char();
         }
         if (!go_on) {
             leave_all_virtual_chars();

@@ -1,5 +1,7 @@
 #include "dvi/virtual_chars.h"
 
+#include <cstdio>
+
 #include "driver/diagnostics.h"
 #include "dvi/dvi_input.h"
 
@@ -54,4 +56,20 @@ void leave_all_virtual_chars()
     if (v.depth > 0)
         restore(v.entries[0]);
     v.depth = 0;
+}
+
+FontDesc* font_of_number(int32_t number)
+{
+    VirtualChars& v = virtual_chars;
+    FontDesc* font = nullptr;
+    if (v.depth == 0 && number >= 0 && number <= 255) {
+        font = font_tables.fast_fonts[number];
+    } else if (FontMapEntry* entry = find_font_number(v.cur_font_map, number)) {
+        font = entry->font;
+    }
+    if (!font) {
+        std::printf("Font number %d not found\n", static_cast<int>(number));
+        report_error("! no font selected");
+    }
+    return font;
 }

@@ -5,6 +5,8 @@
 // the virtual font's own font list in effect.
 #pragma once
 
+#include <cstdint>
+
 #include "fonts/font_desc.h"
 
 // Virtual characters nest at most this deep.
@@ -37,6 +39,10 @@ void leave_virtual_char();
 
 // Back to the page level, whatever the depth.
 void leave_all_virtual_chars();
+
+// The font a number selects: at page level 0..255 from the direct table,
+// otherwise from cur_font_map. An undefined number is fatal.
+FontDesc* font_of_number(int32_t number);
 
 // The virtual font whose packet is being read (depth > 0).
 inline const FontDesc& running_virtual_font()

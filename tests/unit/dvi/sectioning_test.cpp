@@ -71,15 +71,17 @@ protected:
     }
 
     // A document whose pages hold these commands, numbered 1, 2, ...,
-    // with fonts 0 ("f") and 1 ("g") defined on the first page.
-    static DviWriter document(const std::vector<std::string>& pages)
+    // with the definitions (by default fonts 0 "f" and 1 "g") on the first.
+    static DviWriter document(const std::vector<std::string>& pages,
+                              const std::string& definitions = DviWriter().fnt_def(0, "f", 10 * pt)
+                                                                   .fnt_def(1, "g", 10 * pt).bytes())
     {
         DviWriter dvi;
         dvi.preamble();
         for (size_t i = 0; i < pages.size(); ++i) {
             dvi.bop(static_cast<int32_t>(i + 1));
             if (i == 0)
-                dvi.fnt_def(0, "f", 10 * pt).fnt_def(1, "g", 10 * pt);
+                dvi.raw(definitions);
             dvi.raw(pages[i]).eop();
         }
         return dvi.postamble();
@@ -334,16 +336,11 @@ TEST_F(Prescan, VirtualCharactersChargeTheFontsTheyUse)
         packet('r', DviWriter().fnt(1).set('r').bytes());
     };
 
-    auto divide_pages = [&](const std::vector<std::string>& pages) {
-        DviWriter dvi;
-        dvi.preamble();
-        for (size_t i = 0; i < pages.size(); ++i) {
-            dvi.bop(static_cast<int32_t>(i + 1));
-            if (i == 0)
-                dvi.fnt_def(0, "f", 10 * pt).fnt_def(2, "v", 10 * pt);
-            dvi.fnt(2).raw(pages[i]).eop();
-        }
-        return divide(dvi.postamble());
+    // Pages set in the virtual font.
+    auto divide_pages = [&](std::vector<std::string> pages) {
+        for (std::string& page : pages)
+            page = DviWriter().fnt(2).bytes() + page;
+        return divide(document(pages, DviWriter().fnt_def(0, "f", 10 * pt).fnt_def(2, "v", 10 * pt).bytes()));
     };
 
     start();
