@@ -208,3 +208,28 @@ TEST_F(SectionOutput, ProgressLineWraps)
     EXPECT_EQ(progress(c), "<tex.pro>. [1000000" + std::string(24, '.') + "] [1000001" + std::string(22, '.') +
                                "\n..] \n");
 }
+
+// The DVI file's name is handed to @start as a string of at most 99
+// characters; parentheses and backslashes in it must not end it early.
+TEST_F(SectionOutput, FileNameInTheSectionHead)
+{
+    std::filesystem::create_directory(files.dir.path / "x)(y");
+    files.dir.write("x)(y/doc.dvi", numbered_pages({1}));
+    // The name as typed, with its MS-DOS separator.
+    ProgramResult r = files.convert({"-q", "x)(y\\doc"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string ps = read_file(files.dir.path / "doc.ps");
+    std::string name = files.dir.path.string() + "/x\\)\\(y\\\\doc.dvi";
+    EXPECT_NE(ps.find("(" + name + ") @start"), std::string::npos) << ps.substr(ps.rfind("%%EndProcSet"));
+    EXPECT_EQ(rendered_letters(), "A");
+
+    const std::string deep(120, 'd');
+    std::filesystem::create_directory(files.dir.path / deep);
+    files.dir.write(deep + "/doc.dvi", numbered_pages({1}));
+    r = files.convert({"-q", deep + "/doc"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ps = read_file(files.dir.path / "doc.ps");
+    std::string full = files.dir.path.string() + "/" + deep + "/doc.dvi";
+    EXPECT_NE(ps.find("(" + full.substr(0, 99) + ")"), std::string::npos) << ps.substr(ps.rfind("%%EndProcSet"));
+    EXPECT_EQ(rendered_letters(), "A");
+}
