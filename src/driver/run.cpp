@@ -16,7 +16,9 @@
 #include "driver/string_pool.h"
 #include "dvi/dvi_input.h"
 #include "dvi/page_list.h"
+#include "dvi/section_output.h"
 #include "dvi/sectioning.h"
+#include "dvi/virtual_chars.h"
 #include "fonts/font_desc.h"
 #include "fonts/font_download.h"
 #include "fonts/pk_font.h"
@@ -52,6 +54,7 @@ void reset_run(const char* invocation_name)
     positions = PositionState{};
     document = DocumentState{};
     sectioning = Sectioning{};
+    virtual_chars = VirtualChars{};
     page_list = PageList{};
     output_numbering = OutputNumbering{};
     run_state = RunState{};
@@ -211,6 +214,68 @@ void build_full_input_name()
     settings.full_input_name = pool_write(directory + "/" + input);
 }
 
+int section_count()
+{
+    int count = 0;
+    for (const Section* s = sectioning.sections; s; s = s->next)
+        ++count;
+    return count;
+}
+
+void open_output_file(int pages)
+{
+    open_output(pages);
+    emit_header_specials();
+}
+
+// Progress before a section: its file name, or a dot.
+void announce_section()
+{
+    if (settings.quiet)
+        return;
+    int& column = diagnostics.progress_column;
+    if (settings.separate_files) {
+        int length = static_cast<int>(std::strlen(settings.output_name));
+        if (length + column + 6 > 75) {
+            std::fputc('\n', stderr);
+            column = 0;
+        }
+        std::fprintf(stderr, "(-> %s) ", settings.output_name);
+        column += length + 6;
+    } else {
+        if (column > 75) {
+            std::fputc('\n', stderr);
+            column = 0;
+        }
+        std::fputs(". ", stderr);
+        column += 2;
+    }
+}
+
+// One output for the document, or one file per section (-i); the whole
+// document once per collated copy.
+void write_sections()
+{
+    const bool separate = settings.separate_files;
+    if (!separate)
+        open_output_file(0);
+    for (int copy = 0; copy < settings.collated_copies; ++copy) {
+        for (const Section* s = sectioning.sections; s; s = s->next) {
+            if (separate)
+                next_output_name();
+            announce_section();
+            if (separate)
+                open_output_file(static_cast<int>(s->page_count));
+            std::fflush(stderr);
+            do_section(*s, settings.section_copies);
+            if (separate)
+                finish_output();
+        }
+    }
+    if (!separate)
+        finish_output();
+}
+
 // Returns false when the run ends with the usage text.
 bool run_steps(const Words& words)
 {
@@ -252,13 +317,16 @@ bool run_steps(const Words& words)
     if (settings.v_max_drift < 0)
         settings.v_max_drift = default_max_drift(settings.v_dpi);
 
+    // With -a the special pre-scan marks the characters that the pages use
+    // before this, so that only their glyphs are loaded; it does not exist
+    // yet, and every font is loaded whole.
+    divide_into_sections();
+    // Here the job file for missing fonts is closed, and the user asked
+    // whether to stop and make them, once missing fonts are listed in one.
     add_requested_prologues();
-    if (!settings.separate_files) {
-        open_output(0);
-        emit_header_specials();
-        finish_output();
-    }
-
+    plan_copies(section_count());
+    check_epsf();
+    write_sections();
     if (!settings.quiet)
         std::fputc('\n', stderr);
     return true;

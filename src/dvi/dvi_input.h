@@ -122,3 +122,18 @@ void dvi_skip(long n);
 // A big-endian value of 1 to 4 bytes: unsigned for 1 to 3 bytes, signed
 // for 4 (the length of xxx4 and the number of fnt4).
 int32_t dvi_length(int bytes);
+
+// A signed big-endian value of 1 to 4 bytes (movements).
+inline int32_t dvi_signed_value(int bytes)
+{
+    switch (bytes) {
+    case 1:
+        return dvi_signed_byte();
+    case 2:
+        return dvi_signed_pair();
+    case 3:
+        return dvi_signed_trio();
+    default:
+        return dvi_signed_quad();
+    }
+}

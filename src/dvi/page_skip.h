@@ -5,3 +5,9 @@
 // nothing, but defines the fonts that the page defines and lets the special
 // pre-scan and the colour bookkeeping see the page.
 void skip_page();
+
+// Handles command c as a scan that keeps no positions does: parameter bytes
+// are dropped, specials go to the special pre-scan (with full_scan),
+// fonts are defined, commands that cannot be in a page are fatal. False
+// at eop.
+bool pass_command(int c, int full_scan);

@@ -1,3 +1,253 @@
 #include "dvi/sectioning.h"
 
+#include <climits>
+#include <cstdio>
+
+#include "config/resident_fonts.h"
+#include "driver/diagnostics.h"
+#include "driver/memory.h"
+#include "driver/run.h"
+#include "driver/settings.h"
+#include "dvi/dvi_input.h"
+#include "dvi/dvi_opcodes.h"
+#include "dvi/page_skip.h"
+#include "dvi/page_walk.h"
+#include "dvi/preamble.h"
+#include "dvi/virtual_chars.h"
+#include "fonts/font_costs.h"
+#include "fonts/pk_font.h"
+#include "specials/color.h"
+
 Sectioning sectioning;
+
+namespace {
+
+void charge(long cost)
+{
+    long long left = static_cast<long long>(sectioning.font_memory_left) - cost;
+    sectioning.font_memory_left = left < INT_MIN ? INT_MIN : static_cast<int>(left);
+}
+
+// A section's first page always goes in.
+int fits()
+{
+    return sectioning.font_memory_left > sectioning.page_cost || sectioning.pages_in_section == 0;
+}
+
+void load_on_first_use(FontDesc& font)
+{
+    if (font.load_state != load_defined && font.load_state != load_pre_scanned)
+        return;
+    if (resident_font(font))
+        return;
+    // Virtual fonts are tried here, before the PK file, once they can be
+    // read.
+    load_font(font);
+}
+
+// Enters the packet of a virtual character, with the virtual font's first
+// font current; 0 when that font does not fit.
+int enter_packet(FontDesc& font, int code)
+{
+    const CharDesc& c = font.chars[code];
+    enter_virtual_char(c);
+    if (!c.packet)
+        report_error("! a non-existent virtual character is being used; check vf/tfm files");
+    FontMapEntry* first = virtual_chars.cur_font_map;
+    virtual_chars.cur_font = nullptr;
+    return first ? use_font(*first->font) : 1;
+}
+
+int scan_character(int code)
+{
+    FontDesc* font = virtual_chars.cur_font;
+    if (!font)
+        report_error("! Bad DVI file: no font selected");
+    if (font->load_state == load_virtual)
+        return enter_packet(*font, code);
+    sectioning.page_cost += 1;
+    return use_char(font->chars[code]);
+}
+
+// The page's result once its eop is read.
+int page_result()
+{
+    if (sectioning.font_memory_left > sectioning.page_cost)
+        return 1;
+    if (sectioning.pages_in_section > 0)
+        return 0;
+    std::fprintf(stderr, "Page %ld may be too complex to print\n", static_cast<long>(dvi_input.cur_page_number));
+    return 2;
+}
+
+// Every font starts the section uncharged, its characters uncounted.
+void start_section_fonts()
+{
+    for (FontDesc* f = font_tables.font_list; f; f = f->next) {
+        f->ps_font_number = 0;
+        if (f->load_state == load_loaded)
+            for (CharDesc& c : f->chars)
+                c.flags &= static_cast<uint8_t>(~(char_this_page | char_prev_page));
+    }
+}
+
+// After a page of the section: what it counted now counts for the section.
+void close_page_marks()
+{
+    for (FontDesc* f = font_tables.font_list; f; f = f->next) {
+        if (f->load_state != load_loaded)
+            continue;
+        if (f->ps_used & ps_used_page)
+            f->ps_used = static_cast<uint8_t>((f->ps_used & ~ps_used_page) | ps_used_section);
+        for (CharDesc& c : f->chars)
+            if (c.flags & char_this_page)
+                c.flags = static_cast<uint8_t>((c.flags & ~char_this_page) | char_prev_page);
+    }
+}
+
+SectionFont* section_fonts()
+{
+    SectionFont* first = nullptr;
+    SectionFont** link = &first;
+    for (FontDesc* f = font_tables.font_list; f; f = f->next) {
+        if (f->load_state != load_loaded || f->ps_font_number == 0)
+            continue;
+        SectionFont* entry = allocate_record<SectionFont>();
+        entry->font = f;
+        entry->ps_used = (f->ps_used & ps_used_section) != 0;
+        f->ps_used = static_cast<uint8_t>(f->ps_used & ~ps_used_section);
+        for (int code = 0; code < 256; ++code)
+            if (f->chars[code].flags & char_prev_page)
+                entry->codes.add(code);
+        *link = entry;
+        link = &entry->next;
+    }
+    return first;
+}
+
+void record_section(long start, long memory_used)
+{
+    Sectioning& s = sectioning;
+    if (s.pages_in_section == 0)
+        return;
+    run_state.total_pages += s.pages_in_section;
+    Section* section = allocate_record<Section>();
+    section->start = start;
+    section->page_count = s.pages_in_section;
+    section->fonts = section_fonts();
+    if (settings.reverse_order) {
+        section->next = s.sections;
+        s.sections = section;
+    } else {
+        Section** link = &s.sections;
+        while (*link)
+            link = &(*link)->next;
+        *link = section;
+    }
+    if (debugging(debug_pages))
+        std::fprintf(stderr, "Have a section: %ld pages at %ld fontmem %ld\n", s.pages_in_section, start,
+                     memory_used);
+}
+
+} // namespace
+
+int use_font(FontDesc& font)
+{
+    virtual_chars.cur_font = &font;
+    load_on_first_use(font);
+    if (font.ps_font_number != 0)
+        return 1;
+    charge(font_memory_cost(font));
+    font.ps_font_number = 1;
+    return fits();
+}
+
+int use_char(CharDesc& c)
+{
+    if (c.flags & (char_prev_page | char_this_page))
+        return 1;
+    const FontDesc& font = *virtual_chars.cur_font;
+    if (!c.packet && !font.resident)
+        return 1;
+    // Re-packed first under -Z, once glyphs can be re-packed.
+    charge(char_memory_cost(font, c));
+    c.flags |= char_this_page;
+    return fits();
+}
+
+int scan_page()
+{
+    Sectioning& s = sectioning;
+    s.page_cost = 0;
+    if (debugging(debug_pages))
+        std::fprintf(stderr, "Scanning page %ld\n", static_cast<long>(dvi_input.cur_page_number));
+    virtual_chars = VirtualChars{};
+    virtual_chars.cur_font_map = font_tables.dvi_fonts;
+    dvi_input.packet_pos = nullptr;
+    dvi_input.packet_end = nullptr;
+    bop_color(false);
+    for (;;) {
+        int c = dvi_byte();
+        int go_on = 1;
+        if (c < op_set1 || c == op_set1 || c == op_put1) {
+            go_on = scan_character(c < op_set1 ? c : dvi_byte());
+        } else if (c >= op_fnt_num_0 && c < op_fnt1 + 4) {
+            int32_t number = c < op_fnt1 ? c - op_fnt_num_0 : dvi_length(c - op_fnt1 + 1);
+            go_on = use_font(*font_of_number(number));
+        } else if (!pass_command(c, 1)) {
+            if (virtual_chars.depth == 0)
+                return page_result();
+            leave_virtual_char();
+        }
+        if (!go_on) {
+            leave_all_virtual_chars();
+            return 0;
+        }
+    }
+}
+
+void divide_into_sections()
+{
+    Sectioning& s = sectioning;
+    PageWalk& walk = dvi_input.walk;
+    read_preamble();
+    walk_to_first_page(walk);
+    bool at_post = false;
+    while (settings.max_pages > 0 && !at_post) {
+        start_section_fonts();
+        if (settings.printer_memory - section_reserve <= 1000)
+            report_error("! Too little VM in printer");
+        s.font_memory_left = settings.printer_memory - section_reserve;
+        s.pages_in_section = 0;
+        long start = walk.bop_position;
+        dvi_seek(start);
+        dvi_input.cur_page_number = dvi_signed_quad();
+        dvi_skip(bop_rest_bytes);
+        long memory_used = 0;
+        while (settings.max_pages > 0) {
+            long page_position = walk.bop_position;
+            int result = 1;
+            if (!page_is_selected(dvi_input.cur_page_number)) {
+                skip_page();
+            } else {
+                result = scan_page();
+                if (result == 0)
+                    break;
+                s.pages_in_section += 1;
+                settings.max_pages -= 1;
+            }
+            memory_used = long{settings.printer_memory} - s.font_memory_left - section_reserve;
+            count_handled_page(walk, settings.max_pages);
+            if (settings.reverse_order)
+                start = page_position;
+            close_page_marks();
+            if (!read_next_bop(walk)) {
+                at_post = true;
+                break;
+            }
+            if (result == 2 || (settings.max_section_pages != 0 && s.pages_in_section >= settings.max_section_pages))
+                break;
+        }
+        record_section(start, memory_used);
+    }
+}

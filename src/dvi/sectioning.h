@@ -1,10 +1,64 @@
-// Grouping pages into sections whose fonts fit the printer's memory.
+// Grouping pages into sections whose fonts fit the printer's memory: the
+// prescan reads every page to be output once, loads fonts on first use,
+// charges each font and character once per section, and closes a section
+// when the next page no longer fits.
 #pragma once
+
+#include "fonts/char_set.h"
+#include "fonts/font_desc.h"
+
+// One font of a section: the characters to download.
+struct SectionFont {
+    SectionFont* next;
+    FontDesc* font;
+    bool ps_used;            // included PostScript of the section uses the font
+    CharSet codes;
+};
+
+// A run of consecutive pages sent with one font download.
+struct Section {
+    Section* next;           // in output order
+    long start;              // just after the bop byte of the first page (with -r, of the last)
+    long page_count;         // pages scanned into it; filtered pages are not counted
+    SectionFont* fonts;      // in the order of font_list
+};
+
+// Printer memory kept back from the fonts of every section.
+constexpr int section_reserve = 30000;
+
+// Marks of FontDesc::ps_used: included PostScript uses the font on the page
+// being scanned, in the section being built, or (during the download) in
+// the section being written.
+enum PsUsedMarks : uint8_t {
+    ps_used_download = 1,
+    ps_used_section = 2,
+    ps_used_page = 4,
+};
 
 struct Sectioning {
     // Printer memory still free for fonts in the section being built. Before
     // the prescan it holds minus the memory that the header files declared.
     int font_memory_left = 0;
+    long page_cost = 0;          // estimated memory of the page being scanned
+    long pages_in_section = 0;
+    Section* sections = nullptr; // in output order
 };
 
 extern Sectioning sectioning;
+
+// The prescan: reads the preamble, walks to the first page to output and
+// fills sections, adding the pages to run_state.total_pages.
+void divide_into_sections();
+
+// Scans the page whose bop parameters have just been read: 1 it fits, 0
+// the section must end before it, 2 it alone exceeds the budget (the
+// section ends after it).
+int scan_page();
+
+// Makes the font current for the scan, loads it on first use and charges
+// it once per section; 0 when the section is full.
+int use_font(FontDesc& font);
+
+// Charges a character of the current font once per section; 0 when the
+// section is full.
+int use_char(CharDesc& c);

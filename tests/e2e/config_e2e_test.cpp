@@ -1,6 +1,7 @@
 // Configuration as a user meets it: files, variables and the path trace.
 #include <gtest/gtest.h>
 
+#include "support/dvi_writer.h"
 #include "support/programs.h"
 
 namespace {
@@ -21,7 +22,7 @@ std::map<std::string, std::string> clean_environment(const TempDir& dir)
 TEST(Configuration, PathTraceShowsTheConfiguredPaths)
 {
     TempDir dir;
-    dir.write("doc.dvi", std::string("\xf7\x02", 2));
+    dir.write("doc.dvi", blank_page_dvi());
     dir.write("conf/config.ps", "T ;c:\\myfonts\r\nL c:\\fli\\;base;more\r\nm 250000\r\n");
     dir.write("conf/lj.cfg", "H c:\\hdr;\n");
     dir.write("home/quill.ini", "S $(HOME)\\pics;\n");
@@ -50,7 +51,7 @@ TEST(Configuration, PathTraceShowsTheConfiguredPaths)
 TEST(Configuration, FaultsInConfigurationEndTheRun)
 {
     TempDir dir;
-    dir.write("doc.dvi", std::string("\xf7\x02", 2));
+    dir.write("doc.dvi", blank_page_dvi());
     dir.write("config.ps", "% fine\nG no such letter\n");
     auto env = clean_environment(dir);
     ProgramResult r = run_program({.args = {"doc"}, .directory = dir.path, .env = env});

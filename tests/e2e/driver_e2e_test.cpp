@@ -1,6 +1,7 @@
 // The programs as a user runs them: banner, usage, option errors, the DVI file.
 #include <gtest/gtest.h>
 
+#include "support/dvi_writer.h"
 #include "support/programs.h"
 
 TEST(Programs, NoArgumentsPrintBannerAndUsage)
@@ -45,7 +46,7 @@ TEST(Programs, MissingDviFile)
 TEST(Programs, FilterModeNeedsPositionableInput)
 {
     TempDir dir;
-    auto file = dir.write("doc.dvi", std::string("\xf7\x02", 2));
+    auto file = dir.write("doc.dvi", blank_page_dvi());
     ProgramResult r = run_program({.args = {"-q", "-f"}, .stdin_file = file.string()});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");

@@ -71,7 +71,9 @@ TEST(OutputFile, WrittenBesideTheInputName)
     EXPECT_NE(ps.find("\n%QUILLCommandLine: quill doc\n"), std::string::npos);
     EXPECT_NE(ps.find("\n%%BeginProcSet: tex.pro\n"), std::string::npos) << ps;
     EXPECT_EQ(ps.find("\n%%Title: tex.pro"), std::string::npos) << "the prologue's own comments are removed";
-    EXPECT_TRUE(ends_with(ps, "\n%%EndProcSet\n\nuserdict /end-hook known{end-hook}if\n%%EOF\n")) << ps;
+    EXPECT_NE(ps.find("\n%%EndProcSet\nTeXDict begin 40258437 52099154 1000 300 300\n"), std::string::npos) << ps;
+    EXPECT_TRUE(ends_with(ps, "\n%%Page: 1 1\n1 0 bop eop\n%%Trailer\nend\nuserdict /end-hook known{end-hook}if\n%%EOF\n"))
+        << ps;
     Rendering run = run_postscript({dir.path / "doc.ps"});
     EXPECT_TRUE(run.ok()) << run.log;
 }

@@ -179,3 +179,8 @@ DviWriter& DviWriter::postamble()
         u8(223);
     return *this;
 }
+
+std::string blank_page_dvi()
+{
+    return DviWriter().preamble().page(1).postamble().bytes();
+}

@@ -93,3 +93,6 @@ private:
 
 // The number of bytes that holds v as a signed value.
 int signed_bytes(int32_t v);
+
+// A whole document of one empty page.
+std::string blank_page_dvi();

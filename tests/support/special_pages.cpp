@@ -26,20 +26,6 @@ void as_packet(const std::string& text, void (*reader)(int32_t, int), int full_s
     dvi_input.packet_pos = dvi_input.packet_end = nullptr;
 }
 
-int32_t signed_value(int bytes)
-{
-    switch (bytes) {
-    case 1:
-        return dvi_signed_byte();
-    case 2:
-        return dvi_signed_pair();
-    case 3:
-        return dvi_signed_trio();
-    default:
-        return dvi_signed_quad();
-    }
-}
-
 } // namespace
 
 void prescan_special(const std::string& text, int full_scan)
@@ -145,9 +131,9 @@ void SpecialDocument::output(int n)
             if (c == op_set_rule)
                 p.cur_h += width;
         } else if (c >= op_right1 && c < op_right1 + 4) {
-            p.cur_h += signed_value(c - op_right1 + 1);
+            p.cur_h += dvi_signed_value(c - op_right1 + 1);
         } else if (c >= op_down1 && c < op_down1 + 4) {
-            p.cur_v += signed_value(c - op_down1 + 1);
+            p.cur_v += dvi_signed_value(c - op_down1 + 1);
         } else {
             dvi_skip(step.bytes);
         }

@@ -8,6 +8,7 @@
 
 #include "driver/settings.h"
 #include "output/paper.h"
+#include "support/dvi_writer.h"
 #include "support/in_process.h"
 #include "support/programs.h"
 #include "support/scoped.h"
@@ -55,7 +56,7 @@ protected:
     void SetUp() override
     {
         QuillTest::SetUp();
-        dir.write("doc.dvi", std::string("\xf7\x02", 2));
+        dir.write("doc.dvi", blank_page_dvi());
     }
 
     // Runs quietly on doc.dvi; out receives standard output.

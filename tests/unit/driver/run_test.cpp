@@ -3,6 +3,7 @@
 #include "driver/string_pool.h"
 #include "output/headers.h"
 #include "specials/specials.h"
+#include "support/dvi_writer.h"
 #include "support/in_process.h"
 #include "support/programs.h"
 #include "support/scoped.h"
@@ -123,8 +124,8 @@ TEST_F(RunSequence, DviNameTriedWithExtensionFirst)
 {
     TempDir dir;
     ScopedDirectory here(dir.path);   // the output goes to the current directory
-    dir.write("paper.dvi", "x");
-    dir.write("plain", "x");
+    dir.write("paper.dvi", blank_page_dvi());
+    dir.write("plain", blank_page_dvi());
     for (const char* name : {"paper", "paper.dvi", "plain"}) {
         reset_run("quill");
         Outcome o = run_words({"-q", "-d64", (dir.path / name).string()});
@@ -140,7 +141,7 @@ TEST_F(RunSequence, HeadersDeclaredMemoryComesOffThePrinters)
 {
     TempDir dir;
     ScopedDirectory here(dir.path);
-    dir.write("doc.dvi", "x");
+    dir.write("doc.dvi", blank_page_dvi());
     dir.write("big.pro", "%!\n%%VMusage: 1 50000\n" + std::string(40, ' '));
     Outcome o = run_words({"-q", "-h", "big.pro", "doc"});
     ASSERT_EQ(o.exit_code, 0) << o.err;

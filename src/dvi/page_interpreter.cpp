@@ -1,0 +1,396 @@
+#include "dvi/page_interpreter.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "driver/diagnostics.h"
+#include "driver/settings.h"
+#include "dvi/dvi_input.h"
+#include "dvi/dvi_opcodes.h"
+#include "dvi/virtual_chars.h"
+#include "fonts/font_desc.h"
+#include "fonts/scaling.h"
+#include "output/document.h"
+#include "output/primitives.h"
+#include "specials/color.h"
+#include "specials/specials.h"
+
+namespace {
+
+// One entry of the position stack, in pixels and DVI units.
+struct SavedPosition {
+    int32_t h, v, dvi_h, dvi_v, w, x, y, z;
+};
+
+struct PageState {
+    int32_t dvi_h, dvi_v;
+    int32_t w, x, y, z;
+    int32_t thin_limit;      // horizontal movements from here on are large
+    int32_t v_small_limit;   // likewise vertically, in both directions
+    double conv, v_conv;
+    int64_t max_drift, v_max_drift;
+    int depth;               // entries on the stack
+    SavedPosition stack[position_stack_size - 1];
+};
+
+PageState page;
+
+// Positions may be driven anywhere by a damaged file: sums wrap instead of
+// overflowing, conversions are clamped.
+inline int32_t wrapped(int64_t value)
+{
+    return static_cast<int32_t>(value);
+}
+
+inline int32_t whole_pixels(double value)
+{
+    if (value >= 2147483647.0)
+        return INT32_MAX;
+    if (value <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+// An amount in DVI units taken to pixels: rounded half up.
+inline int32_t h_pixels(int32_t d)
+{
+    return whole_pixels(std::floor(d * page.conv + 0.5));
+}
+
+inline int32_t v_pixels(int32_t d)
+{
+    return whole_pixels(std::floor(d * page.v_conv + 0.5));
+}
+
+// Inside a packet, amounts are fix_words of the running virtual font.
+inline int32_t packet_amount(int32_t d)
+{
+    return virtual_chars.depth ? scale_fix_word(d, running_virtual_font().scaled_size) : d;
+}
+
+// Keeps the pixel position within the drift limit of the exact one.
+inline int32_t corrected(int32_t pixels, int32_t exact, int64_t limit)
+{
+    int64_t difference = int64_t{exact} - pixels;
+    if (difference > limit)
+        return wrapped(exact - limit);
+    if (-difference > limit)
+        return wrapped(exact + limit);
+    return pixels;
+}
+
+inline void h_drift()
+{
+    positions.cur_h = corrected(positions.cur_h, h_pixels(page.dvi_h), page.max_drift);
+}
+
+inline void advance(int32_t dvi_units, int32_t pixels)
+{
+    page.dvi_h = wrapped(int64_t{page.dvi_h} + dvi_units);
+    positions.cur_h = wrapped(int64_t{positions.cur_h} + pixels);
+    h_drift();
+}
+
+// Small movements add up in pixels; a large one takes the pixel position
+// afresh from the exact one. Leftwards up to six thin spaces count as small.
+void move_right(int32_t d)
+{
+    d = packet_amount(d);
+    page.dvi_h = wrapped(int64_t{page.dvi_h} + d);
+    if (d >= page.thin_limit || int64_t{d} <= -6 * int64_t{page.thin_limit}) {
+        positions.cur_h = h_pixels(page.dvi_h);
+    } else {
+        positions.cur_h = wrapped(int64_t{positions.cur_h} + h_pixels(d));
+        h_drift();
+    }
+}
+
+void move_down(int32_t d)
+{
+    d = packet_amount(d);
+    page.dvi_v = wrapped(int64_t{page.dvi_v} + d);
+    if (d >= page.v_small_limit || int64_t{d} <= -int64_t{page.v_small_limit}) {
+        positions.cur_v = v_pixels(page.dvi_v);
+    } else {
+        positions.cur_v = wrapped(int64_t{positions.cur_v} + v_pixels(d));
+        positions.cur_v = corrected(positions.cur_v, v_pixels(page.dvi_v), page.v_max_drift);
+    }
+}
+
+void push_position(int32_t h, int32_t dvi_h)
+{
+    if (page.depth >= position_stack_size - 1)
+        report_error("! Out of stack space");
+    page.stack[page.depth++] = {h, positions.cur_v, dvi_h, page.dvi_v, page.w, page.x, page.y, page.z};
+}
+
+void pop_position()
+{
+    if (page.depth == 0)
+        report_error("! More pops than pushes");
+    const SavedPosition& s = page.stack[--page.depth];
+    positions.cur_h = s.h;
+    positions.cur_v = s.v;
+    page.dvi_h = s.dvi_h;
+    page.dvi_v = s.dvi_v;
+    page.w = s.w;
+    page.x = s.x;
+    page.y = s.y;
+    page.z = s.z;
+}
+
+void font_became_current(FontDesc* font)
+{
+    virtual_chars.cur_font = font;
+    page.thin_limit = font ? font->thin_space : page.v_small_limit;
+}
+
+void select_font(int32_t number)
+{
+    // The section scan has rejected undefined numbers already.
+    FontDesc* font = font_of_number(number);
+    virtual_chars.cur_font = font;
+    page.thin_limit = font->thin_space;
+}
+
+// The packet runs from the character's reference point; the position after
+// the character is saved for its end.
+void start_virtual_char(const CharDesc& c, bool set)
+{
+    int32_t h = set ? wrapped(int64_t{positions.cur_h} + c.pixel_width) : positions.cur_h;
+    int32_t dvi_h = set ? wrapped(int64_t{page.dvi_h} + c.tfm_width) : page.dvi_h;
+    push_position(h, dvi_h);
+    page.w = page.x = page.y = page.z = 0;
+    enter_virtual_char(c);
+    FontMapEntry* first = virtual_chars.cur_font_map;
+    font_became_current(first ? first->font : nullptr);
+}
+
+// A packet that ends within a pixel of the character's rounded advance
+// keeps its own position; further away, the advance wins.
+void end_virtual_char()
+{
+    leave_virtual_char();
+    font_became_current(virtual_chars.cur_font);
+    if (page.depth == 0)
+        report_error("! More pops than pushes");
+    SavedPosition& top = page.stack[page.depth - 1];
+    int64_t saved = top.h;
+    if (saved - 2 < positions.cur_h && positions.cur_h < saved + 2)
+        top.h = positions.cur_h;
+    pop_position();
+}
+
+void character(int code, bool set)
+{
+    FontDesc* font = virtual_chars.cur_font;
+    if (!font)
+        report_error("! Bad DVI file: no font selected");
+    const CharDesc& c = font->chars[code];
+    if (c.flags & char_exists) {
+        if (font->load_state == load_virtual) {
+            start_virtual_char(c, set);
+            return;
+        }
+        draw_char(*font, c, static_cast<unsigned char>(code));
+    }
+    if (set)
+        advance(c.tfm_width, c.pixel_width);
+    else
+        h_drift();
+}
+
+// Rules cover every pixel they touch: both sides are rounded up.
+void rule(bool set)
+{
+    int32_t height = dvi_signed_quad();
+    int32_t width = dvi_signed_quad();
+    int32_t pixel_width = 0;
+    bool drawn = height > 0 && width > 0;
+    width = packet_amount(width);
+    if (drawn) {
+        height = packet_amount(height);
+        pixel_width = whole_pixels(width * page.conv + 0.9999999);
+        draw_rule(pixel_width, whole_pixels(height * page.v_conv + 0.9999999));
+    }
+    if (set)
+        advance(width, pixel_width);
+}
+
+// What the command loop does with each command byte above the characters.
+enum class Act : unsigned char {
+    synch, set1, put1, set_rule, put_rule, nop, eop, push, pop,
+    right, w0, w, x0, x, down, y0, y, z0, z, fnt_num, fnt, xxx, fnt_def,
+};
+
+struct Step {
+    Act act;
+    unsigned char bytes;
+};
+
+constexpr std::array<Step, 256> build_steps()
+{
+    std::array<Step, 256> steps{};
+    for (auto& s : steps)
+        s = {Act::synch, 0};
+    steps[op_set1] = {Act::set1, 1};
+    steps[op_put1] = {Act::put1, 1};
+    steps[op_set_rule] = {Act::set_rule, 8};
+    steps[op_put_rule] = {Act::put_rule, 8};
+    steps[op_nop] = {Act::nop, 0};
+    steps[op_eop] = {Act::eop, 0};
+    steps[op_push] = {Act::push, 0};
+    steps[op_pop] = {Act::pop, 0};
+    steps[op_w0] = {Act::w0, 0};
+    steps[op_x0] = {Act::x0, 0};
+    steps[op_y0] = {Act::y0, 0};
+    steps[op_z0] = {Act::z0, 0};
+    for (int k = 0; k < 4; ++k) {
+        auto bytes = static_cast<unsigned char>(k + 1);
+        steps[op_right1 + k] = {Act::right, bytes};
+        steps[op_w1 + k] = {Act::w, bytes};
+        steps[op_x1 + k] = {Act::x, bytes};
+        steps[op_down1 + k] = {Act::down, bytes};
+        steps[op_y1 + k] = {Act::y, bytes};
+        steps[op_z1 + k] = {Act::z, bytes};
+        steps[op_fnt1 + k] = {Act::fnt, bytes};
+        steps[op_xxx1 + k] = {Act::xxx, bytes};
+        steps[op_fnt_def1 + k] = {Act::fnt_def, bytes};
+    }
+    for (int c = op_fnt_num_0; c < op_fnt1; ++c)
+        steps[c] = {Act::fnt_num, 0};
+    return steps;
+}
+
+constexpr std::array<Step, 256> steps = build_steps();
+
+void start_page()
+{
+    // The points of the point-and-line specials belong to one page; they
+    // are forgotten here once those specials exist.
+    page_begin();
+    bop_color(true);
+    const DviInput& in = dvi_input;
+    page.conv = in.conv;
+    page.v_conv = in.v_conv;
+    page.max_drift = settings.max_drift;
+    page.v_max_drift = settings.v_max_drift;
+    page.thin_limit = page_thin_limit();
+    page.v_small_limit = page_v_small_limit();
+    page.w = page.x = page.y = page.z = 0;
+    page.depth = 0;
+    // The -O offsets are in scaled points: 4736286.72 to the inch.
+    double units_per_inch = settings.h_dpi / in.conv;
+    page.dvi_h = whole_pixels(units_per_inch * settings.h_offset / 4736286.72);
+    page.dvi_v = whole_pixels(units_per_inch * settings.v_offset / 4736286.72);
+    positions.cur_h = h_pixels(page.dvi_h);
+    positions.cur_v = v_pixels(page.dvi_v);
+    virtual_chars = VirtualChars{};
+    virtual_chars.cur_font_map = font_tables.dvi_fonts;
+    dvi_input.packet_pos = nullptr;
+    dvi_input.packet_end = nullptr;
+}
+
+} // namespace
+
+int32_t page_thin_limit()
+{
+    return whole_pixels(0.025 * settings.h_dpi / dvi_input.conv);
+}
+
+int32_t page_v_small_limit()
+{
+    return whole_pixels(0.025 * settings.v_dpi / dvi_input.v_conv);
+}
+
+void interpret_page()
+{
+    start_page();
+    for (;;) {
+        int c = dvi_byte();
+        if (c < op_set1) {
+            character(c, true);
+            continue;
+        }
+        const Step step = steps[c];
+        switch (step.act) {
+        case Act::set1:
+            character(dvi_byte(), true);
+            break;
+        case Act::put1:
+            character(dvi_byte(), false);
+            break;
+        case Act::set_rule:
+            rule(true);
+            break;
+        case Act::put_rule:
+            rule(false);
+            break;
+        case Act::nop:
+            break;
+        case Act::eop:
+            if (virtual_chars.depth) {
+                end_virtual_char();
+                break;
+            }
+            page_end();
+            return;
+        case Act::push:
+            push_position(positions.cur_h, page.dvi_h);
+            break;
+        case Act::pop:
+            pop_position();
+            break;
+        case Act::right:
+            move_right(dvi_signed_value(step.bytes));
+            break;
+        case Act::w:
+            page.w = dvi_signed_value(step.bytes);
+            [[fallthrough]];
+        case Act::w0:
+            move_right(page.w);
+            break;
+        case Act::x:
+            page.x = dvi_signed_value(step.bytes);
+            [[fallthrough]];
+        case Act::x0:
+            move_right(page.x);
+            break;
+        case Act::down:
+            move_down(dvi_signed_value(step.bytes));
+            break;
+        case Act::y:
+            page.y = dvi_signed_value(step.bytes);
+            [[fallthrough]];
+        case Act::y0:
+            move_down(page.y);
+            break;
+        case Act::z:
+            page.z = dvi_signed_value(step.bytes);
+            [[fallthrough]];
+        case Act::z0:
+            move_down(page.z);
+            break;
+        case Act::fnt_num:
+            select_font(c - op_fnt_num_0);
+            break;
+        case Act::fnt:
+            select_font(dvi_length(step.bytes));
+            break;
+        case Act::xxx:
+            // The specials draw at the wanted position, which is current.
+            dospecial(dvi_length(step.bytes));
+            break;
+        case Act::fnt_def: {
+            // Defined by the prescan already: number, checksum, sizes, names.
+            dvi_skip(step.bytes + 12);
+            int area = dvi_byte();
+            dvi_skip(area + dvi_byte());
+            break;
+        }
+        case Act::synch:
+            report_error("! synch");
+        }
+    }
+}

@@ -1,0 +1,201 @@
+#include "dvi/section_output.h"
+
+#include <cstdio>
+#include <string>
+
+#include "driver/diagnostics.h"
+#include "driver/run.h"
+#include "driver/settings.h"
+#include "dvi/dvi_input.h"
+#include "dvi/dvi_opcodes.h"
+#include "dvi/page_interpreter.h"
+#include "dvi/page_skip.h"
+#include "dvi/page_walk.h"
+#include "fonts/font_download.h"
+#include "output/document.h"
+#include "output/included_fonts.h"
+#include "output/primitives.h"
+
+namespace {
+
+constexpr int progress_width = 75;
+
+// The bop parameters after \count0 up to the back pointer.
+constexpr long bop_counts_bytes = 36;
+
+// The DVI file's name as a PostScript string of at most 99 characters;
+// the characters that would end the string early are escaped.
+std::string name_token(const char* name)
+{
+    std::string token = "(";
+    for (int i = 0; i < 99 && name[i]; ++i) {
+        char c = name[i];
+        if (c == '(' || c == ')' || c == '\\')
+            token += '\\';
+        token += c;
+    }
+    return token + ")";
+}
+
+void section_head(const Section& section)
+{
+    const bool multiple = run_state.multiple_sections;
+    if (multiple) {
+        emit_setup();
+    } else {
+        cmd_out("TeXDict");
+        cmd_out("begin");
+    }
+    num_out(settings.paper_width);
+    num_out(settings.paper_height);
+    num_out(settings.mag);
+    num_out(settings.h_dpi);
+    num_out(settings.v_dpi);
+    cmd_out(name_token(settings.full_input_name).c_str());
+    cmd_out("@start");
+    if (multiple)
+        cmd_out("bos");
+    int number = 1;
+    for (const SectionFont* f = section.fonts; f; f = f->next) {
+        if (f->ps_used)
+            f->font->ps_used = ps_used_download;
+        download_font(*f->font, f->codes, number++);
+    }
+    store_included_fonts();
+    if (!multiple) {
+        cmd_out("end");
+        emit_setup();
+    }
+    for (const SectionFont* f = section.fonts; f; f = f->next)
+        f->font->ps_used = 0;
+}
+
+void section_trailer()
+{
+    const bool multiple = run_state.multiple_sections;
+    const bool comments = !settings.no_comments;
+    if (!multiple && comments) {
+        new_line();
+        out_line("%%Trailer");
+    }
+    if (multiple) {
+        if (comments) {
+            new_line();
+            out_line("%QUILLSectionTrailer");
+        }
+        cmd_out("eos");
+    }
+    cmd_out("end");
+    if (multiple && comments) {
+        new_line();
+        out_line("%QUILLEndSection");
+        output_state.line_pos = 0;
+    }
+}
+
+// The progress line: "[12" before a page, a dot per further copy, "] "
+// after it. Room for the dots is kept when there are few.
+void progress_page_start()
+{
+    if (settings.quiet)
+        return;
+    char number[16];
+    int k = std::snprintf(number, sizeof number, "%ld", static_cast<long>(dvi_input.cur_page_number));
+    if (settings.page_copies < 20)
+        k += settings.page_copies - 1;
+    int& column = diagnostics.progress_column;
+    if (k + column > progress_width) {
+        std::fputc('\n', stderr);
+        column = 0;
+    }
+    column += k + 1;
+    std::fprintf(stderr, "[%s", number);
+    std::fflush(stderr);
+}
+
+void progress_copy()
+{
+    if (settings.quiet)
+        return;
+    int& column = diagnostics.progress_column;
+    if (column + 1 > progress_width) {
+        std::fputc('\n', stderr);
+        column = 0;
+    }
+    std::fputc('.', stderr);
+    std::fflush(stderr);
+    column += 1;
+}
+
+void progress_page_end()
+{
+    if (settings.quiet)
+        return;
+    std::fputs("] ", stderr);
+    std::fflush(stderr);
+    diagnostics.progress_column += 2;
+}
+
+// Backwards, pages are reached through the back pointers of their bops;
+// one that does not lead to a bop is a damaged file.
+void seek_back_position(long position)
+{
+    if (position < 1 || !dvi_seek(position - 1) || dvi_byte() != op_bop)
+        report_error("! Bad DVI file: expected bop");
+}
+
+void output_page()
+{
+    long again = 0;
+    for (int i = 0; i < settings.page_copies; ++i) {
+        if (i == 0 && settings.page_copies > 1)
+            again = dvi_tell();
+        if (i > 0) {
+            dvi_seek(again);
+            progress_copy();
+        }
+        interpret_page();
+    }
+}
+
+void output_pages(const Section& section)
+{
+    const bool reverse = settings.reverse_order;
+    if (!reverse)
+        dvi_seek(section.start);
+    long back = section.start;
+    for (long n = section.page_count; n > 0;) {
+        if (reverse)
+            seek_back_position(back);
+        dvi_input.cur_page_number = dvi_signed_quad();
+        if (!page_is_selected(dvi_input.cur_page_number)) {
+            if (reverse) {
+                dvi_skip(bop_counts_bytes);
+                back = long{dvi_signed_quad()} + 1;
+            } else {
+                dvi_skip(bop_rest_bytes);
+                skip_page();
+                skip_nops();
+            }
+            continue;
+        }
+        progress_page_start();
+        dvi_skip(bop_counts_bytes);
+        back = long{dvi_signed_quad()} + 1;
+        output_page();
+        progress_page_end();
+        if (!reverse)
+            skip_nops();
+        n -= 1;
+    }
+}
+
+} // namespace
+
+void do_section(const Section& section, int copies)
+{
+    section_head(section);
+    for (int copy = 0; copy < copies; ++copy)
+        output_pages(section);
+    section_trailer();
+}

@@ -1,0 +1,9 @@
+// Writing one section into the open output: its call of @start, the
+// download of its fonts, its pages (each interpreted, repeated for page
+// copies, the whole run repeated for section copies) and its trailer; and
+// the page progress on the terminal.
+#pragma once
+
+#include "dvi/sectioning.h"
+
+void do_section(const Section& section, int copies);

@@ -1,0 +1,75 @@
+#include "dvi/virtual_chars.h"
+
+#include <cstdio>
+
+#include "driver/diagnostics.h"
+#include "dvi/dvi_input.h"
+
+VirtualChars virtual_chars;
+
+namespace {
+
+// Where a character without packet reads from: nothing, so its first
+// command is the eop that ends it.
+const unsigned char no_commands[1] = {0};
+
+void restore(const VirtualEntry& e)
+{
+    dvi_input.packet_pos = e.packet_pos;
+    dvi_input.packet_end = e.packet_end;
+    virtual_chars.cur_font = e.font;
+    virtual_chars.cur_font_map = e.font_map;
+}
+
+} // namespace
+
+void enter_virtual_char(const CharDesc& c)
+{
+    VirtualChars& v = virtual_chars;
+    if (v.depth >= max_virtual_depth)
+        report_error("! virtual recursion stack overflow");
+    v.entries[v.depth++] = {dvi_input.packet_pos, dvi_input.packet_end, v.cur_font, v.cur_font_map};
+    const unsigned char* start = no_commands;
+    long length = 0;
+    if (c.packet && c.packet_length >= 2) {
+        start = c.packet + 2;
+        length = c.packet[0] << 8 | c.packet[1];
+        // The stored length is the packet's own; never read past the storage.
+        if (length > static_cast<long>(c.packet_length) - 2)
+            length = static_cast<long>(c.packet_length) - 2;
+    }
+    dvi_input.packet_pos = start;
+    dvi_input.packet_end = start + length;
+    v.cur_font_map = v.cur_font ? v.cur_font->local_fonts : nullptr;
+}
+
+void leave_virtual_char()
+{
+    VirtualChars& v = virtual_chars;
+    if (v.depth > 0)
+        restore(v.entries[--v.depth]);
+}
+
+void leave_all_virtual_chars()
+{
+    VirtualChars& v = virtual_chars;
+    if (v.depth > 0)
+        restore(v.entries[0]);
+    v.depth = 0;
+}
+
+FontDesc* font_of_number(int32_t number)
+{
+    VirtualChars& v = virtual_chars;
+    FontDesc* font = nullptr;
+    if (v.depth == 0 && number >= 0 && number <= 255) {
+        font = font_tables.fast_fonts[number];
+    } else if (FontMapEntry* entry = find_font_number(v.cur_font_map, number)) {
+        font = entry->font;
+    }
+    if (!font) {
+        std::printf("Font number %d not found\n", static_cast<int>(number));
+        report_error("! no font selected");
+    }
+    return font;
+}

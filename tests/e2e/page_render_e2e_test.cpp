@@ -1,0 +1,130 @@
+// Whole documents through the program and Ghostscript: characters of a PK
+// font and rules land on exactly the pixels that their DVI positions
+// predict, in portrait and landscape, with -O offsets and at other and
+// unequal resolutions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/document_pages.h"
+#include "support/dvi_writer.h"
+#include "support/ghostscript.h"
+
+namespace {
+
+constexpr int32_t pt = 65536;
+constexpr int32_t inch = 4736286;
+
+struct Layout {
+    const char* what;
+    std::vector<std::string> options;
+    int h_dpi, v_dpi;
+    int32_t h_offset, v_offset;   // scaled points
+    bool landscape;
+};
+
+// A page of the sample font: characters placed one by one, words with
+// small spaces, rules set and put, and the w, x, y, z amounts; marks
+// receives where each must appear.
+std::string sample_page(const std::vector<PkChar>& chars, const PageGeometry& g, PageMarks& marks)
+{
+    DviWriter dvi;
+    dvi.preamble().bop(1).fnt_def(0, "sample", 10 * pt).fnt(0);
+    auto glyph = [&](int code, int h, int v) { marks.glyph(sample_character(chars, code), h, v); };
+
+    // Alone, each at a position taken afresh from the exact one.
+    for (int i = 0; i < 6; ++i) {
+        int32_t x = 20 * pt + i * 876543, y = 30 * pt + i * 432109;
+        dvi.push().right(x).down(y).set('A' + i).pop();
+        glyph('A' + i, g.h(x), g.v(y));
+    }
+
+    // A word: the letters follow each other by their escapements.
+    int32_t x = inch, y = 2 * inch;
+    dvi.push().right(x).down(y).set("ABCDEF").pop();
+    int h = g.h(x);
+    for (int code = 'A'; code <= 'F'; ++code) {
+        glyph(code, h, g.v(y));
+        h += sample_character(chars, code).dx;
+    }
+
+    // Two words with a space below a thin space between them.
+    x = inch + 5 * pt;
+    y = 2 * inch + 20 * pt;
+    dvi.push().right(x).down(y).set("AB").right(pt).set("CD").pop();
+    h = g.h(x);
+    for (int code : {int{'A'}, int{'B'}, -1, int{'C'}, int{'D'}}) {
+        if (code < 0) {
+            h += static_cast<int>(std::floor(pt * g.conv + 0.5));
+            continue;
+        }
+        glyph(code, h, g.v(y));
+        h += sample_character(chars, code).dx;
+    }
+
+    // Rules: a set rule moves on by its width in pixels, a put rule not.
+    x = 3 * inch;
+    y = inch;
+    int32_t rule_h = 2 * pt + 1234, rule_w = 30 * pt + 4321;
+    dvi.push().right(x).down(y).set_rule(rule_h, rule_w).set('E').put_rule(pt / 10, pt / 10).set('F').pop();
+    h = g.h(x);
+    int v = g.v(y);
+    marks.rule(h, v, g.rule_width(rule_w), g.rule_height(rule_h));
+    h += g.rule_width(rule_w);
+    glyph('E', h, v);
+    h += sample_character(chars, 'E').dx;
+    marks.rule(h, v, g.rule_width(pt / 10), g.rule_height(pt / 10));
+    glyph('F', h, v);
+
+    // Amounts kept in w, x, y and z, used again by w0, x0, y0 and z0.
+    auto width = [&](int code) {
+        return static_cast<int32_t>(int64_t{sample_character(chars, code).tfm_width} * 10 * pt / 1048576);
+    };
+    x = 2 * inch;
+    y = 3 * inch / 2;
+    dvi.push().w(x).z(y).set('A').w0().z0().set('B').x(15 * pt).y(20 * pt).set('C').x0().y0().set('D').pop();
+    glyph('A', g.h(x), g.v(y));
+    int32_t dvi_h = 2 * x + width('A');
+    glyph('B', g.h(dvi_h), g.v(2 * y));
+    dvi_h += width('B') + 15 * pt;
+    glyph('C', g.h(dvi_h), g.v(2 * y + 20 * pt));
+    dvi_h += width('C') + 15 * pt;
+    glyph('D', g.h(dvi_h), g.v(2 * y + 40 * pt));
+
+    return dvi.eop().postamble().bytes();
+}
+
+} // namespace
+
+TEST(PageRender, CharactersAndRulesOnTheirPixels)
+{
+    const Layout layouts[] = {
+        {"portrait", {}, 300, 300, 0, 0, false},
+        {"landscape", {"-t", "landscape"}, 300, 300, 0, 0, true},
+        {"offsets", {"-O", "1in,0.5in"}, 300, 300, inch, inch / 2, false},
+        {"600 dpi", {"-D", "600"}, 600, 600, 0, 0, false},
+        {"600 by 300", {"-X", "600", "-Y", "300", "-O", "1in,1in"}, 600, 300, inch, inch, false},
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.what);
+        DocumentFiles files;
+        std::vector<PkChar> chars = sample_characters(l.h_dpi);
+        files.write_font("sample", l.h_dpi, chars);
+        PageGeometry g = PageGeometry::tex(l.h_dpi, l.v_dpi, l.h_offset, l.v_offset);
+        PageMarks marks;
+        files.dir.write("doc.dvi", sample_page(chars, g, marks));
+        std::vector<std::string> args = l.options;
+        args.push_back("doc");
+        ProgramResult r = files.convert(args);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err.find("quill:"), std::string::npos) << "no warnings: " << r.err;
+        Rendering page = render_pbm(files.dir.path / "doc.ps", l.h_dpi, l.v_dpi, 612, 792);
+        ASSERT_TRUE(page.ok()) << page.log;
+        ASSERT_EQ(page.pages.size(), 1u);
+        expect_marks(page.pages[0], marks,
+                     l.landscape ? landscape_device(l.h_dpi) : portrait_device(l.h_dpi, l.v_dpi));
+    }
+}

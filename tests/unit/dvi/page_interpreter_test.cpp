@@ -1,0 +1,371 @@
+// The page interpreter on pages assembled in the test: the drift of the
+// pixel position, the limit between small and large movements, the
+// position stack, impossible commands, and virtual characters run from
+// packets built here. One DVI unit is a thousandth of a pixel at 300 dpi,
+// so 0.025 inch is 7500 units and a font of 60000 units has a thin space
+// of 10 pixels.
+#include <list>
+#include <string>
+#include <vector>
+
+#include "driver/memory.h"
+#include "driver/settings.h"
+#include "driver/string_pool.h"
+#include "dvi/dvi_input.h"
+#include "dvi/page_interpreter.h"
+#include "dvi/preamble.h"
+#include "fonts/font_definition.h"
+#include "output/primitives.h"
+#include "support/dvi_source.h"
+#include "support/dvi_writer.h"
+#include "support/in_process.h"
+#include "support/output_capture.h"
+
+namespace {
+
+constexpr int32_t px = 1000;   // DVI units per pixel
+
+class Interpreter : public QuillTest {
+protected:
+    OutputCapture output;
+    std::list<std::string> packets;   // kept in place while pages read them
+    FontDesc* font = nullptr;           // number 0, 60000 units
+
+    void SetUp() override
+    {
+        QuillTest::SetUp();
+        output_state.stream = output.stream;   // the reset let go of it
+        settings.quiet = true;
+        settings.max_drift = 3;
+        settings.v_max_drift = 3;
+        attach_dvi_bytes(DviWriter().preamble(127, 150).bytes());
+        read_preamble();
+        font = real_font(0, 60 * px);
+        // Ten pixels exactly, and wider or narrower in pixels than exactly.
+        character(font, 'c', 10 * px, 12);
+        character(font, 'a', 10500, 11);
+        character(font, 'n', 10600, 10);
+        character(font, 'e', 10 * px, 10);
+    }
+
+    static FontDesc* new_font(int32_t size)
+    {
+        FontDesc* f = new_font_desc(0, size, size, new_string("f"), string_pool.empty_string);
+        f->next = font_tables.font_list;
+        font_tables.font_list = f;
+        f->load_state = load_loaded;
+        f->ps_font_number = 1;
+        return f;
+    }
+
+    static FontMapEntry* entry(int32_t number, FontDesc* f, FontMapEntry* next = nullptr)
+    {
+        FontMapEntry* e = allocate_record<FontMapEntry>();
+        e->number = number;
+        e->font = f;
+        e->next = next;
+        return e;
+    }
+
+    static FontDesc* real_font(int32_t number, int32_t size)
+    {
+        FontDesc* f = new_font(size);
+        font_tables.dvi_fonts = entry(number, f, font_tables.dvi_fonts);
+        if (number >= 0 && number <= 255)
+            font_tables.fast_fonts[number] = f;
+        return f;
+    }
+
+    static void character(FontDesc* f, int code, int32_t tfm_width, int pixel_width)
+    {
+        f->chars[code] = {tfm_width, nullptr, static_cast<int16_t>(pixel_width), char_exists, 0};
+    }
+
+    // A virtual font of 60000 units with the given local fonts; numbered
+    // `number` in the DVI file.
+    FontDesc* virtual_font(int32_t number, FontMapEntry* local_fonts)
+    {
+        FontDesc* v = real_font(number, 60 * px);
+        v->load_state = load_virtual;
+        v->local_fonts = local_fonts;
+        return v;
+    }
+
+    // A character of a virtual font whose packet holds the commands.
+    void virtual_character(FontDesc* v, int code, int32_t tfm_width, int pixel_width, const DviWriter& commands)
+    {
+        const std::string& body = commands.bytes();
+        std::string packet;
+        packet += static_cast<char>(body.size() >> 8);
+        packet += static_cast<char>(body.size() & 255);
+        packets.push_back(packet + body);
+        const std::string& stored = packets.back();
+        v->chars[code] = {tfm_width, reinterpret_cast<unsigned char*>(const_cast<char*>(stored.data())),
+                          static_cast<int16_t>(pixel_width), char_exists, static_cast<uint32_t>(stored.size())};
+    }
+
+    // Interprets a page of these commands (the eop is added).
+    Outcome page(const DviWriter& commands)
+    {
+        attach_dvi_bytes(commands.bytes() + "\x8c");
+        return capture(interpret_page);
+    }
+
+    // The horizontal pixel position after a page of these commands.
+    int h_after(const DviWriter& commands)
+    {
+        Outcome o = page(commands);
+        EXPECT_EQ(o.exit_code, 0) << o.err;
+        return positions.cur_h;
+    }
+    int v_after(const DviWriter& commands)
+    {
+        Outcome o = page(commands);
+        EXPECT_EQ(o.exit_code, 0) << o.err;
+        return positions.cur_v;
+    }
+};
+
+DviWriter commands()
+{
+    return DviWriter();
+}
+
+} // namespace
+
+// Letters wider in pixels than exactly keep their pixel widths until the
+// exact position is max_drift pixels behind, then stay exactly that far.
+TEST_F(Interpreter, DriftIsClampedAtMaxDrift)
+{
+    for (int k = 1; k <= 10; ++k) {
+        DviWriter word = commands().fnt(0);
+        for (int i = 0; i < k; ++i)
+            word.set('a');
+        int exact = (10500 * k + 500) / 1000;   // 10.5 pixels a letter, rounded
+        EXPECT_EQ(h_after(word), std::min(11 * k, exact + 3)) << k << " letters of 11 pixels";
+
+        word = commands().fnt(0);
+        for (int i = 0; i < k; ++i)
+            word.set('n');
+        exact = (10600 * k + 500) / 1000;
+        EXPECT_EQ(h_after(word), std::max(10 * k, exact - 3)) << k << " letters of 10 pixels";
+    }
+    // Letters of 10 and 11 pixels in turn keep the sum of their widths.
+    DviWriter word = commands().fnt(0);
+    character(font, 'b', 10500, 10);
+    for (int i = 0; i < 20; ++i)
+        word.set('a').set('b');
+    EXPECT_EQ(h_after(word), 20 * 21);
+
+    settings.max_drift = 0;
+    EXPECT_EQ(h_after(commands().fnt(0).set('a').set('a').set('a')), 32) << "31.5 rounded";
+}
+
+TEST_F(Interpreter, VerticalDriftIsClampedAtItsOwnLimit)
+{
+    for (int k = 1; k <= 12; ++k) {
+        DviWriter moves;
+        for (int i = 0; i < k; ++i)
+            moves.down(1600);
+        int exact = (1600 * k + 500) / 1000;
+        EXPECT_EQ(v_after(moves), std::min(2 * k, exact + 3)) << k << " moves of 1.6 pixels";
+    }
+    settings.v_max_drift = 1;
+    EXPECT_EQ(v_after(commands().down(1600).down(1600).down(1600)), 6) << "4.8 rounded, one more";
+}
+
+// After 'c' the pixel position is 2 ahead of the exact one (12 for 10): a
+// small movement keeps the difference, a large one drops it.
+TEST_F(Interpreter, SmallAndLargeMovements)
+{
+    struct Case {
+        const char* what;
+        int32_t d;
+        int once, twice;   // after one movement and after two
+    };
+    const Case cases[] = {
+        {"a thin space is large", 10 * px, 20, 30},
+        {"one unit less is small", 10 * px - 1, 22, 32},
+        {"five thin spaces left are small", -50 * px, -38, -88},
+        {"six thin spaces left are large", -60 * px, -50, -110},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(h_after(commands().fnt(0).set('c').right(c.d)), c.once) << c.what;
+        EXPECT_EQ(h_after(commands().fnt(0).set('c').w(c.d)), c.once) << c.what;
+        EXPECT_EQ(h_after(commands().fnt(0).set('c').x(c.d).x0()), c.twice) << c.what;
+    }
+
+    // Vertically the limit is 0.025 inch both ways; four moves of 1.6
+    // pixels leave the position 2 below the exact one.
+    DviWriter drifted = commands().down(1600).down(1600).down(1600).down(1600);
+    EXPECT_EQ(v_after(DviWriter(drifted).down(7500)), 14);
+    EXPECT_EQ(v_after(DviWriter(drifted).down(7499)), 15);
+    EXPECT_EQ(v_after(DviWriter(drifted).down(-7500)), -1);
+    EXPECT_EQ(v_after(DviWriter(drifted).z(-7499).z0()), 1 - 7);
+}
+
+// Before any font the limit is 0.025 inch; a font brings its thin space.
+TEST_F(Interpreter, ThinLimitBeforeAndAfterTheFirstFont)
+{
+    EXPECT_EQ(page_thin_limit(), 7500);
+    EXPECT_EQ(page_v_small_limit(), 7500);
+    // Two rules of 1.1 pixels are drawn 2 pixels wide each: 4 against 2.2.
+    DviWriter rules = commands().set_rule(px, 1100).set_rule(px, 1100);
+    EXPECT_EQ(h_after(DviWriter(rules).right(7500)), 10) << "large without a font";
+    EXPECT_EQ(h_after(DviWriter(rules).right(7499)), 11) << "small without a font";
+    EXPECT_EQ(h_after(DviWriter(rules).right(8000)), 10);
+    EXPECT_EQ(h_after(DviWriter(rules).fnt(0).right(8000)), 12) << "small under a thin space of 10 pixels";
+}
+
+TEST_F(Interpreter, RulesRoundUpAndMoveOn)
+{
+    Outcome o = page(commands().right(100 * px).down(200 * px).set_rule(2001, 30001).set_rule(0, 5000).put_rule(
+        5000, -1).put_rule(1, 1).set_rule(-3, 7000));
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    std::string ps = output.text();
+    // 31 pixels for 30.001; the empty rule moves 5 exactly, which leaves
+    // the pixel position 4 behind: drift correction brings it to 3.
+    EXPECT_NE(ps.find("100 200 31 3 v 132 200 1 1 v"), std::string::npos) << ps;
+    EXPECT_EQ(ps.find(" v", ps.find("1 1 v") + 5), std::string::npos) << "empty rules draw nothing";
+    EXPECT_EQ(positions.cur_h, 142 - 3) << "the last empty rule moves 7 exactly";
+}
+
+// The -O offsets are scaled points, turned into DVI units at the page start.
+TEST_F(Interpreter, PageOriginFromTheOffsets)
+{
+    settings.h_offset = 4736286;   // 1in
+    settings.v_offset = 2368143;   // 0.5in
+    EXPECT_EQ(h_after(commands()), 300);
+    EXPECT_EQ(positions.cur_v, 150);
+    settings.h_dpi = 600;
+    attach_dvi_bytes(DviWriter().preamble(127, 150).bytes());
+    read_preamble();
+    EXPECT_EQ(h_after(commands()), 600);
+    EXPECT_EQ(positions.cur_v, 150);
+}
+
+TEST_F(Interpreter, NinetyNinePushesAreTheLimit)
+{
+    DviWriter deep;
+    for (int i = 0; i < 99; ++i)
+        deep.push().right(px);
+    for (int i = 0; i < 99; ++i)
+        deep.pop();
+    EXPECT_EQ(h_after(deep), 0);
+
+    DviWriter deeper;
+    for (int i = 0; i < 100; ++i)
+        deeper.push();
+    Outcome o = page(deeper);
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.err, "quill: ! Out of stack space\n");
+
+    o = page(commands().push().pop().pop());
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.err, "quill: ! More pops than pushes\n");
+
+    // Pushes left at the page's end are dropped.
+    EXPECT_EQ(page(commands().push().push()).exit_code, 0);
+}
+
+TEST_F(Interpreter, ImpossibleCommandsAreOutOfSynch)
+{
+    const std::vector<std::vector<int>> bodies = {
+        {129, 1, 44},          // set2 with 300
+        {130, 0, 0, 65}, {131, 0, 0, 0, 65}, {134, 0, 65}, {135, 0, 0, 65}, {136, 0, 0, 0, 65},
+        {139}, {247}, {248}, {249}, {250}, {251}, {252}, {253}, {254}, {255},
+    };
+    for (const auto& body : bodies) {
+        DviWriter w = commands().fnt(0);
+        for (int b : body)
+            w.u8(static_cast<uint32_t>(b));
+        Outcome o = page(w);
+        EXPECT_EQ(o.exit_code, 1) << body[0];
+        EXPECT_EQ(o.err, "quill: ! synch\n") << body[0];
+    }
+}
+
+TEST_F(Interpreter, FontsAboveTheDirectTableAndDefinitionsInPages)
+{
+    FontDesc* big = real_font(300, 60 * px);
+    character(big, 'e', 20 * px, 20);
+    EXPECT_EQ(h_after(commands().fnt(300).set('e').fnt(0).set('e')), 30);
+    // Definitions were made by the scan; here they are read past.
+    EXPECT_EQ(h_after(commands().fnt_def(7, "other", 60 * px, 0, 0, "area").fnt(0).set('e')), 10);
+}
+
+// A character that the download left out still moves on.
+TEST_F(Interpreter, CharactersNotDownloadedAreBlank)
+{
+    font->chars['e'].flags = 0;
+    EXPECT_EQ(h_after(commands().fnt(0).set('e').set('e').put('e')), 20);
+    EXPECT_EQ(output.text().find("(e"), std::string::npos) << output.text();
+}
+
+// The packet of 'v' sets a real character of 21 (or 22) pixels where the
+// virtual character itself is 20 wide: one pixel off is kept, two are not.
+TEST_F(Interpreter, VirtualCharacterEndsWithinOnePixel)
+{
+    character(font, 'p', 20 * px, 21);
+    character(font, 'q', 20 * px, 22);
+    FontDesc* v = virtual_font(1, entry(0, font));
+    virtual_character(v, '1', 20 * px, 20, commands().set('p'));
+    virtual_character(v, '2', 20 * px, 20, commands().set('q'));
+    EXPECT_EQ(h_after(commands().fnt(1).set('1')), 21);
+    EXPECT_EQ(h_after(commands().fnt(1).set('2')), 20);
+    EXPECT_EQ(h_after(commands().fnt(1).set('1').set('1')), 42);
+    EXPECT_EQ(h_after(commands().fnt(1).put('1')), 0) << "put: the packet's move is undone";
+}
+
+// Inside a packet movements and rules are fix_words of the virtual font's
+// size, fonts are numbered by its own list, and specials read from it.
+TEST_F(Interpreter, PacketsScaleTheirAmountsAndUseTheirOwnFonts)
+{
+    FontDesc* other = new_font(60 * px);
+    other->ps_font_number = 2;
+    character(other, 'o', 10 * px, 10);
+    FontDesc* v = virtual_font(1, entry(5, font, entry(6, other)));
+    // Half the virtual font's size is 30 pixels.
+    virtual_character(v, 'v', 0, 0,
+                      commands().right(1 << 19).down(1 << 19).set('c').fnt(6).set('o').set_rule(1 << 18, 1 << 20)
+                          .special("ps: 12 34 pop pop"));
+    Outcome o = page(commands().right(100 * px).down(100 * px).fnt(1).set('v'));
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    std::string ps = output.text();
+    EXPECT_NE(ps.find("130 130 a Fa(c)p Fb(o)p 152 130 60 15 v"), std::string::npos) << ps;
+    EXPECT_NE(ps.find("12 34 pop pop"), std::string::npos) << ps;
+    EXPECT_EQ(positions.cur_h, 100);
+
+    // A virtual font without fonts of its own has none selected.
+    FontDesc* empty = virtual_font(2, nullptr);
+    virtual_character(empty, 'e', 0, 0, commands().set('c'));
+    o = page(commands().fnt(2).set('e'));
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.err, "quill: ! Bad DVI file: no font selected\n");
+}
+
+TEST_F(Interpreter, VirtualCharactersNestNineDeep)
+{
+    // 'r' sets itself again: the tenth level is too deep.
+    FontDesc* v = virtual_font(1, nullptr);
+    v->local_fonts = entry(0, v);
+    virtual_character(v, 'r', 0, 0, commands().set('r'));
+    Outcome o = page(commands().fnt(1).set('r'));
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.err, "quill: ! virtual recursion stack overflow\n");
+
+    // Each level is a position-stack entry too.
+    virtual_character(v, 'd', 0, 0, commands().set('c'));
+    v->local_fonts = entry(0, font);
+    DviWriter deep = commands().fnt(1);
+    for (int i = 0; i < 98; ++i)
+        deep.push();
+    EXPECT_EQ(page(DviWriter(deep).set('d')).exit_code, 0);
+    o = page(DviWriter(deep).push().set('d'));
+    EXPECT_EQ(o.err, "quill: ! Out of stack space\n");
+
+    // A packet that pops more than it pushed takes its own entry and more.
+    virtual_character(v, 'x', 0, 0, commands().pop());
+    o = page(commands().fnt(1).set('x'));
+    EXPECT_EQ(o.err, "quill: ! More pops than pushes\n");
+}
