@@ -64,3 +64,9 @@ void read_preamble()
     in.font_size_tolerance = clamp_to_int32(settings.h_dpi / (72270.0 * in.conv) + 1.0);
     read_comment();
 }
+
+double scaled_points_per_dvi_unit()
+{
+    // A scaled point is 254e5 / (7227 * 65536) units of 1e-7 m.
+    return (static_cast<double>(dvi_input.num) * 473628672.0) / (static_cast<double>(dvi_input.den) * 25400000.0);
+}

@@ -5,3 +5,7 @@
 // v_conv, alpha, font_size_tolerance and the comment (Settings' mag is
 // combined with the file's as -x and -y ask).
 void read_preamble();
+
+// Scaled points per DVI unit: exactly 1 for the units TeX writes
+// (num 25400000, den 473628672); other producers (groff) choose their own.
+double scaled_points_per_dvi_unit();

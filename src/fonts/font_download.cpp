@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/resident_fonts.h"
+#include "dvi/preamble.h"
 #include "driver/settings.h"
 #include "fonts/glyph_packet.h"
 #include "fonts/glyph_unpack.h"
@@ -125,7 +126,8 @@ void download_resident(FontDesc& font, const CharSet& codes, const char* name)
     raw_char_out('}');
     num_out(count);
     // Pixels per design unit, in single precision as the printer gets it.
-    float scale = static_cast<float>(font.scaled_size) / 655360.0f;
+    // The size is taken in scaled points whatever units the DVI file uses.
+    float scale = static_cast<float>(font.scaled_size * scaled_points_per_dvi_unit()) / 655360.0f;
     scale *= static_cast<float>(settings.mag) / 7200.0f;
     scale *= static_cast<float>(settings.h_dpi);
     char text[64];

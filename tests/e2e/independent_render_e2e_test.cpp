@@ -196,9 +196,7 @@ TEST(IndependentRenderer, GhostscriptDrawingTheSamePagesAgrees)
     }
 }
 
-// Disabled until quill writes the pages themselves. Run it with
-//   build/quill_e2e_tests --gtest_also_run_disabled_tests --gtest_filter='IndependentRenderer.*'
-TEST(IndependentRenderer, DISABLED_QuillPrintsTheExamplesAsDvisvgmDoes)
+TEST(IndependentRenderer, QuillPrintsTheExamplesAsDvisvgmDoes)
 {
     // Rounding to whole pixels only: -e 0 keeps every glyph on the pixel
     // nearest to its exact place instead of letting the letters of a word

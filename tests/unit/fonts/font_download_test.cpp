@@ -8,6 +8,7 @@
 
 #include "config/resident_fonts.h"
 #include "driver/settings.h"
+#include "dvi/dvi_input.h"
 #include "fonts/char_set.h"
 #include "fonts/font_costs.h"
 #include "fonts/font_download.h"
@@ -179,6 +180,8 @@ TEST_F(Download, ResidentFonts)
     f.resident = &times;
     f.scaled_size = 2 * 655360;
     settings.mag = 7200;   // scale: 2 × 1 × 300
+    dvi_input.num = 25400000;   // TeX's units: scaled points
+    dvi_input.den = 473628672;
     for (int code = 0; code < 256; ++code)
         f.chars[code] = {0, nullptr, static_cast<int16_t>(code % 50), char_exists};
     EXPECT_EQ(download(f, {0}), "/Fa 255[0{TeXBase1Encoding ReEncodeFont}1 600.000000\n/Times-Roman rf\n");
@@ -188,6 +191,31 @@ TEST_F(Download, ResidentFonts)
     for (int code = 0; code < 256; ++code)
         EXPECT_EQ(f.chars[code].flags & char_exists, code == 65 || code == 66 || code == 200 ? char_exists : 0)
             << code;
+}
+
+// groff counts 57816 units to the inch: a 10pt font is 8000 of them and must
+// get the same size as TeX's 655360 scaled points.
+TEST_F(Download, ResidentSizeInAnyDviUnits)
+{
+    ResidentFont times{nullptr, "ptmr", "Times-Roman", "ptmr", nullptr, nullptr};
+    FontDesc f{};
+    f.resident = &times;
+    settings.mag = 1000;
+    settings.h_dpi = 600;
+    const struct {
+        int num, den, scaled_size;
+        const char* size;
+    } cases[] = {
+        {25400000, 473628672, 655360, "83.333336"},
+        {254000, 57816, 8000, "83.333336"},
+    };
+    for (const auto& c : cases) {
+        dvi_input.num = c.num;
+        dvi_input.den = c.den;
+        f.scaled_size = c.scaled_size;
+        std::string text = download(f, {65});
+        EXPECT_NE(text.find(std::string(" ") + c.size + " /Times-Roman rf"), std::string::npos) << text;
+    }
 }
 
 TEST_F(Download, MemoryCosts)

@@ -125,6 +125,22 @@ TEST_F(TpicPage, DashesAndDots)
     EXPECT_EQ(runs(page, 300, 90, 420).size(), 1u);
 }
 
+// Drawing programs set the dots of dotted curves as paths of two equal
+// points: each becomes a dot of the pen's width, and nothing else is drawn.
+TEST_F(TpicPage, PathsOfOnePointAreDots)
+{
+    Bitmap page = render([] {
+        draw(100, 100, {"pn 30", "pa 0 0", "pa 0 0", "fp"});
+        draw(200, 100, {"pa 0 0", "pa 0 0", "pa 0 0", "fp"});
+    });
+    for (int h : {100, 200}) {
+        auto row = runs(page, 100, h - 20, h + 20);
+        ASSERT_EQ(row.size(), 1u) << h;
+        EXPECT_NEAR(row[0].second - row[0].first, 9, 1) << h;
+        EXPECT_NEAR(count(page, h - 20, 80, h + 20, 120), 64, 16) << "a round dot about 9 pixels across";
+    }
+}
+
 // Squares of 500 milli-inches (150 pixels).
 void square(int h, int v, const char* fill, const char* flush, int mils = 500)
 {
