@@ -52,15 +52,25 @@ inline int32_t whole_pixels(double value)
     return static_cast<int32_t>(value);
 }
 
+// floor() for the values positions take, without a library call on the
+// per-character path; out-of-range values are left to whole_pixels.
+inline double floor_of(double x)
+{
+    if (!(x > -2147483648.0 && x < 2147483647.0))
+        return x;
+    double truncated = static_cast<double>(static_cast<int64_t>(x));
+    return truncated > x ? truncated - 1.0 : truncated;
+}
+
 // An amount in DVI units taken to pixels: rounded half up.
 inline int32_t h_pixels(int32_t d)
 {
-    return whole_pixels(std::floor(d * page.conv + 0.5));
+    return whole_pixels(floor_of(d * page.conv + 0.5));
 }
 
 inline int32_t v_pixels(int32_t d)
 {
-    return whole_pixels(std::floor(d * page.v_conv + 0.5));
+    return whole_pixels(floor_of(d * page.v_conv + 0.5));
 }
 
 // Inside a packet, amounts are fix_words of the running virtual font.

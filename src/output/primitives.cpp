@@ -70,9 +70,18 @@ void char_cmd(char c)
 
 void num_out(long n)
 {
+    // Numbers are the most frequent tokens: formatted by hand, as "%ld" would.
     char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%ld", n);
-    cmd_out(buffer);
+    char* at = buffer + sizeof buffer;
+    *--at = '\0';
+    unsigned long magnitude = n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
+    do {
+        *--at = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (n < 0)
+        *--at = '-';
+    cmd_out(at);
 }
 
 void float_out(double x)
