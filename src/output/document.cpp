@@ -116,7 +116,9 @@ void write_header_comments(int pages)
         out_format("%%%%Title: %s\n", settings.input_name);
     write_creation_date();
     if (!document.epsf_box) {
-        long n = static_cast<long>(pages) * settings.collated_copies * settings.page_copies;
+        // A file of its own holds one section, repeated section_copies times
+        // (the collated copies of several sections go to files of their own).
+        long n = static_cast<long>(pages) * settings.section_copies * settings.page_copies;
         if (n == 0)
             n = run_state.total_pages;
         out_format("%%%%Pages: %ld%s\n", n, settings.reverse_order ? " -1" : "");

@@ -155,6 +155,29 @@ TEST_F(SectionOutput, OneFilePerSection)
     EXPECT_EQ(rendered_letters("doc.002"), "C");
 }
 
+// Every file counts the pages it holds: a single section repeats its pages
+// for collated copies inside its file; several sections are written once
+// per file and copy.
+TEST_F(SectionOutput, OneFilePerSectionCountsItsCopies)
+{
+    Converted c = convert({1, 2}, {"-i", "-C", "2"});
+    std::string only = read_file(files.dir.path / "doc.001");
+    EXPECT_FALSE(std::filesystem::exists(files.dir.path / "doc.002"));
+    EXPECT_EQ(lines_beginning(only, "%%Pages:"), "%%Pages: 4\n");
+    EXPECT_EQ(lines_beginning(only, "%%Page:"), "%%Page: 1 1\n%%Page: 2 2\n%%Page: 1 3\n%%Page: 2 4\n");
+    EXPECT_EQ(rendered_letters("doc.001"), "ABAB");
+
+    for (const char* name : {"doc.001", "doc.002", "doc.003", "doc.004"})
+        std::filesystem::remove(files.dir.path / name);
+    c = convert({1, 2}, {"-i", "-C", "2", "-S", "1", "-b", "2"});
+    for (const char* name : {"doc.001", "doc.002", "doc.003", "doc.004"}) {
+        std::string file = read_file(files.dir.path / name);
+        EXPECT_EQ(lines_beginning(file, "%%Pages:"), "%%Pages: 2\n") << name;
+        EXPECT_EQ(count(file, "%%Page: "), 2u) << name;
+    }
+    EXPECT_EQ(rendered_letters("doc.003"), "AA");
+}
+
 TEST_F(SectionOutput, NoCommentsKeepsTheSectionCommands)
 {
     Converted c = convert({1, 2}, {"-N", "-S", "1"});

@@ -294,12 +294,23 @@ TEST_F(Document, HeaderVariants)
          ""},
         {"pages of one file times the copies",
          [] {
-             settings.collated_copies = 2;
+             settings.section_copies = 2;
              settings.page_copies = 3;
              run_state.total_pages = 99;
          },
          2,
          "%%Pages: 12\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 612 792\n%%EndComments\n"
+         "%QUILLCommandLine: quill doc\n%QUILLParameters: dpi=300, comments removed\n",
+         ""},
+        // Each collated copy of several sections goes to files of its own.
+        {"collated copies are not in one file",
+         [] {
+             settings.collated_copies = 2;
+             settings.page_copies = 3;
+             run_state.total_pages = 99;
+         },
+         2,
+         "%%Pages: 6\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 612 792\n%%EndComments\n"
          "%QUILLCommandLine: quill doc\n%QUILLParameters: dpi=300, comments removed\n",
          ""},
         {"landscape keeps the box in paper order", [] { settings.landscape = true; }, 0,
