@@ -231,7 +231,7 @@ TEST_F(ConfigFile, FaultyLinesEndTheRunWithTheLine)
         {"b 0"}, {"b 1001"}, {"b many"}, {"D 9"}, {"D 10001"}, {"D"}, {"X 5"}, {"Y 20000"},
         {"e -1"}, {"e x"}, {"x 5"}, {"y 100001"}, {"x"}, {"m"}, {"m lots"},
         {"M"}, {"M   \t"}, {"M \""}, {"M \"\" text"}, {"p"}, {"p +"}, {"p   +  "},
-        {"H"}, {"T  "}, {"h"}, {"t"}, {"L"},
+        {"H"}, {"T  "}, {"h"}, {"t"}, {"L"}, {"P"}, {"S \t"}, {"V"}, {"v"}, {"X many"}, {"Y"},
         {"G unknown letter"}, {"\tK"}, {"1"}, {"\x7f"},
         {"R 600 300", "quill: last resort sizes (R) must be sorted\n"},
     };

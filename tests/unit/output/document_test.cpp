@@ -334,6 +334,18 @@ TEST_F(Document, HeaderVariants)
          "%%DocumentPaperSizes: a4\n%%EndComments\n"
          "%QUILLCommandLine: quill doc\n%QUILLParameters: dpi=300, comments removed\n",
          ""},
+        {"paper by name: the later of a4 and A4",
+         [] {
+             define_paper("A4", 39158276, 55380990, "\n!%%DocumentPaperSizes: A4");
+             define_paper("a4", 39158276, 55380990, "\n!%%DocumentPaperSizes: a4");
+             define_paper("letter", default_paper_width, default_paper_height, "\n!%%DocumentPaperSizes: Letter");
+             settings.paper_format = "a4";
+         },
+         0,
+         "%%Pages: 1\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 596 842\n"
+         "%%DocumentPaperSizes: A4\n%%EndComments\n"
+         "%QUILLCommandLine: quill doc\n%QUILLParameters: dpi=300, comments removed\n",
+         ""},
         {"-t paper smaller than asked for",
          [] {
              define_paper("a4", 39158276, 55380990, "");
