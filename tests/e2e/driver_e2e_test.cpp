@@ -72,3 +72,35 @@ TEST(Programs, OptionsFromTheTerminal)
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.err.find("quill: ! Bad dpi parameter (-D).\n"), std::string::npos);
 }
+
+// An answer holds at most 255 characters and 30 words; what lies beyond is
+// dropped (here a "-D5" that would be fatal).
+TEST(Programs, OptionsFromTheTerminalAreLimited)
+{
+    auto answer = [](const std::string& line) {
+        return run_program({.args = {"-q", "--"}, .stdin_text = line + "\n\n", .stdin_pipe = true});
+    };
+    std::string thirty;
+    for (int i = 0; i < 30; ++i)
+        thirty += "-q ";
+    EXPECT_EQ(answer(thirty + "-D5").exit_code, 0) << "the 31st word is dropped";
+    ProgramResult r = answer(thirty.substr(3) + "-D5");
+    EXPECT_EQ(r.exit_code, 1) << "the 30th word counts";
+    EXPECT_NE(r.err.find("quill: ! Bad dpi parameter (-D).\n"), std::string::npos) << r.err;
+
+    const std::string padding = "-q" + std::string(250, ' ');   // 252 characters
+    EXPECT_EQ(answer(padding + "-D5").exit_code, 1) << "characters 253 to 255 count";
+    EXPECT_EQ(answer(padding + "   -D5").exit_code, 0) << "characters from 256 on are dropped";
+    EXPECT_EQ(answer(padding + "   -D5\n-D5").exit_code, 1) << "the next line is the next answer";
+}
+
+TEST(Programs, QuestionMarkShowsUsageAndGoesOn)
+{
+    ProgramResult r = run_program({.args = {"-?", "-D5"}});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err.rfind("This is quill 5.58", 0), 0u) << r.err;
+    size_t usage = r.err.find("     Usage: quill [options] filename[.dvi]\n");
+    size_t fatal = r.err.find("quill: ! Bad dpi parameter (-D).\n");
+    ASSERT_NE(usage, std::string::npos) << r.err;
+    EXPECT_GT(fatal, usage) << r.err;
+}
