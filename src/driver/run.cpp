@@ -74,8 +74,12 @@ void reset_run(const char* invocation_name)
 char* derive_output_name(const char* input_name)
 {
     std::string name = input_name;
+    // The extension's dot belongs to the file's own name, not to a
+    // directory, and is not the name's first character.
+    size_t base = name.find_last_of(":\\/");
+    base = base == std::string::npos ? 0 : base + 1;
     size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0)
+    if (dot == std::string::npos || dot <= base)
         name += '.';
     else
         name.resize(dot + 1);

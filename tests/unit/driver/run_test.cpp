@@ -23,6 +23,11 @@ TEST_F(RunSequence, DerivedOutputNames)
         {"c:paper.dvi", "paper.ps"},
         {"/tmp/x/paper.dvi", "paper.ps"},
         {".hidden", ".hidden.ps"},
+        // A dot in a directory's name is no extension.
+        {"sub.v2/paper", "paper.ps"},
+        {"c:\\tex.in\\paper", "paper.ps"},
+        {"sub.v2/.hidden", ".hidden.ps"},
+        {"sub.v2\\a.b.dvi", "a.b.ps"},
     };
     for (const auto& c : cases)
         EXPECT_STREQ(derive_output_name(c.input), c.output) << c.input;
