@@ -144,6 +144,16 @@ void seek_back_position(long position)
         report_error("! Bad DVI file: expected bop");
 }
 
+// The back pointer of the page whose bop ends at `here`: the page before
+// lies before it, or the walk could go round in circles.
+long back_position(long here)
+{
+    long back = long{dvi_signed_quad()} + 1;
+    if (settings.reverse_order && back >= here)
+        report_error("! Bad DVI file: expected bop");
+    return back;
+}
+
 void output_page()
 {
     long again = 0;
@@ -167,11 +177,12 @@ void output_pages(const Section& section)
     for (long n = section.page_count; n > 0;) {
         if (reverse)
             seek_back_position(back);
+        const long here = back;
         dvi_input.cur_page_number = dvi_signed_quad();
         if (!page_is_selected(dvi_input.cur_page_number)) {
             if (reverse) {
                 dvi_skip(bop_counts_bytes);
-                back = long{dvi_signed_quad()} + 1;
+                back = back_position(here);
             } else {
                 dvi_skip(bop_rest_bytes);
                 skip_page();
@@ -181,7 +192,7 @@ void output_pages(const Section& section)
         }
         progress_page_start();
         dvi_skip(bop_counts_bytes);
-        back = long{dvi_signed_quad()} + 1;
+        back = back_position(here);
         output_page();
         progress_page_end();
         if (!reverse)

@@ -114,3 +114,26 @@ TEST_F(MalformedPages, WrongBackPointersEndCleanly)
         expect_clean_end(bytes, {"-r"}, "pointer " + std::to_string(pointer));
     }
 }
+
+// Backwards, a page that is passed over (page 2 under -A) leads on through
+// its own back pointer: one that does not point to an earlier page must end
+// the run instead of going round in circles.
+TEST_F(MalformedPages, BackPointersMustLeadBackwards)
+{
+    DviWriter writer = sample_writer();
+    const std::vector<long>& bops = writer.bop_positions();
+    size_t pointer_at = static_cast<size_t>(bops[1]) + 40;
+    for (long target : {bops[1] - 1, bops[2] - 1}) {
+        std::string bytes = writer.bytes();
+        for (int i = 0; i < 4; ++i)
+            bytes[pointer_at + i] = static_cast<char>(static_cast<uint32_t>(target) >> (24 - 8 * i));
+        files.dir.write("doc.dvi", bytes);
+        Outcome o = run_words({"-q", "-r", "-A", "doc"});
+        EXPECT_EQ(o.exit_code, 1) << target;
+        EXPECT_EQ(o.err, "quill: ! Bad DVI file: expected bop\n") << target;
+        std::string ps = read_file(files.dir.path / "doc.ps");
+        EXPECT_EQ(ps.substr(ps.size() - 6), "%%EOF\n");
+        // Forwards the back pointers are not used.
+        EXPECT_EQ(run_words({"-q", "-A", "doc"}).exit_code, 0) << target;
+    }
+}
