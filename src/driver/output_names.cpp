@@ -22,7 +22,11 @@ void next_output_name()
     if (!output_numbering.number_place) {
         name = new_string(name);
         settings.output_name = name;
+        // After the dot of the file's own name; a directory's dot is no
+        // extension.
         char* dot = std::strrchr(name, '.');
+        if (dot && std::strpbrk(dot, ":\\/"))
+            dot = nullptr;
         output_numbering.number_place = dot ? dot + 1 : name + std::strlen(name);
         string_pool.next_string += number_room;
     }

@@ -179,6 +179,8 @@ TEST_F(OutputNames, NumberedNames)
         {"doc", {"doc001", "doc002"}},
         {"a.b.c", {"a.b.001"}},
         {"dir/x.", {"dir/x.001"}},
+        {"dir.v2/doc", {"dir.v2/doc001", "dir.v2/doc002"}},
+        {"c:\\tex.out\\doc.ps", {"c:\\tex.out\\doc.001"}},
     };
     for (const auto& c : cases) {
         reset_run("quill");
