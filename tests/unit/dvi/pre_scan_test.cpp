@@ -2,12 +2,10 @@
 // pages use, the page selection it shares with the prescan, fonts decided
 // on first use, virtual characters, the faults a page can hold, and what
 // the font loader and the prescan make of the marks afterwards.
-#include <list>
 #include <string>
 #include <vector>
 
 #include "config/resident_fonts.h"
-#include "driver/memory.h"
 #include "driver/options.h"
 #include "driver/run.h"
 #include "driver/settings.h"
@@ -15,13 +13,13 @@
 #include "dvi/dvi_input.h"
 #include "dvi/pre_scan.h"
 #include "dvi/sectioning.h"
-#include "fonts/font_definition.h"
 #include "fonts/font_desc.h"
 #include "output/headers.h"
 #include "specials/specials.h"
 #include "support/document_pages.h"
 #include "support/dvi_source.h"
 #include "support/dvi_writer.h"
+#include "support/hand_made_fonts.h"
 #include "support/in_process.h"
 #include "support/tfm_writer.h"
 
@@ -290,39 +288,16 @@ TEST_F(PreScan, Faults)
 // defines.
 TEST_F(PreScan, VirtualCharactersMarkTheFontsTheyUse)
 {
-    std::list<std::string> packets;
-    FontDesc* v = nullptr;
-    auto desc = [](const char* name) {
-        FontDesc* d = new_font_desc(0, 10 * pt, 10 * pt, new_string(name), string_pool.empty_string);
-        d->next = font_tables.font_list;
-        font_tables.font_list = d;
-        return d;
-    };
-    auto packet = [&](int code, const std::string& commands) {
-        std::string stored_packet = std::string(1, static_cast<char>(commands.size() >> 8)) +
-                                    static_cast<char>(commands.size() & 255) + commands;
-        packets.push_back(stored_packet);
-        CharDesc& c = v->chars[code];
-        c.packet = reinterpret_cast<unsigned char*>(packets.back().data());
-        c.packet_length = static_cast<uint32_t>(stored_packet.size());
-        c.flags = char_exists;
-    };
-    // Each run starts afresh, with the virtual font made again: its first
-    // local font is "f", its second itself (number 1).
+    HandMadeFonts fonts;
+    // Each run starts afresh, with the virtual font made again: its font
+    // list holds "f" and itself.
     auto run = [&](const std::string& page) {
         setup_settings({});
-        FontDesc* f = desc("f");
-        v = desc("v");
-        v->load_state = load_virtual;
-        FontMapEntry* local = allocate_record<FontMapEntry>();
-        local->font = f;
-        local->next = allocate_record<FontMapEntry>();
-        local->next->number = 1;
-        local->next->font = v;
-        v->local_fonts = local;
-        packet('v', "a");
-        packet('w', DviWriter().right(1 << 20).set('b').push().put('c').pop().bytes());
-        packet('r', DviWriter().fnt(1).set('r').bytes());
+        FontDesc* v = fonts.virtual_font("v");
+        fonts.local_fonts(v, {fonts.font("f"), v});
+        fonts.packet(v, 'v', "a");
+        fonts.packet(v, 'w', DviWriter().right(1 << 20).set('b').push().put('c').pop().bytes());
+        fonts.packet(v, 'r', DviWriter().fnt(1).set('r').bytes());
         DviWriter dvi;
         dvi.preamble().bop(1).fnt_def(0, "f", 10 * pt).fnt_def(2, "v", 10 * pt).fnt(2).raw(page).eop().postamble();
         ::testing::internal::CaptureStdout();
