@@ -16,6 +16,7 @@
 #include "driver/string_pool.h"
 #include "dvi/dvi_input.h"
 #include "dvi/page_list.h"
+#include "dvi/pre_scan.h"
 #include "dvi/section_output.h"
 #include "dvi/sectioning.h"
 #include "dvi/virtual_chars.h"
@@ -321,9 +322,10 @@ bool run_steps(const Words& words)
     if (settings.v_max_drift < 0)
         settings.v_max_drift = default_max_drift(settings.v_dpi);
 
-    // With -a the special pre-scan marks the characters that the pages use
-    // before this, so that only their glyphs are loaded; it does not exist
-    // yet, and every font is loaded whole.
+    // With -a only the glyphs of the characters that the selected pages use
+    // are loaded: the special pre-scan marks them first.
+    if (settings.conserve_memory)
+        pre_scan_pages();
     divide_into_sections();
     // Here the job file for missing fonts is closed, and the user asked
     // whether to stop and make them, once missing fonts are listed in one.

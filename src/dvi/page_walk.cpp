@@ -19,10 +19,10 @@ int page_number(const PageWalk& walk)
 }
 
 // Reads a bop's position and \count0 once its command byte was read.
-void read_bop_start(PageWalk& walk)
+void read_bop_start(PageWalk& walk, bool trace = true)
 {
     walk.bop_position = dvi_tell();
-    if (debugging(debug_pages))
+    if (trace && debugging(debug_pages))
         std::fprintf(stderr, "bop at %ld\n", walk.bop_position);
     dvi_input.cur_page_number = dvi_signed_quad();
 }
@@ -97,14 +97,14 @@ void count_handled_page(PageWalk& walk, int& page_budget)
     }
 }
 
-bool read_next_bop(PageWalk& walk)
+bool read_next_bop(PageWalk& walk, bool trace)
 {
     int c = skip_nops();
     if (c == op_post)
         return false;
     if (c != op_bop)
         report_error("! Bad DVI file: expected bop");
-    read_bop_start(walk);
+    read_bop_start(walk, trace);
     dvi_skip(bop_rest_bytes);
     return true;
 }

@@ -34,5 +34,6 @@ void walk_to_first_page(PageWalk& walk);
 void count_handled_page(PageWalk& walk, int& page_budget);
 
 // Reads the next page's bop, \count0 and the rest of the bop; false at the
-// postamble. The page is counted by count_handled_page, not here.
-bool read_next_bop(PageWalk& walk);
+// postamble. The page is counted by count_handled_page, not here. The
+// special pre-scan does not trace the position.
+bool read_next_bop(PageWalk& walk, bool trace = true);

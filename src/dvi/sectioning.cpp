@@ -10,13 +10,13 @@
 #include "driver/settings.h"
 #include "dvi/dvi_input.h"
 #include "dvi/dvi_opcodes.h"
+#include "dvi/page_scan.h"
 #include "dvi/page_skip.h"
 #include "dvi/page_walk.h"
 #include "dvi/preamble.h"
 #include "dvi/virtual_chars.h"
 #include "fonts/font_costs.h"
 #include "fonts/pk_font.h"
-#include "specials/color.h"
 
 Sectioning sectioning;
 
@@ -45,29 +45,18 @@ void load_on_first_use(FontDesc& font)
     load_font(font);
 }
 
-// Enters the packet of a virtual character, with the virtual font's first
-// font current; 0 when that font does not fit.
-int enter_packet(FontDesc& font, int code)
+// A character of a font that is not virtual.
+int scan_character(FontDesc& font, int code)
 {
-    const CharDesc& c = font.chars[code];
-    enter_virtual_char(c);
-    if (!c.packet)
-        report_error("! a non-existent virtual character is being used; check vf/tfm files");
-    FontMapEntry* first = virtual_chars.cur_font_map;
-    virtual_chars.cur_font = nullptr;
-    return first ? use_font(*first->font) : 1;
+    sectioning.page_cost += 1;
+    return use_char(font.chars[code]);
 }
 
-int scan_character(int code)
-{
-    FontDesc* font = virtual_chars.cur_font;
-    if (!font)
-        report_error("! Bad DVI file: no font selected");
-    if (font->load_state == load_virtual)
-        return enter_packet(*font, code);
-    sectioning.page_cost += 1;
-    return use_char(font->chars[code]);
-}
+const PageScanner section_scanner = {
+    use_font,
+    scan_character,
+    "! a non-existent virtual character is being used; check vf/tfm files",
+};
 
 // The page's result once its eop is read.
 int page_result()
@@ -181,29 +170,7 @@ int scan_page()
     s.page_cost = 0;
     if (debugging(debug_pages))
         std::fprintf(stderr, "Scanning page %ld\n", static_cast<long>(dvi_input.cur_page_number));
-    virtual_chars = VirtualChars{};
-    virtual_chars.cur_font_map = font_tables.dvi_fonts;
-    dvi_input.packet_pos = nullptr;
-    dvi_input.packet_end = nullptr;
-    bop_color(false);
-    for (;;) {
-        int c = dvi_byte();
-        int go_on = 1;
-        if (c < op_set1 || c == op_set1 || c == op_put1) {
-            go_on = scan_character(c < op_set1 ? c : dvi_byte());
-        } else if (c >= op_fnt_num_0 && c < op_fnt1 + 4) {
-            int32_t number = c < op_fnt1 ? c - op_fnt_num_0 : dvi_length(c - op_fnt1 + 1);
-            go_on = use_font(*font_of_number(number));
-        } else if (!pass_command(c, 1)) {
-            if (virtual_chars.depth == 0)
-                return page_result();
-            leave_virtual_char();
-        }
-        if (!go_on) {
-            leave_all_virtual_chars();
-            return 0;
-        }
-    }
+    return scan_page_commands(section_scanner) ? page_result() : 0;
 }
 
 void divide_into_sections()

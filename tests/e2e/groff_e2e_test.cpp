@@ -1,14 +1,59 @@
-// A document from a DVI producer of its own kind: groff -Tdvi writes its
-// own units, specials for paper size and colour, and uses TeX font names
-// that have no PK files here, so the text prints blank with a warning
-// while the rules are drawn.
+// Documents from a DVI producer of its own kind: groff -Tdvi writes its
+// own units, specials for paper size and colour, and tpic specials for
+// pictures. With its default fonts (TeX font names that have no PK files
+// here) the text prints blank with a warning while the rules are drawn;
+// with the examples' lmodern fonts the coloured words print in colour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/document_pages.h"
 #include "support/ghostscript.h"
+#include "support/lmodern.h"
 #include "support/tfm_writer.h"
+
+namespace {
+
+// Where the pixels of one kind lie on a page.
+struct Extent {
+    long count = 0;
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;   // columns x0..x1, rows y0..y1
+};
+
+Extent extent(const ColorBitmap& page, const std::function<bool(ColorBitmap::Pixel)>& kind)
+{
+    Extent e;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (kind(page.at(x, y))) {
+                ++e.count;
+                e.x0 = std::min(e.x0, x);
+                e.x1 = std::max(e.x1, x);
+                e.y0 = std::min(e.y0, y);
+                e.y1 = std::max(e.y1, y);
+            }
+    return e;
+}
+
+// The paper of a PostScript file, from its bounding box comment.
+std::pair<int, int> bounding_box_size(const std::string& ps)
+{
+    size_t at = ps.find("%%BoundingBox: 0 0 ");
+    if (at == std::string::npos)
+        return {0, 0};
+    std::istringstream in(ps.substr(at + 19));
+    int width = 0, height = 0;
+    in >> width >> height;
+    return {width, height};
+}
+
+} // namespace
 
 TEST(Groff, ConvertsAndRunsWithoutItsFonts)
 {
@@ -41,4 +86,92 @@ TEST(Groff, ConvertsAndRunsWithoutItsFonts)
     EXPECT_GE(black, 1200);
     EXPECT_LE(black, 1200 * 4);
     EXPECT_EQ(page.pages[1].count_black(), 0);
+}
+
+// Red words in a line of black text, a line of blue words and a pic box
+// filled with grey (groff turns fill colours into grey), on A5 paper, in
+// the lmodern fonts of the examples printed as resident fonts. Both
+// special dispatches print it alike.
+TEST(Groff, ColoursAndPaperSizeOfARealDocument)
+{
+    namespace fs = std::filesystem;
+    const fs::path examples = fs::path(QUILL_SOURCE_DIR) / "examples";
+    ASSERT_FALSE(lmodern_directory("tfm").empty()) << "the lmodern fonts are installed";
+    DocumentFiles files;
+    files.dir.write("doc.ms", ".LP\nBlack words, \\m[red]red words\\m[] and black again.\n.sp\n"
+                              "\\m[blue]Blue words\\m[]\n.sp\n.PS\nbox fill 0.5 wid 1 ht 0.5\n.PE\n");
+    ProgramResult groff = run_program({.program = "sh",
+                                       .system_program = true,
+                                       .args = {"-c", "groff -F \"$0\" -ms -p -ww -Tdvi -P-pa5 doc.ms > doc.dvi",
+                                                (examples / "font").string()},
+                                       .directory = files.dir.path});
+    if (groff.exit_code != 0)
+        GTEST_SKIP() << "groff is not installed: " << groff.err;
+    const std::string dvi = read_file(files.dir.path / "doc.dvi");
+    for (const char* special : {"papersize=5.827in,8.268in", "color rgb 1 0 0", "color rgb 0 0 1", "sh 0.5"})
+        EXPECT_NE(dvi.find(special), std::string::npos) << special;
+
+    std::vector<ColorBitmap> pages;
+    for (const char* program : {"quill", "quill-alt"}) {
+        SCOPED_TRACE(program);
+        ProgramRun run;
+        run.program = program;
+        run.args = {"-P", "lmodern", "-o", std::string(program) + ".ps", "doc"};
+        run.directory = files.dir.path;
+        run.env = {{"TEXCONFIG", examples.string() + ";"},
+                   {"TEXFONTS", lmodern_directory("tfm").string()},
+                   {"QUILLHEADERS",
+                    lmodern_directory("enc").string() + ";" + lmodern_directory("type1").string() + ";"},
+                   {"PRINTER", ""}};
+        ProgramResult r = run_program(run);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        // No paper of the configuration is A5: the special's size is taken
+        // for the default paper.
+        EXPECT_NE(r.err.find("no match for special paper size found; using default"), std::string::npos) << r.err;
+        const fs::path ps = files.dir.path / (std::string(program) + ".ps");
+        auto [width, height] = bounding_box_size(read_file(ps));
+        EXPECT_NEAR(width, 5.827 * 72, 1);
+        EXPECT_NEAR(height, 8.268 * 72, 1);
+
+        // Rendered on A5: the text starts 1 inch below the top of the paper
+        // only when the pages were laid out for A5.
+        constexpr int dpi = 100;
+        Rendering rendering = render_ppm(ps, dpi, dpi, width, height);
+        ASSERT_TRUE(rendering.ok()) << rendering.log;
+        ASSERT_EQ(rendering.color_pages.size(), 1u);
+        const ColorBitmap& page = rendering.color_pages[0];
+        pages.push_back(page);
+        auto inches = [](double in) { return static_cast<int>(in * dpi); };
+        const ColorBitmap::Pixel red{255, 0, 0}, blue{0, 0, 255};
+        Extent reds = extent(page, [&](ColorBitmap::Pixel p) { return p == red; });
+        Extent blues = extent(page, [&](ColorBitmap::Pixel p) { return p == blue; });
+        Extent greys = extent(page, [](ColorBitmap::Pixel p) {
+            return p.r == p.g && p.g == p.b && p.r > 100 && p.r < 160;
+        });
+        Extent blacks = extent(page, [](ColorBitmap::Pixel p) { return p.r < 80 && p.g < 80 && p.b < 80; });
+        // "red words" after "Black words, " on the first line.
+        EXPECT_GT(reds.count, 100);
+        EXPECT_GE(reds.y0, inches(1));
+        EXPECT_LT(reds.y1, inches(1.25));
+        EXPECT_GT(reds.x0, inches(1.5));
+        EXPECT_LT(reds.x1, inches(2.75));
+        // "Blue words" at the left margin of the next line but one.
+        EXPECT_GT(blues.count, 100);
+        EXPECT_GT(blues.y0, reds.y1);
+        EXPECT_LT(blues.y1, inches(1.6));
+        EXPECT_GE(blues.x0, inches(1));
+        EXPECT_LT(blues.x1, inches(1.75));
+        // The box of 1 by 0.5 inches below, filled grey inside its black
+        // outline.
+        EXPECT_GT(greys.count, inches(0.9) * inches(0.4));
+        EXPECT_GT(greys.y0, blues.y1);
+        EXPECT_NEAR(greys.x1 - greys.x0, inches(1), 3);
+        EXPECT_NEAR(greys.y1 - greys.y0, inches(0.5), 3);
+        // Black text on the first line, and the outline.
+        EXPECT_GT(blacks.count, 500);
+        EXPECT_GE(blacks.y0, inches(1));
+        EXPECT_LE(blacks.y1, greys.y1 + 2);
+    }
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].rgb, pages[1].rgb) << "both dispatches print the page alike";
 }

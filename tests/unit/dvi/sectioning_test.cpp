@@ -6,21 +6,19 @@
 // The font "f" has codes up to 'z' (123 + 298 = 421 bytes); a small
 // letter costs 15 + 10 rows of one byte = 25, a capital 15 + 100 rows of
 // 10 bytes = 1015.
-#include <list>
 #include <string>
 #include <vector>
 
-#include "driver/memory.h"
 #include "driver/run.h"
 #include "driver/settings.h"
 #include "driver/string_pool.h"
 #include "dvi/dvi_input.h"
 #include "dvi/sectioning.h"
-#include "fonts/font_definition.h"
 #include "fonts/font_desc.h"
 #include "support/document_pages.h"
 #include "support/dvi_source.h"
 #include "support/dvi_writer.h"
+#include "support/hand_made_fonts.h"
 #include "support/in_process.h"
 
 namespace {
@@ -299,41 +297,19 @@ TEST_F(Prescan, FaultsInPages)
 // before the scan, under the name and size the document defines.
 TEST_F(Prescan, VirtualCharactersChargeTheFontsTheyUse)
 {
-    std::list<std::string> packets;
-    auto desc = [](const char* name) {
-        FontDesc* d = new_font_desc(0, 10 * pt, 10 * pt, new_string(name), string_pool.empty_string);
-        d->next = font_tables.font_list;
-        font_tables.font_list = d;
-        return d;
-    };
-    FontDesc* v = nullptr;
-    auto packet = [&](int code, const std::string& commands) {
-        std::string stored = std::string(1, static_cast<char>(commands.size() >> 8)) +
-                             static_cast<char>(commands.size() & 255) + commands;
-        packets.push_back(stored);
-        CharDesc& c = v->chars[code];
-        c.packet = reinterpret_cast<unsigned char*>(packets.back().data());
-        c.packet_length = static_cast<uint32_t>(stored.size());
-        c.flags = char_exists;
-    };
-    // Each run starts afresh, with the virtual font made again.
+    HandMadeFonts fonts;
+    // Each run starts afresh, with the virtual font made again: its font
+    // list holds "f" and itself.
     auto start = [&] {
         reset_run("quill");
         SetUp();
         settings.mag = 1000;
-        FontDesc* f = desc("f");
-        v = desc("v");
-        v->load_state = load_virtual;
-        FontMapEntry* local = allocate_record<FontMapEntry>();
-        local->font = f;
-        local->next = allocate_record<FontMapEntry>();
-        local->next->number = 1;
-        local->next->font = v;
-        v->local_fonts = local;
-        packet('v', "a");
-        packet('w', DviWriter().right(1 << 20).set('b').push().set('B').pop().bytes());
-        packet('W', "BCD");
-        packet('r', DviWriter().fnt(1).set('r').bytes());
+        FontDesc* v = fonts.virtual_font("v");
+        fonts.local_fonts(v, {fonts.font("f"), v});
+        fonts.packet(v, 'v', "a");
+        fonts.packet(v, 'w', DviWriter().right(1 << 20).set('b').push().set('B').pop().bytes());
+        fonts.packet(v, 'W', "BCD");
+        fonts.packet(v, 'r', DviWriter().fnt(1).set('r').bytes());
     };
 
     // Pages set in the virtual font.

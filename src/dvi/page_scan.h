@@ -1,0 +1,25 @@
+// Reading a page as the scans before output do (the prescan and the
+// special pre-scan): no positions are kept, characters and font selections
+// go to the scan's own handlers, and virtual characters are entered and
+// left here.
+#pragma once
+
+#include "fonts/font_desc.h"
+
+struct PageScanner {
+    // A font selected, at page level or inside a virtual character (the
+    // first font of the virtual font's list); 0 stops the scan.
+    int (*use_font)(FontDesc& font);
+    // A character of the current font when that font is not virtual; 0
+    // stops the scan.
+    int (*use_char)(FontDesc& font, int code);
+    // Fatal message for a character of a virtual font that has no packet.
+    const char* missing_packet;
+};
+
+// Starts at page level with no font and the DVI file's fonts in effect,
+// takes the page's colour state (bop_color without output) and reads the
+// page whose bop parameters have just been read up to its eop. True at the
+// eop; false when a handler stopped the scan (back at page level then,
+// somewhere inside the page).
+bool scan_page_commands(const PageScanner& scanner);

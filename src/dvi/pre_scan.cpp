@@ -1,0 +1,84 @@
+#include "dvi/pre_scan.h"
+
+#include <cstdio>
+
+#include "config/resident_fonts.h"
+#include "driver/diagnostics.h"
+#include "driver/settings.h"
+#include "dvi/dvi_input.h"
+#include "dvi/dvi_opcodes.h"
+#include "dvi/page_scan.h"
+#include "dvi/page_skip.h"
+#include "dvi/page_walk.h"
+#include "dvi/preamble.h"
+#include "dvi/virtual_chars.h"
+
+namespace {
+
+int select_font(FontDesc& font)
+{
+    pre_use_font(font);
+    return 1;
+}
+
+int mark_char(FontDesc& font, int code)
+{
+    if (font.load_state == load_pre_scanned)
+        font.chars[code].flags = char_exists;
+    return 1;
+}
+
+const PageScanner pre_scanner = {
+    select_font,
+    mark_char,
+    "! a non-existent virtual char is being used; check vf/tfm files",
+};
+
+} // namespace
+
+void pre_use_font(FontDesc& font)
+{
+    virtual_chars.cur_font = &font;
+    if (font.load_state != load_defined)
+        return;
+    // A resident font is loaded now, also one whose TFM file lists no
+    // character (resident_font answers 0 for it, but it is resident).
+    resident_font(font);
+    if (font.load_state != load_defined)
+        return;
+    // Virtual fonts are tried here, before the font is taken for a bitmap
+    // font, once they can be read.
+    for (CharDesc& c : font.chars)
+        c.flags = 0;
+    font.load_state = load_pre_scanned;
+}
+
+void pre_scan_page()
+{
+    if (debugging(debug_pages))
+        std::fprintf(stderr, "PPrescanning page %ld\n", static_cast<long>(dvi_input.cur_page_number));
+    scan_page_commands(pre_scanner);
+}
+
+void pre_scan_pages()
+{
+    int page_budget = settings.max_pages;
+    PageWalk walk;
+    dvi_input.in_pre_scan = true;
+    read_preamble();
+    walk_to_first_page(walk);
+    dvi_skip(bop_rest_bytes);
+    while (page_budget > 0) {
+        if (page_is_selected(dvi_input.cur_page_number)) {
+            pre_scan_page();
+            page_budget -= 1;
+        } else {
+            skip_page();
+        }
+        count_handled_page(walk, page_budget);
+        if (!read_next_bop(walk, false))
+            break;
+    }
+    dvi_seek(0);
+    dvi_input.in_pre_scan = false;
+}

@@ -1,0 +1,321 @@
+// The special pre-scan of -a: which characters of which fonts the selected
+// pages use, the page selection it shares with the prescan, fonts decided
+// on first use, virtual characters, the faults a page can hold, and what
+// the font loader and the prescan make of the marks afterwards.
+#include <string>
+#include <vector>
+
+#include "config/resident_fonts.h"
+#include "driver/options.h"
+#include "driver/run.h"
+#include "driver/settings.h"
+#include "driver/string_pool.h"
+#include "dvi/dvi_input.h"
+#include "dvi/pre_scan.h"
+#include "dvi/sectioning.h"
+#include "fonts/font_desc.h"
+#include "output/headers.h"
+#include "specials/specials.h"
+#include "support/document_pages.h"
+#include "support/dvi_source.h"
+#include "support/dvi_writer.h"
+#include "support/hand_made_fonts.h"
+#include "support/in_process.h"
+#include "support/tfm_writer.h"
+
+namespace {
+
+constexpr int32_t pt = 65536;
+
+std::vector<PkChar> letters()
+{
+    std::vector<PkChar> chars;
+    for (int code = 'a'; code <= 'z'; ++code)
+        chars.push_back({.code = code, .glyph = Glyph(8, 10, true), .voff = 10, .dx = 9});
+    return chars;
+}
+
+// Pages numbered by \count0 as given, the fonts 0 "f" and 1 "g" defined on
+// the first; each page holds its own commands.
+DviWriter document(const std::vector<int>& counts, const std::vector<std::string>& bodies)
+{
+    DviWriter dvi;
+    dvi.preamble(tex_num, tex_den, 1000, " pre-scanned");
+    for (size_t i = 0; i < counts.size(); ++i) {
+        std::string body = i < bodies.size() ? bodies[i] : "";
+        if (i == 0)
+            body = DviWriter().fnt_def(0, "f", 10 * pt).fnt_def(1, "g", 10 * pt).bytes() + body;
+        dvi.page(counts[i], body);
+    }
+    return dvi.postamble();
+}
+
+std::string text(int font, const std::string& letters)
+{
+    return DviWriter().fnt(font).set(letters).bytes();
+}
+
+// The codes of a font that carry a mark, or a stored glyph.
+std::string marked(const FontDesc& f)
+{
+    std::string codes;
+    for (int c = 0; c < 256; ++c)
+        if (f.chars[c].flags & char_exists)
+            codes += static_cast<char>(c);
+    return codes;
+}
+
+std::string stored(const FontDesc& f)
+{
+    std::string codes;
+    for (int c = 0; c < 256; ++c)
+        if (f.chars[c].packet)
+            codes += static_cast<char>(c);
+    return codes;
+}
+
+FontDesc* font_named(const char* name)
+{
+    for (FontDesc* f = font_tables.font_list; f; f = f->next)
+        if (std::string(f->name) == name)
+            return f;
+    return nullptr;
+}
+
+class PreScan : public QuillTest {
+protected:
+    DocumentFiles files;
+
+    void SetUp() override
+    {
+        QuillTest::SetUp();
+        setup_settings({});
+        files.write_font("f", 300, letters());
+        files.write_font("g", 300, letters());
+    }
+
+    // A fresh run with these options, the directory as font path.
+    void setup_settings(const Words& options)
+    {
+        reset_run("quill");
+        Words words{"quill", "-a"};
+        words.insert(words.end(), options.begin(), options.end());
+        process_option_words(words);
+        settings.quiet = true;
+        settings.pk_path = new_string(files.dir.path.string());
+        settings.tfm_path = settings.pk_path;
+    }
+
+    Outcome pre_scan(const DviWriter& dvi)
+    {
+        attach_dvi_bytes(dvi.bytes());
+        return capture(pre_scan_pages);
+    }
+};
+
+} // namespace
+
+// Three characters used on the selected pages: only their glyphs are stored
+// when the prescan loads the font; those of a page not selected are not.
+TEST_F(PreScan, OnlyTheCharactersOfSelectedPagesAreStored)
+{
+    setup_settings({"-pp", "2:3"});
+    DviWriter dvi = document({1, 2, 3, 4}, {text(0, "xyz"), text(0, "ab"), text(0, "ca") + text(1, "q"),
+                                            text(0, "w")});
+    Outcome o = pre_scan(dvi);
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    FontDesc* f = font_named("f");
+    FontDesc* g = font_named("g");
+    ASSERT_TRUE(f && g);
+    EXPECT_EQ(f->load_state, load_pre_scanned);
+    EXPECT_EQ(marked(*f), "abc");
+    EXPECT_EQ(marked(*g), "q");
+    EXPECT_EQ(stored(*f), "") << "no font is loaded by the pre-scan";
+    EXPECT_FALSE(dvi_input.in_pre_scan);
+    EXPECT_EQ(dvi_tell(), 0) << "the file is back at its start";
+    EXPECT_EQ(dvi_input.preamble_comment, "") << "the comment is skipped";
+
+    o = capture(divide_into_sections);
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(f->load_state, load_loaded);
+    EXPECT_EQ(stored(*f), "abc");
+    EXPECT_EQ(stored(*g), "q");
+    EXPECT_EQ(f->max_chars, 'c' + 1);
+    EXPECT_EQ(f->chars['x'].pixel_width, 9) << "unused characters keep their widths";
+    EXPECT_EQ(dvi_input.preamble_comment, " pre-scanned");
+    ASSERT_NE(sectioning.sections, nullptr);
+    EXPECT_EQ(sectioning.sections->page_count, 2);
+}
+
+// The pre-scan selects the pages that the prescan outputs, with counters of
+// its own: the prescan that follows selects the same pages again.
+TEST_F(PreScan, SelectsThePagesThePrescanOutputs)
+{
+    const std::vector<int> counts = {-2, -1, 1, 2, 3, 4, 5, 2, 3, 4, 5, 6};
+    std::vector<std::string> bodies;
+    for (size_t i = 0; i < counts.size(); ++i)
+        bodies.push_back(text(0, std::string(1, static_cast<char>('a' + i))));
+    const Words cases[] = {
+        {},
+        {"-p", "3"},
+        {"-p", "3.1", "-l", "4.1"},
+        {"-p", "3.1", "-l", "4"},
+        {"-p", "=3", "-l", "=5"},
+        {"-l", "4"},
+        {"-n", "2"},
+        {"-A", "-p", "2"},
+        {"-B", "-n", "3"},
+        {"-pp", "1,4-5", "-p", "3"},
+    };
+    for (const Words& options : cases) {
+        std::string label;
+        for (const std::string& w : options)
+            label += w + " ";
+        setup_settings(options);
+        const int budget = settings.max_pages;
+        Outcome o = pre_scan(document(counts, bodies));
+        ASSERT_EQ(o.exit_code, 0) << label << o.err;
+        EXPECT_EQ(settings.max_pages, budget) << label << "the setting is left alone";
+        std::string expected;
+        for (int position : walk_pages())
+            expected += static_cast<char>('a' + position - 1);
+        EXPECT_EQ(marked(*font_named("f")), expected) << label;
+    }
+}
+
+// With -n 2 the pre-scan stops after two selected pages and the prescan
+// still outputs two.
+TEST_F(PreScan, PageCountOfBothScans)
+{
+    setup_settings({"-n", "2", "-B"});
+    DviWriter dvi = document({1, 2, 3, 4, 5}, {text(0, "a"), text(0, "b"), text(0, "c"), text(0, "d"),
+                                               text(0, "e")});
+    ASSERT_EQ(pre_scan(dvi).exit_code, 0);
+    Outcome o = capture(divide_into_sections);
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(run_state.total_pages, 2);
+    EXPECT_EQ(stored(*font_named("f")), "bd");
+}
+
+// Fonts are decided on first use: a font of the resident map becomes
+// resident at once (also one whose TFM file lists no character), every
+// other one collects marks; specials are read past without effect; fonts
+// that no selected page uses stay as defined.
+TEST_F(PreScan, FontsAndSpecials)
+{
+    files.dir.write("psfonts.map", "r Times-Roman\nempty Empty-PS\n");
+    files.dir.write("r.tfm", TfmWriter().character('R', fix_word(0.5)).bytes());
+    files.dir.write("empty.tfm", TfmWriter().bytes());
+    setup_settings({});
+    settings.config_path = settings.pk_path;
+    read_font_maps();
+    const std::string defs = DviWriter().fnt_def(2, "r", 10 * pt).fnt_def(3, "empty", 10 * pt).bytes();
+    DviWriter dvi = document({1, 2}, {DviWriter().special("landscape").special("color push Red")
+                                          .special("header=x.pro").bytes() + defs + text(2, "R") +
+                                          text(3, "E") + text(0, "a"),
+                                      DviWriter().special("! /x 1 def").bytes()});
+    Outcome o = pre_scan(dvi);
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(font_named("r")->load_state, load_loaded);
+    EXPECT_NE(font_named("r")->resident, nullptr);
+    EXPECT_EQ(font_named("empty")->load_state, load_loaded);
+    EXPECT_NE(font_named("empty")->resident, nullptr);
+    EXPECT_EQ(font_named("f")->load_state, load_pre_scanned);
+    EXPECT_EQ(font_named("g")->load_state, load_defined);
+    EXPECT_FALSE(settings.landscape);
+    EXPECT_FALSE(specials.special_header_needed);
+    EXPECT_FALSE(specials.color_header_needed);
+    EXPECT_EQ(specials.header_specials, nullptr);
+    EXPECT_EQ(header_list.first, nullptr);
+
+    o = capture(divide_into_sections);
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_TRUE(settings.landscape) << "the prescan interprets the specials";
+    EXPECT_TRUE(specials.color_header_needed);
+    EXPECT_NE(specials.header_specials, nullptr);
+    EXPECT_NE(header_list.first, nullptr);
+    EXPECT_EQ(stored(*font_named("f")), "a");
+}
+
+TEST_F(PreScan, TracesPagesButNotTheirBops)
+{
+    settings.debug_flags = debug_pages;
+    settings.even_pages_only = true;
+    DviWriter dvi = document({1, 2, 3, 4}, {});
+    Outcome o = pre_scan(dvi);
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    const auto& bops = dvi.bop_positions();
+    EXPECT_EQ(o.err, "bop at " + std::to_string(bops[0]) + "\nSkipping page 1\nbop at " + std::to_string(bops[1]) +
+                         "\nPPrescanning page 2\nSkipping page 3\nPPrescanning page 4\n");
+}
+
+TEST_F(PreScan, Faults)
+{
+    struct Case {
+        Words options;
+        std::string page;
+        std::string err;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{}, "a", "quill: ! Bad DVI file: no font selected\n", ""},
+        {{}, DviWriter().fnt(5).bytes(), "quill: ! no font selected\n", "Font number 5 not found\n"},
+        {{}, DviWriter().fnt(300, 2).bytes(), "quill: ! no font selected\n", "Font number 300 not found\n"},
+        {{}, DviWriter().fnt(0).raw({129, 1, 44}).bytes(), "quill: ! DVI file contains unexpected command (129)\n",
+         ""},
+        {{}, DviWriter().raw({139}).bytes(), "quill: ! DVI file contains unexpected command (139)\n", ""},
+        {{}, DviWriter().raw({247}).bytes(), "quill: ! DVI file contains unexpected command (247)\n", ""},
+        {{}, DviWriter().raw({250}).bytes(), "quill: ! DVI file contains unexpected command (250)\n", ""},
+        {{"-p", "7"}, "", "quill: ! End of document before first specified page\n", ""},
+        {{}, DviWriter().eop().raw({0}).bytes(), "quill: ! Bad DVI file: expected bop\n", ""},
+    };
+    for (const Case& c : cases) {
+        setup_settings(c.options);
+        DviWriter dvi;
+        dvi.preamble().bop(1).fnt_def(0, "f", 10 * pt).raw(c.page).eop().postamble();
+        ::testing::internal::CaptureStdout();
+        Outcome o = pre_scan(dvi);
+        std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(o.exit_code, 1) << c.err;
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(out, c.out);
+    }
+}
+
+// Characters of a virtual font mark the characters its packets set in the
+// fonts they select; the virtual font itself stays as it is. Virtual fonts
+// are made here before the pre-scan, under the name and size the document
+// defines.
+TEST_F(PreScan, VirtualCharactersMarkTheFontsTheyUse)
+{
+    HandMadeFonts fonts;
+    // Each run starts afresh, with the virtual font made again: its font
+    // list holds "f" and itself.
+    auto run = [&](const std::string& page) {
+        setup_settings({});
+        FontDesc* v = fonts.virtual_font("v");
+        fonts.local_fonts(v, {fonts.font("f"), v});
+        fonts.packet(v, 'v', "a");
+        fonts.packet(v, 'w', DviWriter().right(1 << 20).set('b').push().put('c').pop().bytes());
+        fonts.packet(v, 'r', DviWriter().fnt(1).set('r').bytes());
+        DviWriter dvi;
+        dvi.preamble().bop(1).fnt_def(0, "f", 10 * pt).fnt_def(2, "v", 10 * pt).fnt(2).raw(page).eop().postamble();
+        ::testing::internal::CaptureStdout();
+        Outcome o = pre_scan(dvi);
+        ::testing::internal::GetCapturedStdout();
+        return o;
+    };
+
+    Outcome o = run(DviWriter().set("vw").fnt(0).set('d').bytes());
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(marked(*font_named("f")), "abcd");
+    EXPECT_EQ(font_named("v")->load_state, load_virtual);
+    EXPECT_EQ(marked(*font_named("v")), "rvw");
+
+    o = run("x");
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.err, "quill: ! a non-existent virtual char is being used; check vf/tfm files\n");
+    o = run("r");
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.err, "quill: ! virtual recursion stack overflow\n");
+}
