@@ -182,7 +182,7 @@ void divide_into_sections()
     bool at_post = false;
     while (settings.max_pages > 0 && !at_post) {
         start_section_fonts();
-        if (settings.printer_memory - section_reserve <= 1000)
+        if (long{settings.printer_memory} - section_reserve <= 1000)
             report_error("! Too little VM in printer");
         s.font_memory_left = settings.printer_memory - section_reserve;
         s.pages_in_section = 0;

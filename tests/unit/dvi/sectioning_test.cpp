@@ -6,6 +6,7 @@
 // The font "f" has codes up to 'z' (123 + 298 = 421 bytes); a small
 // letter costs 15 + 10 rows of one byte = 25, a capital 15 + 100 rows of
 // 10 bytes = 1015.
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,15 @@ TEST_F(Prescan, TooLittlePrinterMemory)
     settings.printer_memory = 31001;
     o = divide(document({text(0, "a")}));
     EXPECT_EQ(o.exit_code, 0) << "1001 bytes are enough to try";
+
+    // A configuration may ask for absurdly little: the reserve is taken
+    // off without overflowing.
+    reset_run("quill");
+    SetUp();
+    settings.printer_memory = INT_MIN;
+    o = divide(document({text(0, "a")}));
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.err, "quill: ! Too little VM in printer\n");
 }
 
 // 3000 bytes for fonts: "B" and "C" fit after "a", "D" no longer does.
