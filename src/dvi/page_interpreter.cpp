@@ -1,8 +1,6 @@
 #include "dvi/page_interpreter.h"
 
 #include <array>
-#include <cmath>
-#include <cstdio>
 
 #include "driver/diagnostics.h"
 #include "driver/settings.h"
@@ -37,23 +35,14 @@ struct PageState {
 PageState page;
 
 // Positions may be driven anywhere by a damaged file: sums wrap instead of
-// overflowing, conversions are clamped.
+// overflowing, conversions are clamped (clamp_to_int32).
 inline int32_t wrapped(int64_t value)
 {
     return static_cast<int32_t>(value);
 }
 
-inline int32_t whole_pixels(double value)
-{
-    if (value >= 2147483647.0)
-        return INT32_MAX;
-    if (value <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
 // floor() for the values positions take, without a library call on the
-// per-character path; out-of-range values are left to whole_pixels.
+// per-character path; out-of-range values are left to clamp_to_int32.
 inline double floor_of(double x)
 {
     if (!(x > -2147483648.0 && x < 2147483647.0))
@@ -65,12 +54,12 @@ inline double floor_of(double x)
 // An amount in DVI units taken to pixels: rounded half up.
 inline int32_t h_pixels(int32_t d)
 {
-    return whole_pixels(floor_of(d * page.conv + 0.5));
+    return clamp_to_int32(floor_of(d * page.conv + 0.5));
 }
 
 inline int32_t v_pixels(int32_t d)
 {
-    return whole_pixels(floor_of(d * page.v_conv + 0.5));
+    return clamp_to_int32(floor_of(d * page.v_conv + 0.5));
 }
 
 // Inside a packet, amounts are fix_words of the running virtual font.
@@ -159,9 +148,7 @@ void font_became_current(FontDesc* font)
 void select_font(int32_t number)
 {
     // The section scan has rejected undefined numbers already.
-    FontDesc* font = font_of_number(number);
-    virtual_chars.cur_font = font;
-    page.thin_limit = font->thin_space;
+    font_became_current(font_of_number(number));
 }
 
 // The packet runs from the character's reference point; the position after
@@ -221,8 +208,8 @@ void rule(bool set)
     width = packet_amount(width);
     if (drawn) {
         height = packet_amount(height);
-        pixel_width = whole_pixels(width * page.conv + 0.9999999);
-        draw_rule(pixel_width, whole_pixels(height * page.v_conv + 0.9999999));
+        pixel_width = clamp_to_int32(width * page.conv + 0.9999999);
+        draw_rule(pixel_width, clamp_to_int32(height * page.v_conv + 0.9999999));
     }
     if (set)
         advance(width, pixel_width);
@@ -292,8 +279,8 @@ void start_page()
     page.depth = 0;
     // The -O offsets are in scaled points: 4736286.72 to the inch.
     double units_per_inch = settings.h_dpi / in.conv;
-    page.dvi_h = whole_pixels(units_per_inch * settings.h_offset / 4736286.72);
-    page.dvi_v = whole_pixels(units_per_inch * settings.v_offset / 4736286.72);
+    page.dvi_h = clamp_to_int32(units_per_inch * settings.h_offset / 4736286.72);
+    page.dvi_v = clamp_to_int32(units_per_inch * settings.v_offset / 4736286.72);
     positions.cur_h = h_pixels(page.dvi_h);
     positions.cur_v = v_pixels(page.dvi_v);
     virtual_chars = VirtualChars{};
@@ -306,12 +293,12 @@ void start_page()
 
 int32_t page_thin_limit()
 {
-    return whole_pixels(0.025 * settings.h_dpi / dvi_input.conv);
+    return clamp_to_int32(0.025 * settings.h_dpi / dvi_input.conv);
 }
 
 int32_t page_v_small_limit()
 {
-    return whole_pixels(0.025 * settings.v_dpi / dvi_input.v_conv);
+    return clamp_to_int32(0.025 * settings.v_dpi / dvi_input.v_conv);
 }
 
 void interpret_page()

@@ -1,6 +1,5 @@
 #include "fonts/scaling.h"
 
-#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -23,17 +22,6 @@ int32_t scale_fix_word(int32_t a, int32_t b)
     if (result < INT32_MIN)
         return INT32_MIN;
     return static_cast<int32_t>(result);
-}
-
-int32_t clamp_to_int32(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return INT32_MAX;
-    if (value <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(value);
 }
 
 int16_t pixels_of_width(int32_t width, double conv)

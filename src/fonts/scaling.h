@@ -13,8 +13,18 @@
 int32_t scale_fix_word(int32_t a, int32_t b);
 
 // A double converted to a 32-bit integer by truncation, clamped to the
-// range (NaN gives 0), so that absurd input values cannot overflow.
-int32_t clamp_to_int32(double value);
+// range (NaN gives 0), so that absurd input values cannot overflow. Inline:
+// the page interpreter takes every position to pixels through it.
+inline int32_t clamp_to_int32(double value)
+{
+    if (value >= 2147483647.0)
+        return INT32_MAX;
+    if (value <= -2147483648.0)
+        return INT32_MIN;
+    if (value != value)   // NaN
+        return 0;
+    return static_cast<int32_t>(value);
+}
 
 // A width in DVI units in whole pixels at conv pixels per DVI unit, rounded
 // half away from zero, kept to 16 bits.
