@@ -6,6 +6,7 @@
 #include "driver/diagnostics.h"
 #include "driver/settings.h"
 #include "dvi/dvi_input.h"
+#include "fonts/font_file_reader.h"
 #include "fonts/glyph_packet.h"
 #include "fonts/raster_pool.h"
 #include "fonts/scaling.h"
@@ -24,48 +25,6 @@ enum PkCommand {
 };
 constexpr int pk_id = 89;
 
-struct PkReader {
-    File& file;
-
-    [[noreturn]] void refuse(const char* reason)
-    {
-        report_error(format_text("! Bad PK file %s: %s", pk_state.name.c_str(), reason));
-        throw RunExit{1};   // not reached: the message is fatal
-    }
-
-    int byte()
-    {
-        int c = file_getc(file);
-        if (c == EOF)
-            refuse("unexpected eof");
-        return c;
-    }
-
-    // n big-endian bytes.
-    uint32_t number(int n)
-    {
-        uint32_t value = 0;
-        while (n-- > 0)
-            value = value << 8 | static_cast<uint32_t>(byte());
-        return value;
-    }
-
-    int32_t quad() { return static_cast<int32_t>(number(4)); }
-
-    void read(unsigned char* to, long n)
-    {
-        if (file_read(to, static_cast<size_t>(n), file) != static_cast<size_t>(n))
-            refuse("unexpected eof");
-    }
-
-    // Passes n bytes; a count of 0 or less passes nothing.
-    void skip(int64_t n)
-    {
-        if (n > 0 && !file_seek(file, file_tell(file) + static_cast<long>(n)))
-            refuse("unexpected eof");
-    }
-};
-
 // What a character packet says before its dimension fields.
 struct PacketHead {
     int code;
@@ -75,7 +34,7 @@ struct PacketHead {
     bool big;             // extended and long forms carry metrics beyond a byte
 };
 
-PacketHead read_packet_head(PkReader& in, int flag)
+PacketHead read_packet_head(FontFileReader& in, int flag)
 {
     PacketHead head;
     int form = flag & 7;
@@ -114,7 +73,7 @@ struct LoadCounts {
     int repaired = 0;     // characters given an escapement from their TFM width
 };
 
-void read_character(PkReader& in, FontDesc& font, int flag, LoadCounts& counts)
+void read_character(FontFileReader& in, FontDesc& font, int flag, LoadCounts& counts)
 {
     PacketHead head = read_packet_head(in, flag);
     CharDesc& c = font.chars[head.code];
@@ -151,7 +110,7 @@ void read_character(PkReader& in, FontDesc& font, int flag, LoadCounts& counts)
 }
 
 // Reads commands and packets up to post.
-void read_packets(PkReader& in, FontDesc& font, LoadCounts& counts)
+void read_packets(FontFileReader& in, FontDesc& font, LoadCounts& counts)
 {
     for (;;) {
         int flag = in.byte();
@@ -181,7 +140,7 @@ void read_packets(PkReader& in, FontDesc& font, LoadCounts& counts)
     }
 }
 
-void read_pk_preamble(PkReader& in, FontDesc& font)
+void read_pk_preamble(FontFileReader& in, FontDesc& font)
 {
     if (in.byte() != pk_pre)
         in.refuse("expected pre");
@@ -234,7 +193,7 @@ void load_font(FontDesc& font)
     if (debugging(debug_fonts))
         std::fprintf(stderr, "Loading pk font %s at %.1fpt\n", pk_state.name.c_str(),
                      font.scaled_size / (dvi_input.alpha * 1048576));
-    PkReader in{*pk_state.stream};
+    FontFileReader in{*pk_state.stream, "PK", pk_state.name};
     read_pk_preamble(in, font);
     LoadCounts counts;
     read_packets(in, font, counts);

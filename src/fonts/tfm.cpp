@@ -7,39 +7,10 @@
 #include "driver/diagnostics.h"
 #include "driver/settings.h"
 #include "dvi/dvi_input.h"
+#include "fonts/font_file_reader.h"
 #include "fonts/scaling.h"
 
 namespace {
-
-struct TfmReader {
-    File& file;
-    const std::string& name;
-
-    [[noreturn]] void refuse(const char* reason)
-    {
-        report_error(format_text("! Bad TFM file %s: %s", name.c_str(), reason));
-        throw RunExit{1};   // not reached: the message is fatal
-    }
-
-    void read(unsigned char* to, size_t n)
-    {
-        if (file_read(to, n, file) != n)
-            refuse("unexpected eof");
-    }
-
-    void skip(long n)
-    {
-        if (n > 0 && !file_seek(file, file_tell(file) + n))
-            refuse("unexpected eof");
-    }
-
-    uint32_t quad()
-    {
-        unsigned char b[4];
-        read(b, 4);
-        return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
-    }
-};
 
 int pair_at(const unsigned char* p)
 {
@@ -67,7 +38,7 @@ TfmFile open_tfm(const FontDesc& font)
 int load_tfm(FontDesc& font)
 {
     TfmFile tfm = open_tfm(font);
-    TfmReader in{*tfm.file, tfm.name};
+    FontFileReader in{*tfm.file, "TFM", tfm.name};
 
     // lf, lh, bc, ec, nw, then nh, nd, ni, nl, nk, ne, np (unused).
     unsigned char counts[24];
@@ -79,10 +50,10 @@ int load_tfm(FontDesc& font)
     if (nw > 256)
         in.refuse("too many widths");
 
-    uint32_t checksum = in.quad();
+    uint32_t checksum = in.number(4);
     if (checksum != 0 && font.checksum != 0 && checksum != static_cast<uint32_t>(font.checksum))
         report_error(format_text("Checksum mismatch in %s", tfm.name.c_str()));
-    int64_t design = clamp_to_int32(static_cast<int32_t>(in.quad()) * dvi_input.alpha);
+    int64_t design = clamp_to_int32(in.quad() * dvi_input.alpha);
     int64_t tolerance = dvi_input.font_size_tolerance;
     if (design > font.design_size + tolerance || design < font.design_size - tolerance)
         report_error(format_text("Design size mismatch in %s", tfm.name.c_str()));
@@ -102,7 +73,7 @@ int load_tfm(FontDesc& font)
 
     int32_t widths[256];
     for (int i = 0; i < nw; ++i)
-        widths[i] = scale_fix_word(static_cast<int32_t>(in.quad()), font.scaled_size);
+        widths[i] = scale_fix_word(in.quad(), font.scaled_size);
     file_close(tfm.file);
 
     for (int i = 0; i < codes; ++i) {
