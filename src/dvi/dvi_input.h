@@ -62,8 +62,8 @@ long dvi_tell();
 // Positions the file; false when it cannot be positioned.
 bool dvi_seek(long position);
 
-// Refills the buffer and returns its first byte; the end of the file is
-// fatal. Only dvi_byte calls it.
+// Refills the buffer and returns (consumes) its first byte; the end of the
+// file is fatal. Only dvi_byte and dvi_skip call it.
 int dvi_refill();
 [[noreturn]] void dvi_packet_overrun();
 
