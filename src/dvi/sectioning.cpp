@@ -38,7 +38,10 @@ void load_on_first_use(FontDesc& font)
 {
     if (font.load_state != load_defined && font.load_state != load_pre_scanned)
         return;
-    if (resident_font(font))
+    // A resident font whose TFM file lists no character is resident all
+    // the same, though resident_font answers 0 for it.
+    resident_font(font);
+    if (font.resident)
         return;
     // Virtual fonts are tried here, before the PK file, once they can be
     // read.

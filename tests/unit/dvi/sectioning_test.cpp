@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "config/resident_fonts.h"
 #include "driver/run.h"
 #include "driver/settings.h"
 #include "driver/string_pool.h"
@@ -21,6 +22,7 @@
 #include "support/dvi_writer.h"
 #include "support/hand_made_fonts.h"
 #include "support/in_process.h"
+#include "support/tfm_writer.h"
 
 namespace {
 
@@ -270,6 +272,26 @@ TEST_F(Prescan, FilteredPagesAreSkippedNotCounted)
     o = divide(dvi);
     EXPECT_EQ(o.exit_code, 0) << o.err;
     EXPECT_EQ(sectioning.sections, nullptr) << "-n 0: no section";
+}
+
+// A font of the resident map is resident on first use, also one whose TFM
+// file lists no character: it is not searched for as a bitmap font too.
+TEST_F(Prescan, ResidentFontsAreNotLoadedAgainAsBitmapFonts)
+{
+    files.dir.write("psfonts.map", "r Times-Roman\nempty Empty-PS\n");
+    files.dir.write("r.tfm", TfmWriter().character('R', fix_word(0.5)).bytes());
+    files.dir.write("empty.tfm", TfmWriter().bytes());
+    settings.config_path = settings.pk_path;
+    read_font_maps();
+    Outcome o = divide(document({text(2, "R") + text(3, "E") + text(0, "a")},
+                                DviWriter().fnt_def(0, "f", 10 * pt).fnt_def(2, "r", 10 * pt)
+                                    .fnt_def(3, "empty", 10 * pt).bytes()));
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    auto views = sections();
+    ASSERT_EQ(views.size(), 1u) << describe(views);
+    EXPECT_EQ(views[0].fonts, "empty:E r:R f:a") << "every character of a resident font is charged";
+    EXPECT_EQ(sectioning.font_memory_left, 150000 - 2 * 1100 - 2 * 20 - font_cost - small_cost);
 }
 
 TEST_F(Prescan, FaultsInPages)
