@@ -14,8 +14,8 @@ void warning_special(char* text)
     }
 }
 
-// Drawing these needs operations this program does not have yet: say so
-// once, rather than draw something wrong.
+// Point-and-line graphics are not drawn yet: say so once, rather than draw
+// something wrong.
 void ky_special(char*)
 {
     if (!specials.ky_reported) {

@@ -17,7 +17,7 @@ struct SpecialState {
     int16_t warnings_left = 50;                 // Warning specials still shown
     bool special_header_needed = false;         // the output needs "special.pro"
     bool color_header_needed = false;           // the output needs "color.pro"
-    // Kinds of special this program cannot draw yet, reported once each.
+    // ky: specials, which this program cannot draw yet, are reported once.
     bool ky_reported = false;
 };
 
