@@ -44,6 +44,10 @@ void emit_header_specials();
 // line saying that the rest are being ignored.
 void special_error(const char* message);
 
+// Reports the message while left is above 0, counting it down; when it has
+// reached 0, reports the closing line once instead; after that nothing.
+void limited_report(int16_t& left, const char* message, const char* closing);
+
 // Writes text as literal PostScript on lines of its own, breaking lines at
 // blanks after column 65 outside parenthesised strings.
 void emit_literal_ps(const char* text);
