@@ -214,7 +214,7 @@ void sync_position()
                     num_out(delta);
                     char_cmd('b');
                 }
-                p.last_delta = static_cast<int>(delta);
+                p.last_delta = delta;
             }
         } else {
             num_out(delta);

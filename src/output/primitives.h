@@ -32,8 +32,9 @@ struct PositionState {
     int out_h = 0;
     int out_v = 0;
     // The last large move after a string (the letters c..k, b), as the
-    // prologue remembers it; kept at full width so that both sides agree.
-    int last_delta = 0;
+    // prologue remembers it; as wide as the move itself (the difference of
+    // two positions), so that both sides agree.
+    long last_delta = 0;
     int last_rule_w = 0;
     int last_rule_h = 0;
     int last_font = -1;          // PostScript number of the selected font; -1: none

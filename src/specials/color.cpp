@@ -25,9 +25,16 @@ void set_stack(const char* text)
     color_state.length = static_cast<int>(length);
 }
 
+// A file position beyond 2 GB makes a negative key: the chain is chosen
+// from its bits taken unsigned, so that it is never outside the table.
+PageColorRecord*& chain_of(int32_t key)
+{
+    return color_state.chains[static_cast<uint32_t>(key) % page_color_chains];
+}
+
 PageColorRecord* find_record(int32_t key)
 {
-    for (PageColorRecord* r = color_state.chains[key % page_color_chains]; r; r = r->next)
+    for (PageColorRecord* r = chain_of(key); r; r = r->next)
         if (r->key == key)
             return r;
     return nullptr;
@@ -41,7 +48,7 @@ PageColorRecord* new_record(int32_t key)
     std::memcpy(record->stack, color_state.stack, static_cast<size_t>(color_state.length) + 1);
     if (color_state.current_background)
         std::strcpy(record->background, color_state.current_background);
-    PageColorRecord*& chain = color_state.chains[key % page_color_chains];
+    PageColorRecord*& chain = chain_of(key);
     record->next = chain;
     chain = record;
     return record;

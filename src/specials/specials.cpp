@@ -110,13 +110,18 @@ void dospecial(int32_t length)
         figure_special(text);
 }
 
+void limited_report(int16_t& left, const char* message, const char* closing)
+{
+    if (left > 0) {
+        report_error(message);
+        --left;
+    } else if (left == 0) {
+        report_error(closing);
+        --left;
+    }
+}
+
 void special_error(const char* message)
 {
-    if (specials.special_errors_left > 0) {
-        report_error(message);
-        --specials.special_errors_left;
-    } else if (specials.special_errors_left == 0) {
-        report_error("more errors in special, being ignored . . .");
-        --specials.special_errors_left;
-    }
+    limited_report(specials.special_errors_left, message, "more errors in special, being ignored . . .");
 }

@@ -17,7 +17,7 @@ struct SpecialState {
     int16_t warnings_left = 50;                 // Warning specials still shown
     bool special_header_needed = false;         // the output needs "special.pro"
     bool color_header_needed = false;           // the output needs "color.pro"
-    // Kinds of special this program cannot draw yet, reported once each.
+    // ky: specials, which this program cannot draw yet, are reported once.
     bool ky_reported = false;
 };
 
@@ -43,6 +43,10 @@ void emit_header_specials();
 // A rate-limited warning about a special: the first 20 are shown, then one
 // line saying that the rest are being ignored.
 void special_error(const char* message);
+
+// Reports the message while left is above 0, counting it down; when it has
+// reached 0, reports the closing line once instead; after that nothing.
+void limited_report(int16_t& left, const char* message, const char* closing);
 
 // Writes text as literal PostScript on lines of its own, breaking lines at
 // blanks after column 65 outside parenthesised strings.

@@ -5,63 +5,14 @@
 #include <filesystem>
 #include <string>
 
+#include "support/dvi_writer.h"
 #include "support/ghostscript.h"
 #include "support/programs.h"
-
-namespace {
-
-void put4(std::string& s, long n)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        s += static_cast<char>((n >> shift) & 255);
-}
-
-// A well-formed DVI file of one empty page.
-std::string one_page_dvi()
-{
-    std::string dvi;
-    const std::string comment = " quill test";
-    dvi += '\xf7';
-    dvi += '\x02';
-    put4(dvi, 25400000);
-    put4(dvi, 473628672);
-    put4(dvi, 1000);
-    dvi += static_cast<char>(comment.size());
-    dvi += comment;
-    long bop = static_cast<long>(dvi.size());
-    dvi += '\x8b';
-    put4(dvi, 1);
-    for (int i = 1; i < 10; ++i)
-        put4(dvi, 0);
-    put4(dvi, -1);
-    dvi += '\x8c';
-    long post = static_cast<long>(dvi.size());
-    dvi += '\xf8';
-    put4(dvi, bop);
-    put4(dvi, 25400000);
-    put4(dvi, 473628672);
-    put4(dvi, 1000);
-    put4(dvi, 0);
-    put4(dvi, 0);
-    dvi += std::string("\x00\x01\x00\x01", 4);
-    dvi += '\xf9';
-    put4(dvi, post);
-    dvi += '\x02';
-    dvi += std::string(4 + (4 - (dvi.size() + 4) % 4) % 4, '\xdf');
-    return dvi;
-}
-
-bool ends_with(const std::string& text, const std::string& end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-} // namespace
 
 TEST(OutputFile, WrittenBesideTheInputName)
 {
     TempDir dir;
-    dir.write("doc.dvi", one_page_dvi());
+    dir.write("doc.dvi", blank_page_dvi());
     ProgramResult r = run_program({.args = {"doc"}, .directory = dir.path});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find("<tex.pro>"), std::string::npos) << r.err;
@@ -72,7 +23,7 @@ TEST(OutputFile, WrittenBesideTheInputName)
     EXPECT_NE(ps.find("\n%%BeginProcSet: tex.pro\n"), std::string::npos) << ps;
     EXPECT_EQ(ps.find("\n%%Title: tex.pro"), std::string::npos) << "the prologue's own comments are removed";
     EXPECT_NE(ps.find("\n%%EndProcSet\nTeXDict begin 40258437 52099154 1000 300 300\n"), std::string::npos) << ps;
-    EXPECT_TRUE(ends_with(ps, "\n%%Page: 1 1\n1 0 bop eop\n%%Trailer\nend\nuserdict /end-hook known{end-hook}if\n%%EOF\n"))
+    EXPECT_TRUE(ps.ends_with("\n%%Page: 1 1\n1 0 bop eop\n%%Trailer\nend\nuserdict /end-hook known{end-hook}if\n%%EOF\n"))
         << ps;
     Rendering run = run_postscript({dir.path / "doc.ps"});
     EXPECT_TRUE(run.ok()) << run.log;
@@ -81,7 +32,7 @@ TEST(OutputFile, WrittenBesideTheInputName)
 TEST(OutputFile, HeadersAndTrailerVariants)
 {
     TempDir dir;
-    dir.write("doc.dvi", one_page_dvi());
+    dir.write("doc.dvi", blank_page_dvi());
     dir.write("extra.pro", "%%VMusage: 1 2\n/extra 1 def\n");
     ProgramResult r = run_program(
         {.args = {"-q", "-N", "-s", "-K0", "-h", "extra.pro", "-o", "out.ps", "-F", "doc"}, .directory = dir.path});
@@ -94,24 +45,24 @@ TEST(OutputFile, HeadersAndTrailerVariants)
     EXPECT_NE(ps.find("%%VMusage: 1 2\n/extra 1 def\n"), std::string::npos) << ps;
     EXPECT_LT(ps.find("/extra"), ps.find("/TeXDict")) << "headers come in the order they were added";
     EXPECT_LT(ps.find("/SafetyEnclosure save def\n"), ps.find("/extra"));
-    EXPECT_TRUE(ends_with(ps, "\nuserdict /end-hook known{end-hook}if\nSafetyEnclosure restore\n\x04")) << ps;
+    EXPECT_TRUE(ps.ends_with("\nuserdict /end-hook known{end-hook}if\nSafetyEnclosure restore\n\x04")) << ps;
 }
 
 TEST(OutputFile, StandardOutputInFilterMode)
 {
     TempDir dir;
-    auto dvi = dir.write("doc.dvi", one_page_dvi());
+    auto dvi = dir.write("doc.dvi", blank_page_dvi());
     ProgramResult r = run_program({.args = {"-q", "-f"}, .stdin_file = dvi.string()});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out.rfind("%!PS-Adobe-2.0\n", 0), 0u);
     EXPECT_EQ(r.out.find("%%Title:"), std::string::npos) << "standard input has no name";
-    EXPECT_TRUE(ends_with(r.out, "\n%%EOF\n"));
+    EXPECT_TRUE(r.out.ends_with("\n%%EOF\n"));
 }
 
 TEST(OutputFile, Refusals)
 {
     TempDir dir;
-    dir.write("doc.dvi", one_page_dvi());
+    dir.write("doc.dvi", blank_page_dvi());
     ProgramResult r = run_program({.args = {"-q", "-o", "!lpr", "doc"}, .directory = dir.path});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "quill: ! can't open output pipe\n");

@@ -261,6 +261,23 @@ TEST_F(Primitives, EveryMovementBranch)
     }
 }
 
+// A move between positions far apart is wider than 32 bits; the prologue
+// remembers it whole, and so must the next move's letter.
+TEST_F(Primitives, RememberedDeltaWiderThanThirtyTwoBits)
+{
+    OutputCapture out;
+    positions.out_v = positions.cur_v = 0;
+    positions.out_h = -2000000000;
+    positions.cur_h = 2000000000;
+    string_char_out('s');
+    sync_position();
+    EXPECT_EQ(positions.last_delta, 4000000000L);
+    positions.cur_h = 2000000000 - 294967296;   // 4000000000 taken in 32 bits
+    string_char_out('t');
+    sync_position();
+    EXPECT_EQ(out.text(), "(s)4000000000 b(t)-294967296 b");
+}
+
 TEST_F(Primitives, CharactersCollectIntoOneLiteral)
 {
     OutputCapture out;

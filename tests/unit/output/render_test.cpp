@@ -2,6 +2,7 @@
 // through the primitives puts its rules and characters exactly on the
 // pixels its coordinates name.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -198,6 +199,33 @@ TEST_F(Rendered, CopiesAndManualFeed)
         expect_boxes(page, boxes, portrait, 300, 300);
 }
 
+// The marks at the four corners of a page on paper 0.5 inch larger, as
+// counted by black(x0, y0, x1, y1): in the 0.25 inch margin, 75 pixels wide
+// at 300 dpi, and leaving the corners of the page itself free.
+constexpr int crop_margin = 75;
+
+void expect_crop_marks(const std::function<long(int, int, int, int)>& black, int width, int height)
+{
+    const int margin = crop_margin;
+    const struct {
+        int x, y;     // a corner of the page on the paper
+        int sx, sy;   // away from the page
+    } corners[] = {{margin, margin, -1, -1},
+                   {width - margin, margin, 1, -1},
+                   {margin, height - margin, -1, 1},
+                   {width - margin, height - margin, 1, 1}};
+    auto span = [&](int at, int away) {   // from 15 pixels off the corner to the paper's edge
+        return away < 0 ? std::pair{at - margin, at - 15} : std::pair{at + 15, at + margin};
+    };
+    for (const auto& c : corners) {
+        auto [x0, x1] = span(c.x, c.sx);
+        auto [y0, y1] = span(c.y, c.sy);
+        EXPECT_GT(black(x0, c.y - 2, x1, c.y + 2), 20) << "across " << c.x << "," << c.y;
+        EXPECT_GT(black(c.x - 2, y0, c.x + 2, y1), 20) << "along " << c.x << "," << c.y;
+        EXPECT_EQ(black(c.x - 8, c.y - 8, c.x + 8, c.y + 8), 0) << "corner " << c.x << "," << c.y;
+    }
+}
+
 TEST_F(Rendered, CropMarks)
 {
     settings.crop_marks = true;
@@ -206,26 +234,25 @@ TEST_F(Rendered, CropMarks)
     ASSERT_TRUE(r.ok()) << r.log;
     ASSERT_EQ(r.pages.size(), 1u);
     const Bitmap& page = r.pages[0];
-    // The marks lie in the 0.25 inch margin, 75 pixels wide, and leave the
-    // corners of the page itself free.
-    const int margin = 75;
+    const int margin = crop_margin;
     long marks = page.count_black() - page.count_black(margin, margin, page.width - margin, page.height - margin);
     expect_boxes(page, boxes, cropped, 300, 300, marks);
-    const struct {
-        int x, y;     // a corner of the page on the paper
-        int sx, sy;   // away from the page
-    } corners[] = {{margin, margin, -1, -1},
-                   {page.width - margin, margin, 1, -1},
-                   {margin, page.height - margin, -1, 1},
-                   {page.width - margin, page.height - margin, 1, 1}};
-    auto span = [&](int at, int away) {   // from 15 pixels off the corner to the paper's edge
-        return away < 0 ? std::pair{at - margin, at - 15} : std::pair{at + 15, at + margin};
-    };
-    for (const auto& c : corners) {
-        auto [x0, x1] = span(c.x, c.sx);
-        auto [y0, y1] = span(c.y, c.sy);
-        EXPECT_GT(page.count_black(x0, c.y - 2, x1, c.y + 2), 20) << "across " << c.x << "," << c.y;
-        EXPECT_GT(page.count_black(c.x - 2, y0, c.x + 2, y1), 20) << "along " << c.x << "," << c.y;
-        EXPECT_EQ(page.count_black(c.x - 8, c.y - 8, c.x + 8, c.y + 8), 0) << "corner " << c.x << "," << c.y;
-    }
+    expect_crop_marks([&](int x0, int y0, int x1, int y1) { return page.count_black(x0, y0, x1, y1); },
+                      page.width, page.height);
+}
+
+// A page background covers the whole paper, margin included: the marks are
+// drawn over it.
+TEST_F(Rendered, CropMarksOverABackground)
+{
+    settings.crop_marks = true;
+    write_page([](Rendered&) { cmd_out("gsave 1 0 0 setrgbcolor clippath fill grestore"); });
+    Rendering r = render_ppm(dir.path / "page.ps", 300, 300, 648, 828);
+    ASSERT_TRUE(r.ok()) << r.log;
+    ASSERT_EQ(r.color_pages.size(), 1u);
+    const ColorBitmap& page = r.color_pages[0];
+    const ColorBitmap::Pixel black{0, 0, 0}, red{255, 0, 0};
+    EXPECT_EQ(page.at(10, 10), red);
+    expect_crop_marks([&](int x0, int y0, int x1, int y1) { return page.count(black, x0, y0, x1, y1); },
+                      page.width, page.height);
 }

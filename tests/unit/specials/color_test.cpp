@@ -347,3 +347,23 @@ TEST_F(ColorTest, SpecialPreScanTakesNoSnapshots)
     doc.output(3);
     EXPECT_EQ(page_starts(file.finish()), std::vector<std::string>{"Red "});
 }
+
+// Pages lie beyond 2 GB in a file that large: their records are still
+// found again, whatever their keys look like in 32 bits.
+TEST_F(ColorTest, PagesBeyondTwoGigabytes)
+{
+    attach_dvi_bytes(blank_page_dvi());
+    const long far[] = {3000000000L, 3000000000L + 89, 4294967295L};
+    for (long position : far) {
+        ASSERT_TRUE(dvi_seek(position));
+        ASSERT_EQ(dvi_tell(), position);
+        bop_color(false);
+        push_color("Red", false);
+    }
+    const char* starts[] = {"", "Red", "Red"};
+    for (int i : {2, 0, 1}) {
+        ASSERT_TRUE(dvi_seek(far[i]));
+        EXPECT_EQ(written_by([] { bop_color(true); }), starts[i]) << far[i];
+    }
+    EXPECT_STREQ(color_state.stack, "\nBlack\nRed");
+}
