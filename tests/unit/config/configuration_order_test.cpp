@@ -20,8 +20,7 @@ struct CleanEnvironment {
     std::vector<std::unique_ptr<ScopedEnv>> saved;
     CleanEnvironment()
     {
-        for (const char* name : {"PRINTER", "TEXCONFIG", "TEXFONTS", "VFFONTS", "TEXPICTS", "TEXINPUTS",
-                                 "QUILLHEADERS", "TEXPKS", "TEXPACKED", "PKFONTS"})
+        for (const char* name : configuration_variables)
             saved.push_back(std::make_unique<ScopedEnv>(name, nullptr));
     }
 };
