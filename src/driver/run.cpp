@@ -316,8 +316,9 @@ bool run_steps(const Words& words)
     if (settings.conserve_memory)
         pre_scan_pages();
     divide_into_sections();
-    // Here the job file for missing fonts is closed, and the user asked
-    // whether to stop and make them, once missing fonts are listed in one.
+    // Here the job file for missing fonts would be closed and the user asked
+    // whether to stop and make them (exit code 8); font making is not built,
+    // so no such file is ever opened.
     add_requested_prologues();
     plan_copies(section_count());
     check_epsf();
