@@ -7,7 +7,7 @@
 enum class Effect {
     nothing,      // no output, no message
     figure,       // a figure frame
-    tpic,         // reported once: tpic drawing is not available
+    tpic,         // handed to the tpic commands
     ky,           // reported once: point-and-line drawing is not available
     literal,      // literal PostScript
     color,        // a colour command
