@@ -156,6 +156,12 @@ TEST_F(ConfigurationOrder, PaperListAcrossAPrinterFile)
     run({}, &out);
     EXPECT_EQ(names_of(paper_list.paper_sizes), (Names{"p", "q", "a", "b", "c"}));
     EXPECT_EQ(out, "Got a new papersize\n");
+
+    // A PRINTER file that is missing changes nothing and reports nothing.
+    ScopedEnv missing("PRINTER", "nosuch");
+    run({}, &out);
+    EXPECT_EQ(names_of(paper_list.paper_sizes), (Names{"a", "b", "c"}));
+    EXPECT_EQ(out, "");
 }
 
 TEST_F(ConfigurationOrder, EmptyingLineInAPrinterFileKeepsEarlierPapers)
