@@ -18,7 +18,7 @@ constexpr size_t config_string_limit = 290;
 
 } // namespace
 
-void read_config_file(const char* name)
+bool read_config_file(const char* name)
 {
     std::string file_name;
     const char* path = settings.config_path;
@@ -34,7 +34,7 @@ void read_config_file(const char* name)
     if (!file) {
         if (settings.printer_name)
             report_error("! no such printer (can't find corresponding config file)");
-        return;
+        return false;
     }
     // "@+" lines continue definitions of the same file only.
     config_state.paper_in_progress = nullptr;
@@ -43,16 +43,19 @@ void read_config_file(const char* name)
             config_state.line.pop_back();
         process_config_line(config_state.line.c_str());
     }
+    return true;
 }
 
 void read_printer_config(const char* name)
 {
     PaperSize* earlier = paper_list.paper_sizes;
     paper_list.paper_sizes = nullptr;
-    read_config_file(name);
+    bool found = read_config_file(name);
     if (!earlier)
         return;
-    std::fputs("Got a new papersize\n", stdout);
+    // A PRINTER file that is not there brings no new papers to report.
+    if (found)
+        std::fputs("Got a new papersize\n", stdout);
     // Both parts are still in reverse reading order; once the whole list is
     // reversed, the printer's definitions come first.
     PaperSize* last = earlier;

@@ -28,12 +28,13 @@ constexpr size_t config_line_size = 500;
 // Reads one configuration file. With a printer chosen by -P the file is that
 // printer's ".cfg" whatever the name; otherwise the name, both searched
 // along config_path. With neither, "quill.ini" in the home directory. A
-// missing file is skipped, except a missing printer file, which is fatal.
-void read_config_file(const char* name);
+// missing file is skipped (false), except a missing printer file, which is
+// fatal.
+bool read_config_file(const char* name);
 
 // Reads a printer file (-P, or the PRINTER variable when name is given): the
 // paper definitions collected so far are set aside while it is read and then
-// put behind the printer's own.
+// put behind the printer's own; when there were some, the run says so.
 void read_printer_config(const char* name);
 
 // Reports the line being read as faulty and ends the run with exit code 1.

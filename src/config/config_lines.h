@@ -1,5 +1,6 @@
 // The lines of a configuration file, dispatched by their first character
-// (used by the file reader only).
+// (used by the file reader only), and the blanks that separate words in
+// configuration and map lines.
 #pragma once
 
 // Acts on one line, its newline removed.

@@ -6,6 +6,7 @@
 #include "driver/diagnostics.h"
 #include "driver/settings.h"
 #include "driver/string_pool.h"
+#include "platform/file_names.h"
 #include "platform/system.h"
 
 PathSearch path_search;
@@ -22,9 +23,10 @@ bool is_separator(char c)
     return c == '\\' || c == '/';
 }
 
-bool has_drive(const char* name)
+// A name from the root or with a drive letter is opened as it stands.
+bool is_absolute(const char* name)
 {
-    return ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z')) && name[1] == ':';
+    return is_separator(name[0]) || has_drive_letter(name);
 }
 
 const char* home_directory(const char*& cached)
@@ -143,7 +145,7 @@ FileHandle traced_open(const char* name, const char* mode)
 
 FileHandle search_open(const char* path, const char* name, const char* mode)
 {
-    if (is_separator(name[0]) || has_drive(name)) {
+    if (is_absolute(name)) {
         FileHandle f = subdir_open(name, mode);
         if (f)
             path_search.found_name = name;
@@ -172,7 +174,7 @@ FileHandle search_open(const char* path, const char* name, const char* mode)
 FileHandle pk_search_open(const char* path, const char* name, const char* mode,
                           const char* font_name, int resolution)
 {
-    if (is_separator(name[0]) || has_drive(name))
+    if (is_absolute(name))
         return subdir_open(name, mode);
     const char* p = path ? path : "";
     std::string buffer;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/config_file.h"
+#include "config/config_lines.h"
 #include "config/path_search.h"
 #include "driver/memory.h"
 #include "driver/settings.h"
@@ -17,12 +18,6 @@ ResidentFonts resident_fonts;
 
 namespace {
 
-// Blanks and control characters separate the items of a map line.
-bool separates(char c)
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
-
 // Bytes above 127 count as themselves, so that the index stays in range.
 int chain_of(const char* name)
 {
@@ -32,20 +27,21 @@ int chain_of(const char* name)
     return static_cast<int>(h);
 }
 
+// Blanks and control characters separate the items of a map line.
 const char* end_of_word(const char* p)
 {
-    while (*p && !separates(*p))
+    while (*p && !is_blank_code(*p))
         ++p;
     return p;
 }
 
 void read_map_line(const char* line)
 {
-    if (separates(line[0]) || std::strchr("*#;%", line[0]))
+    if (!line[0] || is_blank_code(line[0]) || std::strchr("*#;%", line[0]))
         return;
     std::string tex_name, ps_name, instructions, download;
     for (const char* p = line;;) {
-        while (*p && separates(*p))
+        while (is_blank_code(*p))
             ++p;
         if (!*p)
             break;

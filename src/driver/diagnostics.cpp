@@ -48,3 +48,9 @@ void progress_write(std::string_view text)
     for (char c : text)
         diagnostics.progress_column = c == '\n' ? 0 : diagnostics.progress_column + 1;
 }
+
+void progress_break(int width)
+{
+    if (diagnostics.progress_column + width > 75)
+        progress_write("\n");
+}

@@ -30,3 +30,6 @@ std::string format_text(const char* format, ...) __attribute__((format(printf, 1
 // Writes a progress item to the terminal (error stream) and counts its
 // columns; nothing when the run is quiet.
 void progress_write(std::string_view text);
+
+// Starts a new progress line when `width` more columns would pass column 75.
+void progress_break(int width);

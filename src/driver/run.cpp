@@ -236,24 +236,13 @@ void open_output_file(int pages)
 // Progress before a section: its file name, or a dot.
 void announce_section()
 {
-    if (settings.quiet)
-        return;
-    int& column = diagnostics.progress_column;
     if (settings.separate_files) {
-        int length = static_cast<int>(std::strlen(settings.output_name));
-        if (length + column + 6 > 75) {
-            std::fputc('\n', stderr);
-            column = 0;
-        }
-        std::fprintf(stderr, "(-> %s) ", settings.output_name);
-        column += length + 6;
+        std::string item = format_text("(-> %s) ", settings.output_name);
+        progress_break(static_cast<int>(item.size()));
+        progress_write(item);
     } else {
-        if (column > 75) {
-            std::fputc('\n', stderr);
-            column = 0;
-        }
-        std::fputs(". ", stderr);
-        column += 2;
+        progress_break(0);
+        progress_write(". ");
     }
 }
 
@@ -327,8 +316,9 @@ bool run_steps(const Words& words)
     if (settings.conserve_memory)
         pre_scan_pages();
     divide_into_sections();
-    // Here the job file for missing fonts is closed, and the user asked
-    // whether to stop and make them, once missing fonts are listed in one.
+    // Here the job file for missing fonts would be closed and the user asked
+    // whether to stop and make them (exit code 8); font making is not built,
+    // so no such file is ever opened.
     add_requested_prologues();
     plan_copies(section_count());
     check_epsf();

@@ -37,10 +37,15 @@ std::string drive_directory(char letter)
     return install + "/drive/" + lower;
 }
 
+bool has_drive_letter(std::string_view name)
+{
+    return name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
+}
+
 std::string native_name(std::string_view name)
 {
     std::string result;
-    if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') {
+    if (has_drive_letter(name)) {
         result = drive_directory(name[0]);
         name.remove_prefix(2);
         if (name.empty() || (name[0] != '\\' && name[0] != '/'))

@@ -14,6 +14,9 @@ std::string drive_directory(char letter);
 // directory beside bin/.
 std::string installation_directory();
 
+// Whether the name begins with a drive letter and a colon ("c:...").
+bool has_drive_letter(std::string_view name);
+
 // Translates at the moment of a system call: both separators become "/",
 // "x:rest" becomes the drive's directory followed by rest.
 std::string native_name(std::string_view name);

@@ -1,6 +1,7 @@
 #include "platform/shell.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>

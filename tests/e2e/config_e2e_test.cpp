@@ -10,8 +10,7 @@ namespace {
 std::map<std::string, std::string> clean_environment(const TempDir& dir)
 {
     std::map<std::string, std::string> env;
-    for (const char* name : {"PRINTER", "TEXCONFIG", "TEXFONTS", "VFFONTS", "TEXPICTS", "TEXINPUTS",
-                             "QUILLHEADERS", "TEXPKS", "TEXPACKED", "PKFONTS"})
+    for (const char* name : configuration_variables)
         env[name] = "";
     env["HOME"] = (dir.path / "home").string();
     return env;

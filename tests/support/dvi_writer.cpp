@@ -1,5 +1,7 @@
 #include "support/dvi_writer.h"
 
+#include "support/big_endian.h"
+
 int signed_bytes(int32_t v)
 {
     if (v >= -128 && v <= 127)
@@ -18,12 +20,6 @@ int unsigned_bytes(uint32_t v)
     return v <= 0xff ? 1 : v <= 0xffff ? 2 : v <= 0xffffff ? 3 : 4;
 }
 
-void put_value(std::string& to, uint32_t v, int bytes)
-{
-    for (int i = bytes - 1; i >= 0; --i)
-        to += static_cast<char>((v >> (8 * i)) & 0xff);
-}
-
 } // namespace
 
 DviWriter& DviWriter::raw(std::initializer_list<int> bytes)
@@ -39,15 +35,15 @@ DviWriter& DviWriter::raw(const std::string& bytes)
     return *this;
 }
 
-DviWriter& DviWriter::u8(uint32_t v) { put_value(data_, v, 1); return *this; }
-DviWriter& DviWriter::u16(uint32_t v) { put_value(data_, v, 2); return *this; }
-DviWriter& DviWriter::u24(uint32_t v) { put_value(data_, v, 3); return *this; }
-DviWriter& DviWriter::u32(uint32_t v) { put_value(data_, v, 4); return *this; }
+DviWriter& DviWriter::u8(uint32_t v) { put_big_endian(data_, v, 1); return *this; }
+DviWriter& DviWriter::u16(uint32_t v) { put_big_endian(data_, v, 2); return *this; }
+DviWriter& DviWriter::u24(uint32_t v) { put_big_endian(data_, v, 3); return *this; }
+DviWriter& DviWriter::u32(uint32_t v) { put_big_endian(data_, v, 4); return *this; }
 
 DviWriter& DviWriter::op(int opcode, int32_t value, int bytes)
 {
     u8(opcode);
-    put_value(data_, static_cast<uint32_t>(value), bytes);
+    put_big_endian(data_, static_cast<uint32_t>(value), bytes);
     return *this;
 }
 
@@ -146,10 +142,10 @@ DviWriter& DviWriter::fnt_def(int32_t number, const std::string& name, int32_t s
         bytes = unsigned_bytes(static_cast<uint32_t>(number));
     std::string def;
     def += static_cast<char>(243 + bytes - 1);
-    put_value(def, static_cast<uint32_t>(number), bytes);
-    put_value(def, checksum, 4);
-    put_value(def, static_cast<uint32_t>(scaled_size), 4);
-    put_value(def, static_cast<uint32_t>(design_size ? design_size : scaled_size), 4);
+    put_big_endian(def, static_cast<uint32_t>(number), bytes);
+    put_big_endian(def, checksum, 4);
+    put_big_endian(def, static_cast<uint32_t>(scaled_size), 4);
+    put_big_endian(def, static_cast<uint32_t>(design_size ? design_size : scaled_size), 4);
     def += static_cast<char>(area.size());
     def += static_cast<char>(name.size());
     def += area + name;

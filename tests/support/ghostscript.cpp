@@ -95,22 +95,11 @@ ColorBitmap read_ppm(const fs::path& file)
 
 Rendering run_gs(const std::vector<std::string>& args, const fs::path& directory)
 {
-    ProgramRun run{.program = "gs", .system_program = true};
-    run.args = {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE"};
-    run.args.insert(run.args.end(), args.begin(), args.end());
-    run.directory = directory;
-    ProgramResult r = run_program(run);
+    ProgramResult r = run_ghostscript(args, directory);
     Rendering result;
     result.exit_code = r.exit_code;
     result.log = r.out + r.err;
     return result;
-}
-
-std::string page_name(int n, const char* extension)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "page-%03d.%s", n, extension);
-    return name;
 }
 
 Rendering render(const char* device, const char* extension, const fs::path& file, int h_dpi, int v_dpi,
@@ -130,8 +119,8 @@ Rendering render_pbm(const fs::path& file, int h_dpi, int v_dpi, int width_bp, i
 {
     TempDir pages;
     Rendering result = render("pbmraw", "pbm", file, h_dpi, v_dpi, width_bp, height_bp, pages);
-    for (int n = 1; fs::exists(pages.path / page_name(n, "pbm")); ++n)
-        result.pages.push_back(read_pbm(pages.path / page_name(n, "pbm")));
+    for (const fs::path& page : numbered_pages(pages.path, "pbm"))
+        result.pages.push_back(read_pbm(page));
     return result;
 }
 
@@ -139,8 +128,8 @@ Rendering render_ppm(const fs::path& file, int h_dpi, int v_dpi, int width_bp, i
 {
     TempDir pages;
     Rendering result = render("ppmraw", "ppm", file, h_dpi, v_dpi, width_bp, height_bp, pages);
-    for (int n = 1; fs::exists(pages.path / page_name(n, "ppm")); ++n)
-        result.color_pages.push_back(read_ppm(pages.path / page_name(n, "ppm")));
+    for (const fs::path& page : numbered_pages(pages.path, "ppm"))
+        result.color_pages.push_back(read_ppm(page));
     return result;
 }
 
@@ -150,4 +139,25 @@ Rendering run_postscript(const std::vector<fs::path>& files)
     for (const fs::path& f : files)
         args.push_back(f.string());
     return run_gs(args, fs::temp_directory_path());
+}
+
+ProgramResult run_ghostscript(const std::vector<std::string>& args, const fs::path& directory)
+{
+    ProgramRun run{.program = "gs", .system_program = true};
+    run.args = {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE"};
+    run.args.insert(run.args.end(), args.begin(), args.end());
+    run.directory = directory;
+    return run_program(run);
+}
+
+std::vector<fs::path> numbered_pages(const fs::path& directory, const char* extension)
+{
+    std::vector<fs::path> pages;
+    for (int n = 1;; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "page-%03d.%s", n, extension);
+        if (!fs::exists(directory / name))
+            return pages;
+        pages.push_back(directory / name);
+    }
 }

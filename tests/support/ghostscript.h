@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/programs.h"
+
 // Reads one field of a PBM or PPM header; fields may be separated by
 // comment lines.
 template <class T>
@@ -67,3 +69,11 @@ Rendering render_ppm(const std::filesystem::path& file, int h_dpi, int v_dpi, in
 
 // Runs PostScript files one after the other without rendering anything.
 Rendering run_postscript(const std::vector<std::filesystem::path>& files);
+
+// Ghostscript in batch mode (quiet, safe, no pauses) with these arguments,
+// in the directory.
+ProgramResult run_ghostscript(const std::vector<std::string>& args, const std::filesystem::path& directory);
+
+// The files "page-001.<extension>", "page-002.<extension>", ... of a
+// directory, up to the first one missing.
+std::vector<std::filesystem::path> numbered_pages(const std::filesystem::path& directory, const char* extension);

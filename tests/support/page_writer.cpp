@@ -5,7 +5,6 @@
 #include "driver/settings.h"
 #include "driver/string_pool.h"
 #include "output/document.h"
-#include "output/primitives.h"
 #include "support/section_head.h"
 
 void prepare_page_output(const std::filesystem::path& dir)
@@ -21,20 +20,11 @@ void prepare_page_output(const std::filesystem::path& dir)
 void write_one_page(const std::function<void()>& downloads, const std::function<void()>& content)
 {
     open_output(0);
-    cmd_out("TeXDict");
-    cmd_out("begin");
-    write_start("(page.dvi)");
-    if (downloads)
-        downloads();
-    cmd_out("end");
-    emit_setup();
+    write_section_head("(page.dvi)", downloads);
     page_begin();
     content();
     page_end();
-    new_line();
-    out_line("%%Trailer");
-    cmd_out("end");
-    finish_output();
+    write_section_trailer();
 }
 
 const char* const box_font_header = R"(TeXDict begin

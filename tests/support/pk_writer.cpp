@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "support/big_endian.h"
+
 Glyph::Glyph(int w, int h, bool black)
     : width(w), height(h), pixels(static_cast<size_t>(w) * h, black ? 1 : 0)
 {
@@ -44,12 +46,6 @@ Glyph glyph_of_raster(const unsigned char* raster, int w, int h)
 }
 
 namespace {
-
-void put(std::string& to, uint32_t value, int bytes)
-{
-    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
-        to += static_cast<char>((value >> shift) & 0xff);
-}
 
 std::string bitmap_bytes(const Glyph& g)
 {
@@ -218,14 +214,14 @@ PkWriter& PkWriter::character(const PkChar& c)
 PkWriter& PkWriter::special(const std::string& text, int length_bytes)
 {
     std::string bytes(1, static_cast<char>(239 + length_bytes));
-    put(bytes, static_cast<uint32_t>(text.size()), length_bytes);
+    put_big_endian(bytes, static_cast<uint32_t>(text.size()), length_bytes);
     return raw(bytes + text);
 }
 
 PkWriter& PkWriter::numspecial(int32_t value)
 {
     std::string bytes(1, static_cast<char>(244));
-    put(bytes, static_cast<uint32_t>(value), 4);
+    put_big_endian(bytes, static_cast<uint32_t>(value), 4);
     return raw(bytes);
 }
 
@@ -257,21 +253,21 @@ std::string packet(const PkChar& c, PkForm form)
     std::string raster = c.raster ? *c.raster : packed.bytes;
     auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
     std::string fields;   // from the code on
-    put(fields, u(long_form ? c.written_code.value_or(c.code) : c.code), layout.code_bytes);
-    put(fields, u(c.tfm_width), layout.tfm_bytes);
+    put_big_endian(fields, u(long_form ? c.written_code.value_or(c.code) : c.code), layout.code_bytes);
+    put_big_endian(fields, u(c.tfm_width), layout.tfm_bytes);
     if (long_form) {
-        put(fields, c.dx_fixed ? u(*c.dx_fixed) : u(c.dx) << 16, 4);
-        put(fields, 0, 4);   // dy
+        put_big_endian(fields, c.dx_fixed ? u(*c.dx_fixed) : u(c.dx) << 16, 4);
+        put_big_endian(fields, 0, 4);   // dy
     } else {
-        put(fields, u(c.dx), layout.dx_bytes);
+        put_big_endian(fields, u(c.dx), layout.dx_bytes);
     }
     for (int32_t v : {c.glyph.width, c.glyph.height, c.hoff, c.voff})
-        put(fields, u(v), layout.dimension_bytes);
+        put_big_endian(fields, u(v), layout.dimension_bytes);
     // The length counts from after the code.
     int64_t pl = static_cast<int64_t>(fields.size() - layout.code_bytes + raster.size()) + c.length_change;
     int flag = packed.flag() | (long_form ? 7 : form == PkForm::extended ? 4 + ((pl >> 16) & 3) : (pl >> 8) & 3);
     std::string out(1, static_cast<char>(c.flag.value_or(flag)));
-    put(out, static_cast<uint32_t>(pl), layout.length_bytes);
+    put_big_endian(out, static_cast<uint32_t>(pl), layout.length_bytes);
     return out + fields + raster;
 }
 
@@ -280,12 +276,12 @@ std::string packet(const PkChar& c, PkForm form)
 std::string PkWriter::bytes() const
 {
     std::string out;
-    put(out, static_cast<uint32_t>(pre), 1);
-    put(out, static_cast<uint32_t>(id), 1);
-    put(out, static_cast<uint32_t>(comment.size()), 1);
+    put_big_endian(out, static_cast<uint32_t>(pre), 1);
+    put_big_endian(out, static_cast<uint32_t>(id), 1);
+    put_big_endian(out, static_cast<uint32_t>(comment.size()), 1);
     out += comment;
     for (int32_t v : {design_size, static_cast<int32_t>(checksum), hppp, vppp})
-        put(out, static_cast<uint32_t>(v), 4);
+        put_big_endian(out, static_cast<uint32_t>(v), 4);
     for (const auto& item : items_) {
         if (const PkChar* c = std::get_if<PkChar>(&item))
             out += packet(*c, form_of(*c));

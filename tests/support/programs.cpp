@@ -16,7 +16,6 @@ std::string binary_path(const std::string& program)
     return std::string(QUILL_BINARY_DIR) + "/" + program;
 }
 
-
 ProgramResult run_program(const ProgramRun& run)
 {
     TempDir capture;
@@ -62,9 +61,6 @@ ProgramResult run_program(const ProgramRun& run)
         _exit(127);
     }
     if (run.stdin_pipe) {
-        // The program may end before it reads its input: the write then
-        // fails instead of killing the tests.
-        std::signal(SIGPIPE, SIG_IGN);
         close(in_pipe[0]);
         // A program that ends before reading everything must not end the
         // test with SIGPIPE.

@@ -38,3 +38,10 @@ struct TempDir {
 };
 
 std::string read_file(const std::filesystem::path& path);
+
+// Every environment variable the configuration reads: tests unset them to
+// start from the built-in paths.
+inline constexpr const char* configuration_variables[] = {
+    "PRINTER", "TEXCONFIG", "TEXFONTS", "VFFONTS", "TEXPICTS", "TEXINPUTS",
+    "QUILLHEADERS", "TEXPKS", "TEXPACKED", "PKFONTS",
+};

@@ -78,19 +78,6 @@ InkMask read_ppm(const fs::path& file)
     return mask;
 }
 
-// The numbered files "page-001.ext" ... of a directory, in order.
-std::vector<fs::path> numbered_pages(const fs::path& directory, const char* extension)
-{
-    std::vector<fs::path> pages;
-    for (int n = 1;; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "page-%03d.%s", n, extension);
-        if (!fs::exists(directory / name))
-            return pages;
-        pages.push_back(directory / name);
-    }
-}
-
 // The paper of an SVG page from the width and height of its root element
 // (dvisvgm writes them in points of 72 to the inch, marked "pt").
 bool svg_paper(const fs::path& svg, double& width_bp, double& height_bp)
@@ -248,11 +235,10 @@ PageImages render_postscript(const fs::path& ps, int dpi, double width_bp, doubl
     std::snprintf(size, sizeof size, "-dDEVICEHEIGHTPOINTS=%.3f", height_bp);
     std::string height = size;
     note(images, "gs",
-         run_tool("gs",
-                  {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4", "-r" + std::to_string(dpi), width,
-                   height, "-dFIXEDMEDIA", "-sOutputFile=" + (work.path / "page-%03d.ppm").string(),
-                   fs::absolute(ps).string()},
-                  work.path));
+         run_ghostscript({"-sDEVICE=ppmraw", "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4", "-r" + std::to_string(dpi),
+                          width, height, "-dFIXEDMEDIA", "-sOutputFile=" + (work.path / "page-%03d.ppm").string(),
+                          fs::absolute(ps).string()},
+                         work.path));
     for (const fs::path& page : numbered_pages(work.path, "ppm"))
         images.pages.push_back(read_ppm(page));
     return images;

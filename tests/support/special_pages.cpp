@@ -56,11 +56,7 @@ void SpecialOutput::open(const std::vector<std::string>& prologues)
         add_header(name.c_str());
     open_output(0);
     emit_header_specials();
-    cmd_out("TeXDict");
-    cmd_out("begin");
-    write_start("(test.dvi)");
-    cmd_out("end");
-    emit_setup();
+    write_section_head("(test.dvi)");
 }
 
 void SpecialOutput::begin_page()
@@ -75,10 +71,7 @@ void SpecialOutput::end_page()
 
 std::string SpecialOutput::finish()
 {
-    new_line();
-    out_line("%%Trailer");
-    cmd_out("end");
-    finish_output();
+    write_section_trailer();
     return read_file(file);
 }
 

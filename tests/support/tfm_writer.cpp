@@ -1,20 +1,6 @@
 #include "support/tfm_writer.h"
 
-namespace {
-
-void put16(std::string& to, uint32_t v)
-{
-    to += static_cast<char>((v >> 8) & 0xff);
-    to += static_cast<char>(v & 0xff);
-}
-
-void put32(std::string& to, uint32_t v)
-{
-    put16(to, v >> 16);
-    put16(to, v & 0xffff);
-}
-
-} // namespace
+#include "support/big_endian.h"
 
 TfmWriter& TfmWriter::character(int code, int32_t width)
 {
@@ -51,20 +37,20 @@ std::string TfmWriter::bytes() const
     int words = 6 + lh + static_cast<int>(char_info.size()) + static_cast<int>(widths.size()) + nh + nd + ni;
     std::string out;
     for (int v : {words, lh, bc, ec, written_nw, nh, nd, ni, nl, nk, ne, np})
-        put16(out, static_cast<uint32_t>(v));
-    put32(out, checksum);
-    put32(out, static_cast<uint32_t>(design_size));
+        put_big_endian(out, static_cast<uint32_t>(v), 2);
+    put_big_endian(out, checksum, 4);
+    put_big_endian(out, static_cast<uint32_t>(design_size), 4);
     for (int i = 2; i < lh; ++i)
-        put32(out, 0);
+        put_big_endian(out, 0, 4);
     for (const auto& info : char_info)
         for (uint8_t b : info)
             out += static_cast<char>(b);
     for (int32_t width : widths)
-        put32(out, static_cast<uint32_t>(width));
-    put32(out, 0);
-    put32(out, fix_word(0.7));
-    put32(out, 0);
-    put32(out, 0);
+        put_big_endian(out, static_cast<uint32_t>(width), 4);
+    put_big_endian(out, 0, 4);
+    put_big_endian(out, fix_word(0.7), 4);
+    put_big_endian(out, 0, 4);
+    put_big_endian(out, 0, 4);
     if (cut_at < out.size())
         out.resize(cut_at);
     return out;

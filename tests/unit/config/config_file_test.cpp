@@ -11,6 +11,7 @@
 #include "output/paper.h"
 #include "support/in_process.h"
 #include "support/programs.h"
+#include "support/record_names.h"
 #include "support/scoped.h"
 
 namespace {
@@ -35,14 +36,6 @@ protected:
         return capture([&] { read_config_file(name); });
     }
 };
-
-std::vector<std::string> paper_names()
-{
-    std::vector<std::string> names;
-    for (const PaperSize* p = paper_list.paper_sizes; p; p = p->next)
-        names.push_back(p->name);
-    return names;
-}
 
 } // namespace
 
@@ -263,7 +256,7 @@ TEST_F(ConfigFile, PaperDefinitions)
                      "@ +  legal\n");
     EXPECT_EQ(o.exit_code, 0);
     EXPECT_EQ(o.err, "");
-    ASSERT_EQ(paper_names(), (std::vector<std::string>{"legal", "letter", "a4"}));
+    ASSERT_EQ(names_of(paper_list.paper_sizes), (std::vector<std::string>{"legal", "letter", "a4"}));
     const PaperSize* legal = paper_list.paper_sizes;
     const PaperSize* letter = legal->next;
     const PaperSize* a4 = letter->next;
@@ -282,7 +275,7 @@ TEST_F(ConfigFile, PaperContinuationMustFollowDirectly)
     const std::string warning = "quill:  @+ in config files must immediately following a @ lines\n";
     Outcome o = read("@ a4 210mm 297mm\n% comment\n@+ a4\n\n@+ a4\n");
     EXPECT_EQ(o.err, warning + warning);
-    ASSERT_EQ(paper_names(), std::vector<std::string>{"a4"});
+    ASSERT_EQ(names_of(paper_list.paper_sizes), std::vector<std::string>{"a4"});
     EXPECT_STREQ(paper_list.paper_sizes->code, "");
 
     // A definition does not continue into the next file.
@@ -297,7 +290,7 @@ TEST_F(ConfigFile, PaperContinuationMustFollowDirectly)
 TEST_F(ConfigFile, EmptyPaperLineEmptiesTheList)
 {
     read("@ a4 210mm 297mm\n@ letter 8.5in 11in\n@\t \n@ legal 8.5in 14in\n");
-    EXPECT_EQ(paper_names(), std::vector<std::string>{"legal"});
+    EXPECT_EQ(names_of(paper_list.paper_sizes), std::vector<std::string>{"legal"});
 
     // After the emptying line nothing is in progress.
     Outcome o = read("@ a4 210mm 297mm\n@\n@+ a4\n");

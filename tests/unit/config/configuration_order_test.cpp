@@ -11,6 +11,7 @@
 #include "support/dvi_writer.h"
 #include "support/in_process.h"
 #include "support/programs.h"
+#include "support/record_names.h"
 #include "support/scoped.h"
 
 namespace {
@@ -20,8 +21,7 @@ struct CleanEnvironment {
     std::vector<std::unique_ptr<ScopedEnv>> saved;
     CleanEnvironment()
     {
-        for (const char* name : {"PRINTER", "TEXCONFIG", "TEXFONTS", "VFFONTS", "TEXPICTS", "TEXINPUTS",
-                                 "QUILLHEADERS", "TEXPKS", "TEXPACKED", "PKFONTS"})
+        for (const char* name : configuration_variables)
             saved.push_back(std::make_unique<ScopedEnv>(name, nullptr));
     }
 };
@@ -70,14 +70,6 @@ protected:
         if (out)
             *out = printed;
         return o;
-    }
-
-    std::vector<std::string> papers() const
-    {
-        std::vector<std::string> names;
-        for (const PaperSize* p = paper_list.paper_sizes; p; p = p->next)
-            names.push_back(p->name);
-        return names;
     }
 
     void write_papers()
@@ -152,18 +144,24 @@ TEST_F(ConfigurationOrder, PaperListAcrossAPrinterFile)
     write_papers();
     std::string out;
     run({}, &out);
-    EXPECT_EQ(papers(), (Names{"a", "b", "c"}));
+    EXPECT_EQ(names_of(paper_list.paper_sizes), (Names{"a", "b", "c"}));
     EXPECT_EQ(out, "");
 
     run({"-Plj"}, &out);
-    EXPECT_EQ(papers(), (Names{"p", "q", "a", "b", "c"}));
+    EXPECT_EQ(names_of(paper_list.paper_sizes), (Names{"p", "q", "a", "b", "c"}));
     EXPECT_EQ(out, "Got a new papersize\n");
     EXPECT_EQ(paper_list.paper_sizes->width, 4 * 4736286);
 
     ScopedEnv printer("PRINTER", "lj");
     run({}, &out);
-    EXPECT_EQ(papers(), (Names{"p", "q", "a", "b", "c"}));
+    EXPECT_EQ(names_of(paper_list.paper_sizes), (Names{"p", "q", "a", "b", "c"}));
     EXPECT_EQ(out, "Got a new papersize\n");
+
+    // A PRINTER file that is missing changes nothing and reports nothing.
+    ScopedEnv missing("PRINTER", "nosuch");
+    run({}, &out);
+    EXPECT_EQ(names_of(paper_list.paper_sizes), (Names{"a", "b", "c"}));
+    EXPECT_EQ(out, "");
 }
 
 TEST_F(ConfigurationOrder, EmptyingLineInAPrinterFileKeepsEarlierPapers)
@@ -171,14 +169,14 @@ TEST_F(ConfigurationOrder, EmptyingLineInAPrinterFileKeepsEarlierPapers)
     write_papers();
     dir.write("lj.cfg", "@ p 4in 4in\n@\n@ q 5in 5in\n");
     run({"-Plj"});
-    EXPECT_EQ(papers(), (Names{"q", "a", "b", "c"}));
+    EXPECT_EQ(names_of(paper_list.paper_sizes), (Names{"q", "a", "b", "c"}));
 
     // With no earlier definitions there is nothing to report.
     dir.write("config.ps", "");
     dir.write("home/quill.ini", "");
     std::string out;
     run({"-Plj"}, &out);
-    EXPECT_EQ(papers(), (Names{"q"}));
+    EXPECT_EQ(names_of(paper_list.paper_sizes), (Names{"q"}));
     EXPECT_EQ(out, "");
 }
 
@@ -192,7 +190,7 @@ TEST_F(ConfigurationOrder, OptionsPromptPassesKeepThePaperOrder)
         EXPECT_EQ(o.exit_code, 0);
     }
     EXPECT_EQ(settings.h_dpi, 600);
-    EXPECT_EQ(papers(), (Names{"a", "b", "c"}));
+    EXPECT_EQ(names_of(paper_list.paper_sizes), (Names{"a", "b", "c"}));
 
     dir.write("answers", "-Plj\n\n");
     std::string out;
@@ -200,7 +198,7 @@ TEST_F(ConfigurationOrder, OptionsPromptPassesKeepThePaperOrder)
         ScopedStdin input(dir.path / "answers");
         run({"--"}, &out);
     }
-    EXPECT_EQ(papers(), (Names{"p", "q", "a", "b", "c"}));
+    EXPECT_EQ(names_of(paper_list.paper_sizes), (Names{"p", "q", "a", "b", "c"}));
     EXPECT_EQ(out, "Options: Got a new papersize\nOptions: ");
 }
 

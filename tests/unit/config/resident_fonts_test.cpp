@@ -12,6 +12,7 @@
 #include "output/headers.h"
 #include "support/in_process.h"
 #include "support/programs.h"
+#include "support/record_names.h"
 #include "support/scoped.h"
 #include "support/tfm_writer.h"
 
@@ -51,14 +52,6 @@ protected:
         Outcome o = capture([&] { result = resident_font(*f); });
         EXPECT_EQ(o.exit_code, 0) << o.err;
         return {result, o.err};
-    }
-
-    std::vector<std::string> document_fonts()
-    {
-        std::vector<std::string> names;
-        for (const HeaderRecord* r = document.first_document_font; r; r = r->next)
-            names.push_back(r->name);
-        return names;
     }
 };
 
@@ -198,7 +191,7 @@ TEST_F(FontMaps, DecidingOnFirstUse)
     EXPECT_EQ(decide(blank).first, 0);
     EXPECT_NE(blank->resident, nullptr);
 
-    EXPECT_EQ(document_fonts(), (std::vector<std::string>{"Times-Roman", "cmr10", "BlankPS"}));
+    EXPECT_EQ(names_of(document.first_document_font), (std::vector<std::string>{"Times-Roman", "cmr10", "BlankPS"}));
     std::vector<std::pair<std::string, std::string>> headers;
     for (const HeaderRecord* h = header_list.first; h; h = h->next)
         headers.emplace_back(h->name, text_or_none(h->font_name));
@@ -230,7 +223,7 @@ TEST_F(FontMaps, PkInsteadOfDownloadedFonts)
     EXPECT_NE(roman->resident, nullptr);
     EXPECT_EQ(roman_err, "Font cmr10 <cmr10> is resident.\n");
 
-    EXPECT_EQ(document_fonts(), std::vector<std::string>{"cmr10"});
+    EXPECT_EQ(names_of(document.first_document_font), std::vector<std::string>{"cmr10"});
     EXPECT_EQ(header_list.first, nullptr);
 }
 

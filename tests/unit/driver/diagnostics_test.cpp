@@ -49,6 +49,17 @@ TEST_F(Diagnostics_, ProgressWriteCountsColumnsAndIsSilentWhenQuiet)
     EXPECT_EQ(o.err, "");
 }
 
+TEST_F(Diagnostics_, ProgressBreaksBeforeAnItemThatWouldPassColumn75)
+{
+    diagnostics.progress_column = 70;
+    Outcome o = capture([] { progress_break(5); });
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(diagnostics.progress_column, 70);
+    o = capture([] { progress_break(6); });
+    EXPECT_EQ(o.err, "\n");
+    EXPECT_EQ(diagnostics.progress_column, 0);
+}
+
 using Memory = QuillTest;
 
 TEST_F(Memory, AllocateLimitsZeroSizeAndTotal)

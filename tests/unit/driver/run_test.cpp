@@ -6,6 +6,7 @@
 #include "support/dvi_writer.h"
 #include "support/in_process.h"
 #include "support/programs.h"
+#include "support/record_names.h"
 #include "support/scoped.h"
 
 using RunSequence = QuillTest;
@@ -159,17 +160,12 @@ TEST_F(RunSequence, HeadersDeclaredMemoryComesOffThePrinters)
 // when the specials asked for it.
 TEST_F(RunSequence, ProloguesThatSpecialsAskFor)
 {
-    auto headers = [] {
-        std::string names;
-        for (const HeaderRecord* h = header_list.first; h; h = h->next)
-            names += std::string(h->name) + " ";
-        return names;
-    };
+    using Names = std::vector<std::string>;
     add_header("tex.pro");
     add_requested_prologues();
-    EXPECT_EQ(headers(), "tex.pro ");
+    EXPECT_EQ(names_of(header_list.first), Names{"tex.pro"});
     specials.color_header_needed = true;
     specials.special_header_needed = true;
     add_requested_prologues();
-    EXPECT_EQ(headers(), "tex.pro special.pro color.pro ");
+    EXPECT_EQ(names_of(header_list.first), (Names{"tex.pro", "special.pro", "color.pro"}));
 }

@@ -1,0 +1,15 @@
+// The names in one of the run's linked lists (paper definitions, header
+// files, document fonts), in list order, for comparing in tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+template <class Record>
+std::vector<std::string> names_of(const Record* first)
+{
+    std::vector<std::string> names;
+    for (const Record* r = first; r; r = r->next)
+        names.emplace_back(r->name);
+    return names;
+}
