@@ -125,6 +125,9 @@ void read_font_maps()
     reverse_font_chains();
     read_font_map(nullptr);
     reverse_font_chains();
+    // A large map may have filled most of the pool block; the font names of
+    // the DVI file are written straight into it later.
+    ensure_string_room();
 }
 
 ResidentFont* find_resident(const char* tex_name)

@@ -1,6 +1,7 @@
 #include "platform/file_io.h"
 
 #include <cstring>
+#include <sys/stat.h>
 
 #include "platform/file_names.h"
 
@@ -16,6 +17,13 @@ FileHandle open_file(std::string_view name, const char* mode)
     FILE* fp = std::fopen(native.c_str(), mode);
     if (!fp)
         return nullptr;
+    // This system lets a directory be opened for reading; a directory is
+    // never the file that was looked for.
+    struct stat status;
+    if (fstat(fileno(fp), &status) == 0 && S_ISDIR(status.st_mode)) {
+        std::fclose(fp);
+        return nullptr;
+    }
     auto f = std::make_unique<File>();
     f->fp = fp;
     f->text = mode[0] == 'r' && !std::strchr(mode, 'b');

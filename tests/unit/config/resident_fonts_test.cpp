@@ -121,6 +121,23 @@ TEST_F(FontMaps, MissingMapIsSilent)
     EXPECT_EQ(find_resident("cmr10"), nullptr);
 }
 
+// After the maps the pool block has room again for the names that the DVI
+// file's font definitions write straight into it.
+TEST_F(FontMaps, PoolHasRoomAfterTheMaps)
+{
+    settings.font_map_name = "nowhere.map";
+    new_string(std::string(13000, 'x'));
+    const char* full_block = string_pool.block;
+    read_font_maps();
+    EXPECT_NE(string_pool.block, full_block);
+    EXPECT_LE(string_pool.next_string - string_pool.block, 1);
+
+    // A block less than half used stays.
+    const char* block = string_pool.block;
+    read_font_maps();
+    EXPECT_EQ(string_pool.block, block);
+}
+
 // Additional maps ("p +" lines) beat the main map, a later additional map
 // an earlier one, and within an additional map the last line wins; within
 // the main map the first line wins. The run reads them itself.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/path_search.h"
 #include "platform/file_io.h"
 #include "platform/file_names.h"
 #include "platform/shell.h"
@@ -90,6 +91,21 @@ TEST(FileIo, LinesAndMissingFiles)
     EXPECT_EQ(line, "last");
     EXPECT_FALSE(file_gets(line, 500, *f));
     EXPECT_FALSE(open_file((dir.path / "none").string(), "r"));
+}
+
+// A directory is never the file looked for, although this system would let
+// it be opened for reading: a search goes on to the next element.
+TEST(FileIo, DirectoriesAreNoFiles)
+{
+    TempDir dir;
+    dir.write("first/cmr10.tfm/inside", "x");
+    dir.write("second/cmr10.tfm", "tfm");
+    for (const char* mode : {"r", "rb"})
+        EXPECT_FALSE(open_file((dir.path / "first" / "cmr10.tfm").string(), mode)) << mode;
+    std::string path = (dir.path / "first").string() + ";" + (dir.path / "second").string();
+    FileHandle f = search_open(path.c_str(), "cmr10.tfm", "rb");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(file_getc(*f), 't');
 }
 
 TEST(Shell, CommandsRunAndAreWaitedFor)
