@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/diagnostics.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "config/config_lines.h"
 #include "config/path_search.h"
-#include "driver/diagnostics.h"
-#include "driver/settings.h"
-#include "driver/string_pool.h"
 #include "output/paper.h"
 
 ConfigState config_state;

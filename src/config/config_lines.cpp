@@ -6,14 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
+#include "base/text_reading.h"
 #include "config/config_file.h"
 #include "config/dimensions.h"
 #include "config/environment.h"
-#include "driver/diagnostics.h"
-#include "driver/memory.h"
-#include "driver/options.h"
-#include "driver/settings.h"
-#include "driver/string_pool.h"
 #include "dvi/sectioning.h"
 #include "fonts/font_libraries.h"
 #include "output/headers.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/settings.h"
-#include "driver/string_pool.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "platform/system.h"
 
 namespace {

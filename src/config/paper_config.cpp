@@ -2,12 +2,12 @@
 // width, height), the "@+" lines right after it add its code.
 #include <string>
 
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "base/string_pool.h"
 #include "config/config_file.h"
 #include "config/config_lines.h"
 #include "config/dimensions.h"
-#include "driver/diagnostics.h"
-#include "driver/memory.h"
-#include "driver/string_pool.h"
 #include "output/paper.h"
 
 namespace {

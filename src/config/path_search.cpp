@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/diagnostics.h"
-#include "driver/settings.h"
-#include "driver/string_pool.h"
+#include "base/diagnostics.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "platform/file_names.h"
 #include "platform/system.h"
 

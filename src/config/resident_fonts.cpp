@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/memory.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "config/config_file.h"
 #include "config/config_lines.h"
 #include "config/path_search.h"
-#include "driver/memory.h"
-#include "driver/settings.h"
-#include "driver/string_pool.h"
 #include "fonts/tfm.h"
 #include "output/document.h"
 #include "output/headers.h"

@@ -1,20 +1,19 @@
 #include "driver/options.h"
 
-#include <cctype>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "base/diagnostics.h"
+#include "base/program_identity.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
+#include "base/text_reading.h"
 #include "config/config_file.h"
 #include "config/dimensions.h"
-#include "driver/diagnostics.h"
-#include "driver/settings.h"
-#include "driver/string_pool.h"
 #include "dvi/page_list.h"
 #include "output/headers.h"
-#include "specials/dispatch_configuration.h"
 
 namespace {
 
@@ -44,34 +43,7 @@ const char* const usage_lines[] = {
     "    c = comma-separated dimension pair (e.g., 3.2in,-32.1cm)",
 };
 
-const char* const landscape_conflict = "both landscape and papersize specified; ignoring landscape";
-
 } // namespace
-
-bool read_number(const char*& p, long* value)
-{
-    const char* q = p;
-    while (std::isspace(static_cast<unsigned char>(*q)))
-        ++q;
-    bool negative = false;
-    if (*q == '+' || *q == '-')
-        negative = *q++ == '-';
-    if (!std::isdigit(static_cast<unsigned char>(*q)))
-        return false;
-    long long n = 0;
-    for (; std::isdigit(static_cast<unsigned char>(*q)); ++q)
-        if (n <= INT_MAX)
-            n = n * 10 + (*q - '0');
-    if (negative)
-        n = -n;
-    if (n > INT_MAX)
-        n = INT_MAX;
-    if (n < INT_MIN)
-        n = INT_MIN;
-    *value = static_cast<long>(n);
-    p = q;
-    return true;
-}
 
 namespace {
 
@@ -131,18 +103,6 @@ struct OptionPass {
 };
 
 } // namespace
-
-void set_landscape_from_name(const char* value)
-{
-    if (std::strcmp(value, "landscape") == 0) {
-        if (settings.paper_width || settings.paper_height)
-            report_error(landscape_conflict);
-        else
-            settings.landscape = true;
-    } else {
-        settings.paper_format = new_string(value);
-    }
-}
 
 namespace {
 
@@ -365,11 +325,6 @@ void process_option_words(const Words& words)
         process_option(pass, word.size() > 1 ? word[1] : '\0');
         i = pass.index;
     }
-}
-
-std::string banner_text()
-{
-    return std::string("quill 5.58 (POSIX port, ") + special_dispatch_name() + " special dispatch)";
 }
 
 void print_banner()

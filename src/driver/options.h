@@ -3,9 +3,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-using Words = std::vector<std::string>;
+#include "base/text_reading.h"
 
 // Reads -d from the first argument before anything else, so that the
 // configuration readers can trace.
@@ -14,16 +13,8 @@ void read_early_debug(const Words& words);
 // One pass over the words; word 0 is the invocation name.
 void process_option_words(const Words& words);
 
-// Reads a decimal number as "%ld" does: blanks, an optional sign, at least
-// one digit; values beyond the 32-bit range are clamped. Advances p past it.
-bool read_number(const char*& p, long* value);
-
-// A paper format name: "landscape" turns the page unless a paper size is
-// already set (then a warning); any other name becomes paper_format.
-void set_landscape_from_name(const char* value);
-
-// The banner line without its leading "This is ".
-std::string banner_text();
+// The banner ("This is " and banner_text()) and the usage text, on the
+// error stream.
 void print_banner();
 void print_usage();
 

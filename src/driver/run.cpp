@@ -4,16 +4,16 @@
 #include <cstring>
 #include <string>
 
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "base/output_names.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "config/config_file.h"
 #include "config/environment.h"
 #include "config/path_search.h"
 #include "config/resident_fonts.h"
-#include "driver/diagnostics.h"
-#include "driver/memory.h"
 #include "driver/options.h"
-#include "driver/output_names.h"
-#include "driver/settings.h"
-#include "driver/string_pool.h"
 #include "dvi/dvi_input.h"
 #include "dvi/page_list.h"
 #include "dvi/pre_scan.h"
@@ -31,10 +31,10 @@
 #include "output/paper_choice.h"
 #include "output/primitives.h"
 #include "platform/system.h"
-#include "specials/tpic.h"
 #include "specials/color.h"
 #include "specials/figure_keywords.h"
 #include "specials/specials.h"
+#include "specials/tpic.h"
 
 RunState run_state;
 

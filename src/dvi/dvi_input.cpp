@@ -1,6 +1,6 @@
 #include "dvi/dvi_input.h"
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 
 DviInput dvi_input;
 

@@ -2,13 +2,13 @@
 
 #include <array>
 
-#include "driver/diagnostics.h"
-#include "driver/settings.h"
+#include "base/diagnostics.h"
+#include "base/scaling.h"
+#include "base/settings.h"
 #include "dvi/dvi_input.h"
 #include "dvi/dvi_opcodes.h"
 #include "dvi/virtual_chars.h"
 #include "fonts/font_desc.h"
-#include "fonts/scaling.h"
 #include "output/document.h"
 #include "output/primitives.h"
 #include "specials/color.h"

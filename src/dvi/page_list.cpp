@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "driver/memory.h"
+#include "base/memory.h"
 
 PageList page_list;
 

@@ -1,6 +1,6 @@
 #include "dvi/page_scan.h"
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "dvi/dvi_input.h"
 #include "dvi/dvi_opcodes.h"
 #include "dvi/page_skip.h"

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "driver/diagnostics.h"
-#include "driver/settings.h"
+#include "base/diagnostics.h"
+#include "base/settings.h"
 #include "dvi/dvi_input.h"
 #include "dvi/dvi_opcodes.h"
 #include "fonts/font_definition.h"

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "driver/diagnostics.h"
-#include "driver/settings.h"
+#include "base/diagnostics.h"
+#include "base/settings.h"
 #include "dvi/dvi_opcodes.h"
 #include "dvi/page_list.h"
 #include "dvi/page_skip.h"

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "base/diagnostics.h"
+#include "base/settings.h"
 #include "config/resident_fonts.h"
-#include "driver/diagnostics.h"
-#include "driver/settings.h"
 #include "dvi/dvi_input.h"
 #include "dvi/dvi_opcodes.h"
 #include "dvi/page_scan.h"

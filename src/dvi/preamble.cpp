@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/diagnostics.h"
-#include "driver/settings.h"
+#include "base/diagnostics.h"
+#include "base/scaling.h"
+#include "base/settings.h"
 #include "dvi/dvi_input.h"
 #include "dvi/dvi_opcodes.h"
-#include "fonts/scaling.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
+#include "base/settings.h"
 #include "driver/run.h"
-#include "driver/settings.h"
 #include "dvi/dvi_input.h"
 #include "dvi/dvi_opcodes.h"
 #include "dvi/page_interpreter.h"

@@ -3,11 +3,11 @@
 #include <climits>
 #include <cstdio>
 
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "base/settings.h"
 #include "config/resident_fonts.h"
-#include "driver/diagnostics.h"
-#include "driver/memory.h"
 #include "driver/run.h"
-#include "driver/settings.h"
 #include "dvi/dvi_input.h"
 #include "dvi/dvi_opcodes.h"
 #include "dvi/page_scan.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "dvi/dvi_input.h"
 
 VirtualChars virtual_chars;

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/diagnostics.h"
-#include "driver/memory.h"
-#include "driver/settings.h"
-#include "driver/string_pool.h"
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "dvi/dvi_input.h"
 #include "fonts/resolution.h"
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "base/settings.h"
 #include "config/resident_fonts.h"
 #include "dvi/preamble.h"
-#include "driver/settings.h"
 #include "fonts/glyph_packet.h"
 #include "fonts/glyph_unpack.h"
 #include "fonts/raster_pool.h"

@@ -1,6 +1,6 @@
 #include "fonts/font_file_reader.h"
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 
 void FontFileReader::refuse(const char* reason) const
 {

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/diagnostics.h"
-#include "driver/settings.h"
+#include "base/diagnostics.h"
+#include "base/scaling.h"
+#include "base/settings.h"
 #include "dvi/dvi_input.h"
 #include "fonts/font_file_reader.h"
 #include "fonts/glyph_packet.h"
 #include "fonts/raster_pool.h"
-#include "fonts/scaling.h"
 #include "fonts/tfm.h"
 
 PkState pk_state;

@@ -1,8 +1,8 @@
 #include <cstdint>
 
+#include "base/diagnostics.h"
+#include "base/settings.h"
 #include "config/path_search.h"
-#include "driver/diagnostics.h"
-#include "driver/settings.h"
 #include "fonts/font_libraries.h"
 #include "fonts/font_making.h"
 #include "fonts/pk_font.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "driver/diagnostics.h"
-#include "driver/memory.h"
-#include "driver/settings.h"
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "base/settings.h"
 
 RasterPool raster_pool;
 

@@ -1,6 +1,6 @@
 #include "fonts/resolution.h"
 
-#include "driver/settings.h"
+#include "base/settings.h"
 
 KnownSizes known_sizes;
 

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/diagnostics.h"
+#include "base/scaling.h"
+#include "base/settings.h"
 #include "config/path_search.h"
-#include "driver/diagnostics.h"
-#include "driver/settings.h"
 #include "dvi/dvi_input.h"
 #include "fonts/font_file_reader.h"
-#include "fonts/scaling.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "base/program_identity.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "config/path_search.h"
-#include "driver/diagnostics.h"
-#include "driver/memory.h"
-#include "driver/options.h"
 #include "driver/run.h"
-#include "driver/settings.h"
-#include "driver/string_pool.h"
 #include "dvi/dvi_input.h"
 #include "output/paper_choice.h"
 #include "output/primitives.h"

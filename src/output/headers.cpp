@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "config/path_search.h"
-#include "driver/diagnostics.h"
-#include "driver/memory.h"
-#include "driver/settings.h"
-#include "driver/string_pool.h"
 #include "dvi/sectioning.h"
 #include "output/file_copy.h"
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <strings.h>
 
-#include "driver/diagnostics.h"
-#include "driver/memory.h"
-#include "driver/settings.h"
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "base/settings.h"
 #include "output/headers.h"
 #include "output/primitives.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "driver/diagnostics.h"
-#include "driver/memory.h"
+#include "base/diagnostics.h"
+#include "base/memory.h"
 #include "dvi/dvi_input.h"
 #include "output/primitives.h"
 #include "specials/specials.h"

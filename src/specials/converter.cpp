@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "base/diagnostics.h"
+#include "base/settings.h"
 #include "config/path_search.h"
-#include "driver/diagnostics.h"
-#include "driver/settings.h"
 #include "output/primitives.h"
 #include "platform/file_names.h"
 #include "platform/shell.h"

@@ -1,6 +1,6 @@
 // Compiled once per program: what the two special dispatches do differently.
-#include "driver/diagnostics.h"
-#include "driver/string_pool.h"
+#include "base/diagnostics.h"
+#include "base/string_pool.h"
 #include "specials/special_actions.h"
 #include "specials/special_rows.h"
 

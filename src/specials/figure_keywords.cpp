@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "specials/specials.h"
 
 const Keyword keyword_table[keyword_count] = {

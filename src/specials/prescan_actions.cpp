@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "base/settings.h"
 #include "config/dimensions.h"
-#include "driver/diagnostics.h"
-#include "driver/memory.h"
-#include "driver/settings.h"
 #include "output/headers.h"
 #include "specials/special_actions.h"
 #include "specials/specials.h"

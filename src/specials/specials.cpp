@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "driver/diagnostics.h"
-#include "driver/settings.h"
-#include "driver/string_pool.h"
+#include "base/diagnostics.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "dvi/dvi_input.h"
 #include "output/included_fonts.h"
 #include "specials/figure_keywords.h"

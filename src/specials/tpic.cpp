@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "driver/diagnostics.h"
-#include "driver/settings.h"
+#include "base/diagnostics.h"
+#include "base/settings.h"
 #include "output/primitives.h"
 
 TpicState tpic;

@@ -3,8 +3,8 @@
 // pool block of its own for a long special.
 #include <string>
 
-#include "driver/string_pool.h"
-#include "specials/dispatch_configuration.h"
+#include "base/program_identity.h"
+#include "base/string_pool.h"
 #include "specials/specials.h"
 #include "support/in_process.h"
 #include "support/special_cases.h"

@@ -1,7 +1,7 @@
 #include "support/hand_made_fonts.h"
 
-#include "driver/memory.h"
-#include "driver/string_pool.h"
+#include "base/memory.h"
+#include "base/string_pool.h"
 #include "fonts/font_definition.h"
 
 FontDesc* HandMadeFonts::font(const char* name)

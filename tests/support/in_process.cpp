@@ -1,6 +1,6 @@
 #include "support/in_process.h"
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "driver/run.h"
 
 void QuillTest::SetUp()

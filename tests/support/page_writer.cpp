@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "driver/settings.h"
-#include "driver/string_pool.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "output/document.h"
 #include "support/section_head.h"
 

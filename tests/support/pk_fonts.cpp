@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "driver/settings.h"
-#include "driver/string_pool.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "dvi/dvi_input.h"
 #include "fonts/font_definition.h"
 #include "fonts/pk_font.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "driver/memory.h"
+#include "base/memory.h"
 #include "fonts/font_desc.h"
 #include "output/primitives.h"
 

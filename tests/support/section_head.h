@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 #include "output/document.h"
 #include "output/primitives.h"
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/settings.h"
 #include "driver/run.h"
-#include "driver/settings.h"
 #include "output/headers.h"
 #include "specials/color.h"
 #include "specials/figure_keywords.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/settings.h"
-#include "driver/string_pool.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "dvi/dvi_input.h"
 #include "dvi/dvi_opcodes.h"
 #include "dvi/page_skip.h"

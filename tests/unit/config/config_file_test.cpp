@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "config/config_file.h"
-#include "driver/settings.h"
-#include "driver/string_pool.h"
 #include "dvi/sectioning.h"
 #include "output/headers.h"
 #include "output/paper.h"

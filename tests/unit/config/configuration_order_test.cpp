@@ -6,7 +6,7 @@
 #include <stdio_ext.h>
 #include <unistd.h>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 #include "output/paper.h"
 #include "support/dvi_writer.h"
 #include "support/in_process.h"

@@ -1,8 +1,8 @@
 // Search paths combined with new text and with environment variables.
 #include <memory>
 
+#include "base/settings.h"
 #include "config/environment.h"
-#include "driver/settings.h"
 #include "support/in_process.h"
 #include "support/scoped.h"
 

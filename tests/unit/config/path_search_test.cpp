@@ -2,8 +2,8 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "base/settings.h"
 #include "config/path_search.h"
-#include "driver/settings.h"
 #include "support/in_process.h"
 #include "support/programs.h"
 #include "support/scoped.h"

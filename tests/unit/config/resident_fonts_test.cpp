@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "config/resident_fonts.h"
-#include "driver/settings.h"
-#include "driver/string_pool.h"
 #include "dvi/dvi_input.h"
 #include "fonts/font_definition.h"
 #include "output/document.h"

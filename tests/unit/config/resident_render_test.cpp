@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "config/resident_fonts.h"
-#include "driver/settings.h"
-#include "driver/string_pool.h"
 #include "dvi/dvi_input.h"
 #include "fonts/font_definition.h"
 #include "output/headers.h"
@@ -22,8 +22,8 @@
 #include "support/in_process.h"
 #include "support/lmodern.h"
 #include "support/page_writer.h"
-#include "support/sample_font.h"
 #include "support/programs.h"
+#include "support/sample_font.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
 #include <cstring>
 
+#include "base/settings.h"
 #include "driver/options.h"
-#include "driver/settings.h"
 #include "output/headers.h"
 #include "support/in_process.h"
 

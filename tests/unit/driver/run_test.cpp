@@ -1,6 +1,6 @@
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "driver/run.h"
-#include "driver/settings.h"
-#include "driver/string_pool.h"
 #include "output/headers.h"
 #include "specials/specials.h"
 #include "support/dvi_writer.h"

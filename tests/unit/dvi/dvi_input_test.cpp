@@ -1,6 +1,6 @@
 #include <string>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 #include "dvi/dvi_input.h"
 #include "support/dvi_source.h"
 #include "support/dvi_writer.h"

@@ -2,7 +2,7 @@
 #include <set>
 #include <string>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 #include "support/dvi_source.h"
 #include "support/dvi_writer.h"
 #include "support/in_process.h"

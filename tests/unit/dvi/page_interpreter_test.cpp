@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/memory.h"
-#include "driver/settings.h"
-#include "driver/string_pool.h"
+#include "base/memory.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "dvi/dvi_input.h"
 #include "dvi/page_interpreter.h"
 #include "dvi/preamble.h"

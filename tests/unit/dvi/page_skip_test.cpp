@@ -1,6 +1,6 @@
 #include <string>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 #include "dvi/dvi_input.h"
 #include "dvi/page_skip.h"
 #include "fonts/font_desc.h"

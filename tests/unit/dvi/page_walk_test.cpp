@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "driver/options.h"
-#include "driver/settings.h"
 #include "dvi/dvi_input.h"
 #include "dvi/dvi_opcodes.h"
 #include "dvi/page_skip.h"

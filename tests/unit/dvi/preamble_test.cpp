@@ -1,7 +1,7 @@
 #include <string>
 
-#include "driver/settings.h"
-#include "driver/string_pool.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "dvi/dvi_input.h"
 #include "dvi/preamble.h"
 #include "support/dvi_source.h"

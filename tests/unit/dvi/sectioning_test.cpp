@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "config/resident_fonts.h"
 #include "driver/run.h"
-#include "driver/settings.h"
-#include "driver/string_pool.h"
 #include "dvi/dvi_input.h"
 #include "dvi/sectioning.h"
 #include "fonts/font_desc.h"

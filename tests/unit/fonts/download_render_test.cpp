@@ -9,16 +9,16 @@
 #include <utility>
 #include <vector>
 
-#include "driver/settings.h"
-#include "driver/string_pool.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "fonts/char_set.h"
 #include "fonts/font_download.h"
 #include "output/document.h"
 #include "output/headers.h"
 #include "output/primitives.h"
 #include "support/ghostscript.h"
-#include "support/pk_fonts.h"
 #include "support/page_writer.h"
+#include "support/pk_fonts.h"
 #include "support/section_head.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cctype>
 #include <string>
 
+#include "base/settings.h"
 #include "config/resident_fonts.h"
-#include "driver/settings.h"
 #include "dvi/dvi_input.h"
 #include "fonts/char_set.h"
 #include "fonts/font_costs.h"

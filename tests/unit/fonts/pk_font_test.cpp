@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings.h"
-#include "driver/string_pool.h"
+#include "base/scaling.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "dvi/dvi_input.h"
 #include "fonts/glyph_packet.h"
 #include "fonts/glyph_unpack.h"
 #include "fonts/pk_font.h"
 #include "fonts/raster_pool.h"
-#include "fonts/scaling.h"
 #include "support/pk_fonts.h"
 #include "support/tfm_writer.h"
 

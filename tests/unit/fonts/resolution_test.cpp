@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 #include "fonts/resolution.h"
 #include "support/in_process.h"
 

@@ -2,11 +2,11 @@
 #include <random>
 #include <string>
 
-#include "driver/settings.h"
-#include "driver/string_pool.h"
+#include "base/scaling.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "dvi/dvi_input.h"
 #include "fonts/font_definition.h"
-#include "fonts/scaling.h"
 #include "fonts/tfm.h"
 #include "support/in_process.h"
 #include "support/programs.h"

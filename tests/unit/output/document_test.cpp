@@ -4,20 +4,20 @@
 #include <regex>
 #include <string>
 
-#include "driver/diagnostics.h"
-#include "driver/memory.h"
-#include "driver/options.h"
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "base/program_identity.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "driver/run.h"
-#include "driver/settings.h"
-#include "driver/string_pool.h"
 #include "dvi/dvi_input.h"
 #include "output/document.h"
 #include "output/paper_choice.h"
 #include "output/primitives.h"
 #include "support/in_process.h"
+#include "support/programs.h"
 #include "support/sample_font.h"
 #include "support/section_head.h"
-#include "support/programs.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Copying headers and figures into the output, and measuring headers.
 #include <string>
 
-#include "driver/diagnostics.h"
-#include "driver/settings.h"
-#include "driver/string_pool.h"
+#include "base/diagnostics.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "dvi/sectioning.h"
 #include "output/file_copy.h"
 #include "output/headers.h"

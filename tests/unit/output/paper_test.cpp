@@ -2,9 +2,9 @@
 // definitions, the default, crop marks; and the unit conversions.
 #include <string>
 
-#include "driver/memory.h"
-#include "driver/settings.h"
-#include "driver/string_pool.h"
+#include "base/memory.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "output/headers.h"
 #include "output/paper_choice.h"
 #include "support/in_process.h"

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/settings.h"
-#include "driver/string_pool.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "output/document.h"
 #include "output/primitives.h"
 #include "support/in_process.h"

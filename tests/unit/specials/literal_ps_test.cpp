@@ -5,12 +5,12 @@
 #include "dvi/dvi_input.h"
 #include "output/primitives.h"
 #include "specials/specials.h"
-#include "support/sample_font.h"
+#include "support/dvi_writer.h"
 #include "support/ghostscript.h"
 #include "support/in_process.h"
 #include "support/output_capture.h"
+#include "support/sample_font.h"
 #include "support/special_pages.h"
-#include "support/dvi_writer.h"
 
 using LiteralPs = QuillTest;
 

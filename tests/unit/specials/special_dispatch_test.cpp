@@ -3,11 +3,11 @@
 // limits on warnings, paper size and orientation, header files.
 #include <string>
 
-#include "driver/settings.h"
-#include "driver/string_pool.h"
+#include "base/program_identity.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "dvi/dvi_input.h"
 #include "output/headers.h"
-#include "specials/dispatch_configuration.h"
 #include "specials/specials.h"
 #include "support/in_process.h"
 #include "support/output_capture.h"

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings.h"
-#include "driver/string_pool.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "output/headers.h"
 #include "output/primitives.h"
 #include "support/ghostscript.h"
 #include "support/in_process.h"
 #include "support/page_writer.h"
-#include "support/sample_font.h"
 #include "support/programs.h"
+#include "support/sample_font.h"
 #include "support/tpic_specials.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 #include "output/primitives.h"
 #include "specials/tpic.h"
 #include "support/in_process.h"

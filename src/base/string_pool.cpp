@@ -1,9 +1,9 @@
-#include "driver/string_pool.h"
+#include "base/string_pool.h"
 
 #include <cstring>
 
-#include "driver/diagnostics.h"
-#include "driver/memory.h"
+#include "base/diagnostics.h"
+#include "base/memory.h"
 
 StringPool string_pool;
 

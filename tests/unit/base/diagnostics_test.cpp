@@ -1,10 +1,10 @@
 #include <cstring>
 
-#include "driver/diagnostics.h"
-#include "driver/memory.h"
-#include "driver/output_names.h"
-#include "driver/settings.h"
-#include "driver/string_pool.h"
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "base/output_names.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
 #include "support/in_process.h"
 
 using Diagnostics_ = QuillTest;

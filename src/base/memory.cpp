@@ -1,10 +1,10 @@
-#include "driver/memory.h"
+#include "base/memory.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "driver/diagnostics.h"
-#include "driver/settings.h"
+#include "base/diagnostics.h"
+#include "base/settings.h"
 
 MemoryState memory_state;
 unsigned char hex_value[256];

@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <random>
 
-#include "fonts/scaling.h"
+#include "base/scaling.h"
 #include "support/in_process.h"
 
 namespace {

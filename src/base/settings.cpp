@@ -1,6 +1,9 @@
-#include "driver/settings.h"
+#include "base/settings.h"
 
-#include "driver/string_pool.h"
+#include <cstring>
+
+#include "base/diagnostics.h"
+#include "base/string_pool.h"
 
 Settings settings;
 
@@ -32,4 +35,16 @@ void set_default_settings()
     settings.font_library_path = "c:\\texfonts";
     settings.font_library_names = "lj_base;lj_more";
     settings.font_map_name = "psfonts.map";
+}
+
+void set_landscape_from_name(const char* value)
+{
+    if (std::strcmp(value, "landscape") == 0) {
+        if (settings.paper_width || settings.paper_height)
+            report_error(landscape_conflict);
+        else
+            settings.landscape = true;
+    } else {
+        settings.paper_format = new_string(value);
+    }
 }

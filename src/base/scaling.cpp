@@ -1,4 +1,4 @@
-#include "fonts/scaling.h"
+#include "base/scaling.h"
 
 #include <cstdlib>
 

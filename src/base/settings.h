@@ -107,3 +107,12 @@ inline bool debugging(unsigned bits)
 
 // Sets every default; the text fields start as the pool's empty string.
 void set_default_settings();
+
+// The warning when both landscape and a paper size are asked for; the later
+// request is ignored.
+constexpr const char* landscape_conflict = "both landscape and papersize specified; ignoring landscape";
+
+// A paper format name (from -t or a configuration line): "landscape" turns
+// the page unless a paper size is already set (then a warning); any other
+// name becomes paper_format.
+void set_landscape_from_name(const char* value);

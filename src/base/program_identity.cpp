@@ -1,5 +1,5 @@
 // Compiled once per program: tells which special dispatch this program has.
-#include "specials/dispatch_configuration.h"
+#include "base/program_identity.h"
 
 const char* special_dispatch_name()
 {
@@ -8,4 +8,9 @@ const char* special_dispatch_name()
 #else
     return "standard";
 #endif
+}
+
+std::string banner_text()
+{
+    return std::string("quill 5.58 (POSIX port, ") + special_dispatch_name() + " special dispatch)";
 }

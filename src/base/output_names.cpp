@@ -1,11 +1,11 @@
-#include "driver/output_names.h"
+#include "base/output_names.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "driver/diagnostics.h"
-#include "driver/settings.h"
-#include "driver/string_pool.h"
+#include "base/diagnostics.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
 
 OutputNumbering output_numbering;
 
