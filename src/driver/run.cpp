@@ -36,8 +36,6 @@
 #include "specials/specials.h"
 #include "specials/tpic.h"
 
-RunState run_state;
-
 void reset_run(const char* invocation_name)
 {
     diagnostics = Diagnostics{};
@@ -58,7 +56,6 @@ void reset_run(const char* invocation_name)
     virtual_chars = VirtualChars{};
     page_list = PageList{};
     output_numbering = OutputNumbering{};
-    run_state = RunState{};
     config_state = ConfigState{};
     resident_fonts = ResidentFonts{};
     tpic = TpicState{};
@@ -114,21 +111,21 @@ void add_requested_prologues()
 
 void plan_copies(int section_count)
 {
-    run_state.total_pages *= settings.collated_copies;
+    document.total_pages *= settings.collated_copies;
     if (section_count <= 1) {
         settings.section_copies = settings.collated_copies;
         settings.collated_copies = 1;
     } else if (!settings.separate_files) {
-        run_state.multiple_sections = true;
+        document.multiple_sections = true;
     }
-    run_state.total_pages *= settings.page_copies;
+    document.total_pages *= settings.page_copies;
 }
 
 void check_epsf()
 {
     if (!settings.try_epsf)
         return;
-    if (run_state.total_pages != 1 || settings.paper_format || settings.landscape ||
+    if (document.total_pages != 1 || settings.paper_format || settings.landscape ||
         settings.manual_feed || settings.collated_copies > 1 || settings.copies > 1 ||
         settings.crop_marks || !*settings.input_name) {
         report_error("Can't make it EPSF, sorry");

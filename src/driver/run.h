@@ -2,13 +2,6 @@
 // and the output.
 #pragma once
 
-struct RunState {
-    long total_pages = 0;           // pages to be output, times the copy counts
-    bool multiple_sections = false; // one output file holds several sections
-};
-
-extern RunState run_state;
-
 // Runs the program on its argument words; returns the process exit code.
 int run_quill(int argc, char** argv);
 

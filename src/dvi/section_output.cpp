@@ -5,7 +5,6 @@
 
 #include "base/diagnostics.h"
 #include "base/settings.h"
-#include "driver/run.h"
 #include "dvi/dvi_input.h"
 #include "dvi/dvi_opcodes.h"
 #include "dvi/page_interpreter.h"
@@ -39,7 +38,7 @@ std::string name_token(const char* name)
 
 void section_head(const Section& section)
 {
-    const bool multiple = run_state.multiple_sections;
+    const bool multiple = document.multiple_sections;
     if (multiple) {
         emit_setup();
     } else {
@@ -72,7 +71,7 @@ void section_head(const Section& section)
 
 void section_trailer()
 {
-    const bool multiple = run_state.multiple_sections;
+    const bool multiple = document.multiple_sections;
     const bool comments = !settings.no_comments;
     if (!multiple && comments) {
         new_line();

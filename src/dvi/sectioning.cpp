@@ -7,7 +7,6 @@
 #include "base/memory.h"
 #include "base/settings.h"
 #include "config/resident_fonts.h"
-#include "driver/run.h"
 #include "dvi/dvi_input.h"
 #include "dvi/dvi_opcodes.h"
 #include "dvi/page_scan.h"
@@ -17,6 +16,7 @@
 #include "dvi/virtual_chars.h"
 #include "fonts/font_costs.h"
 #include "fonts/pk_font.h"
+#include "output/document.h"
 
 Sectioning sectioning;
 
@@ -122,7 +122,7 @@ void record_section(long start, long memory_used)
     Sectioning& s = sectioning;
     if (s.pages_in_section == 0)
         return;
-    run_state.total_pages += s.pages_in_section;
+    document.total_pages += s.pages_in_section;
     Section* section = allocate_record<Section>();
     section->start = start;
     section->page_count = s.pages_in_section;

@@ -47,7 +47,7 @@ struct Sectioning {
 extern Sectioning sectioning;
 
 // The prescan: reads the preamble, walks to the first page to output and
-// fills sections, adding the pages to run_state.total_pages.
+// fills sections, adding the pages to document.total_pages.
 void divide_into_sections();
 
 // Scans the page whose bop parameters have just been read: 1 it fits, 0

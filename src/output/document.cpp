@@ -10,7 +10,6 @@
 #include "base/settings.h"
 #include "base/string_pool.h"
 #include "config/path_search.h"
-#include "driver/run.h"
 #include "dvi/dvi_input.h"
 #include "output/paper_choice.h"
 #include "output/primitives.h"
@@ -62,10 +61,10 @@ void write_first_line()
         out_line("%!PS (but not EPSF; comments have been disabled)");
         return;
     }
-    if (run_state.multiple_sections) {
+    if (document.multiple_sections) {
         out_line("%!PS (but not EPSF because of memory limits)");
     } else {
-        if (settings.try_epsf && run_state.total_pages == 1 && !settings.paper_format &&
+        if (settings.try_epsf && document.total_pages == 1 && !settings.paper_format &&
             *settings.input_name)
             document.epsf_box = find_epsf_box();
         out_line(document.epsf_box ? "%!PS-Adobe-2.0 EPSF-2.0" : "%!PS-Adobe-2.0");
@@ -120,7 +119,7 @@ void write_header_comments(int pages)
         // (the collated copies of several sections go to files of their own).
         long n = static_cast<long>(pages) * settings.section_copies * settings.page_copies;
         if (n == 0)
-            n = run_state.total_pages;
+            n = document.total_pages;
         out_format("%%%%Pages: %ld%s\n", n, settings.reverse_order ? " -1" : "");
         out_format("%%%%PageOrder: %sscend\n", settings.reverse_order ? "De" : "A");
     }
@@ -197,7 +196,7 @@ void open_output(int pages)
 
 void emit_setup()
 {
-    const bool multiple = run_state.multiple_sections;
+    const bool multiple = document.multiple_sections;
     const bool comments = !settings.no_comments;
     const char* code = paper_choice.chosen_paper ? paper_choice.chosen_paper->code : nullptr;
     new_line();
@@ -250,7 +249,7 @@ void page_begin()
     ++document.page_sequence;
     int number = dvi_input.cur_page_number;
     if (!settings.no_comments) {
-        if (run_state.multiple_sections)
+        if (document.multiple_sections)
             out_format("%%QUILLSectionPage: %d\n", number);
         else if (!document.epsf_box)
             out_format("%%%%Page: %d %d\n", number, document.page_sequence);

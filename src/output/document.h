@@ -8,6 +8,11 @@
 #include "output/headers.h"
 
 struct DocumentState {
+    // Facts about the whole document that the run settles after the
+    // prescan: the pages to be output (times the copy counts) and whether
+    // one output file holds several sections.
+    long total_pages = 0;
+    bool multiple_sections = false;
     int page_sequence = 0;        // pages begun in the run, over every output file
     bool setup_done = false;      // the setup block of this output file is written
     const char* epsf_box = nullptr;   // bounding box text of encapsulated output

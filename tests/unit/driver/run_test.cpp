@@ -1,6 +1,7 @@
 #include "base/settings.h"
 #include "base/string_pool.h"
 #include "driver/run.h"
+#include "output/document.h"
 #include "output/headers.h"
 #include "specials/specials.h"
 #include "support/dvi_writer.h"
@@ -50,28 +51,28 @@ TEST_F(RunSequence, CopiesOfOneSectionRepeatInsideIt)
 {
     settings.collated_copies = 2;
     settings.page_copies = 3;
-    run_state.total_pages = 5;
+    document.total_pages = 5;
     plan_copies(1);
     EXPECT_EQ(settings.section_copies, 2);
     EXPECT_EQ(settings.collated_copies, 1);
-    EXPECT_FALSE(run_state.multiple_sections);
-    EXPECT_EQ(run_state.total_pages, 30);
+    EXPECT_FALSE(document.multiple_sections);
+    EXPECT_EQ(document.total_pages, 30);
 }
 
 TEST_F(RunSequence, CopiesOfSeveralSectionsRepeatTheDocument)
 {
     settings.collated_copies = 2;
-    run_state.total_pages = 5;
+    document.total_pages = 5;
     plan_copies(2);
     EXPECT_EQ(settings.section_copies, 1);
     EXPECT_EQ(settings.collated_copies, 2);
-    EXPECT_TRUE(run_state.multiple_sections);
-    EXPECT_EQ(run_state.total_pages, 10);
+    EXPECT_TRUE(document.multiple_sections);
+    EXPECT_EQ(document.total_pages, 10);
 
     reset_run("quill");
     settings.separate_files = true;
     plan_copies(3);
-    EXPECT_FALSE(run_state.multiple_sections);
+    EXPECT_FALSE(document.multiple_sections);
 }
 
 TEST_F(RunSequence, EpsfRefusals)
@@ -83,7 +84,7 @@ TEST_F(RunSequence, EpsfRefusals)
     };
     const Case cases[] = {
         {"one page", [] {}, true},
-        {"two pages", [] { run_state.total_pages = 2; }, false},
+        {"two pages", [] { document.total_pages = 2; }, false},
         {"paper format", [] { settings.paper_format = "a4"; }, false},
         {"landscape", [] { settings.landscape = true; }, false},
         {"manual feed", [] { settings.manual_feed = true; }, false},
@@ -96,7 +97,7 @@ TEST_F(RunSequence, EpsfRefusals)
         reset_run("quill");
         settings.try_epsf = true;
         settings.input_name = new_string("a.dvi");
-        run_state.total_pages = 1;
+        document.total_pages = 1;
         c.change();
         Outcome o = capture(check_epsf);
         EXPECT_EQ(settings.try_epsf, c.stays) << c.what;

@@ -14,6 +14,7 @@
 #include "dvi/pre_scan.h"
 #include "dvi/sectioning.h"
 #include "fonts/font_desc.h"
+#include "output/document.h"
 #include "output/headers.h"
 #include "specials/specials.h"
 #include "support/document_pages.h"
@@ -37,7 +38,7 @@ std::vector<PkChar> letters()
 
 // Pages numbered by \count0 as given, the fonts 0 "f" and 1 "g" defined on
 // the first; each page holds its own commands.
-DviWriter document(const std::vector<int>& counts, const std::vector<std::string>& bodies)
+DviWriter dvi_document(const std::vector<int>& counts, const std::vector<std::string>& bodies)
 {
     DviWriter dvi;
     dvi.preamble(tex_num, tex_den, 1000, " pre-scanned");
@@ -120,7 +121,7 @@ protected:
 TEST_F(PreScan, OnlyTheCharactersOfSelectedPagesAreStored)
 {
     setup_settings({"-pp", "2:3"});
-    DviWriter dvi = document({1, 2, 3, 4}, {text(0, "xyz"), text(0, "ab"), text(0, "ca") + text(1, "q"),
+    DviWriter dvi = dvi_document({1, 2, 3, 4}, {text(0, "xyz"), text(0, "ab"), text(0, "ca") + text(1, "q"),
                                             text(0, "w")});
     Outcome o = pre_scan(dvi);
     ASSERT_EQ(o.exit_code, 0) << o.err;
@@ -173,7 +174,7 @@ TEST_F(PreScan, SelectsThePagesThePrescanOutputs)
             label += w + " ";
         setup_settings(options);
         const int budget = settings.max_pages;
-        Outcome o = pre_scan(document(counts, bodies));
+        Outcome o = pre_scan(dvi_document(counts, bodies));
         ASSERT_EQ(o.exit_code, 0) << label << o.err;
         EXPECT_EQ(settings.max_pages, budget) << label << "the setting is left alone";
         std::string expected;
@@ -188,12 +189,12 @@ TEST_F(PreScan, SelectsThePagesThePrescanOutputs)
 TEST_F(PreScan, PageCountOfBothScans)
 {
     setup_settings({"-n", "2", "-B"});
-    DviWriter dvi = document({1, 2, 3, 4, 5}, {text(0, "a"), text(0, "b"), text(0, "c"), text(0, "d"),
+    DviWriter dvi = dvi_document({1, 2, 3, 4, 5}, {text(0, "a"), text(0, "b"), text(0, "c"), text(0, "d"),
                                                text(0, "e")});
     ASSERT_EQ(pre_scan(dvi).exit_code, 0);
     Outcome o = capture(divide_into_sections);
     ASSERT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_EQ(run_state.total_pages, 2);
+    EXPECT_EQ(document.total_pages, 2);
     EXPECT_EQ(stored(*font_named("f")), "bd");
 }
 
@@ -210,7 +211,7 @@ TEST_F(PreScan, FontsAndSpecials)
     settings.config_path = settings.pk_path;
     read_font_maps();
     const std::string defs = DviWriter().fnt_def(2, "r", 10 * pt).fnt_def(3, "empty", 10 * pt).bytes();
-    DviWriter dvi = document({1, 2}, {DviWriter().special("landscape").special("color push Red")
+    DviWriter dvi = dvi_document({1, 2}, {DviWriter().special("landscape").special("color push Red")
                                           .special("header=x.pro").bytes() + defs + text(2, "R") +
                                           text(3, "E") + text(0, "a"),
                                       DviWriter().special("! /x 1 def").bytes()});
@@ -241,7 +242,7 @@ TEST_F(PreScan, TracesPagesButNotTheirBops)
 {
     settings.debug_flags = debug_pages;
     settings.even_pages_only = true;
-    DviWriter dvi = document({1, 2, 3, 4}, {});
+    DviWriter dvi = dvi_document({1, 2, 3, 4}, {});
     Outcome o = pre_scan(dvi);
     ASSERT_EQ(o.exit_code, 0) << o.err;
     const auto& bops = dvi.bop_positions();

@@ -17,6 +17,7 @@
 #include "dvi/dvi_input.h"
 #include "dvi/sectioning.h"
 #include "fonts/font_desc.h"
+#include "output/document.h"
 #include "support/document_pages.h"
 #include "support/dvi_source.h"
 #include "support/dvi_writer.h"
@@ -133,7 +134,7 @@ TEST_F(Prescan, EverySectionStartsWith150000Bytes)
     EXPECT_EQ(views[0].pages, 2);
     EXPECT_EQ(views[0].start, dvi.bop_positions()[0]);
     EXPECT_EQ(views[0].fonts, "f:abc") << "an unused font is not downloaded";
-    EXPECT_EQ(run_state.total_pages, 2);
+    EXPECT_EQ(::document.total_pages, 2);
 }
 
 TEST_F(Prescan, TooLittlePrinterMemory)
@@ -191,7 +192,7 @@ TEST_F(Prescan, ATooComplexPageIsASectionOfItsOwn)
     EXPECT_EQ(views[1].fonts, "g:a f:BCD");
     EXPECT_EQ(views[1].start, dvi.bop_positions()[1]);
     EXPECT_EQ(views[2].fonts, "f:a");
-    EXPECT_EQ(run_state.total_pages, 3);
+    EXPECT_EQ(::document.total_pages, 3);
 }
 
 TEST_F(Prescan, OneSectionPerPageWithItsOwnCharacters)
@@ -263,7 +264,7 @@ TEST_F(Prescan, FilteredPagesAreSkippedNotCounted)
     EXPECT_EQ(views[1].pages, 1);
     EXPECT_EQ(views[1].start, dvi.bop_positions()[3]) << "a section may start at a filtered page";
     EXPECT_EQ(views[1].fonts, "f:e");
-    EXPECT_EQ(run_state.total_pages, 3);
+    EXPECT_EQ(::document.total_pages, 3);
     EXPECT_NE(o.err.find("Skipping page 2\n"), std::string::npos) << o.err;
 
     reset_run("quill");

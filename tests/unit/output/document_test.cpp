@@ -9,7 +9,6 @@
 #include "base/program_identity.h"
 #include "base/settings.h"
 #include "base/string_pool.h"
-#include "driver/run.h"
 #include "dvi/dvi_input.h"
 #include "output/document.h"
 #include "output/paper_choice.h"
@@ -36,7 +35,7 @@ protected:
         settings.mag = 1000;
         document.command_line = {"quill", "doc"};
         dvi_input.preamble_comment = " TeX output 2024.05.01:1200";
-        run_state.total_pages = 1;
+        document.total_pages = 1;
     }
 
     // The file as written, its creation date checked and masked.
@@ -68,14 +67,14 @@ protected:
     // What the section output writes for one section of the given pages.
     void section(int first_page, int pages)
     {
-        if (run_state.multiple_sections) {
+        if (document.multiple_sections) {
             emit_setup();
         } else {
             cmd_out("TeXDict");
             cmd_out("begin");
         }
         write_start("(/home/doc.dvi)");
-        if (run_state.multiple_sections) {
+        if (document.multiple_sections) {
             cmd_out("bos");
         } else {
             cmd_out("end");
@@ -89,7 +88,7 @@ protected:
             draw_rule(5, 5);
             page_end();
         }
-        if (!run_state.multiple_sections) {
+        if (!document.multiple_sections) {
             if (!settings.no_comments) {
                 new_line();
                 out_line("%%Trailer");
@@ -102,7 +101,7 @@ protected:
             cmd_out("eos");
         }
         cmd_out("end");
-        if (run_state.multiple_sections && !settings.no_comments) {
+        if (document.multiple_sections && !settings.no_comments) {
             new_line();
             out_line("%QUILLEndSection");
             output_state.line_pos = 0;
@@ -192,8 +191,8 @@ TEST_F(Document, NoComments)
 
 TEST_F(Document, SeveralSectionsInOneFile)
 {
-    run_state.multiple_sections = true;
-    run_state.total_pages = 3;
+    document.multiple_sections = true;
+    document.total_pages = 3;
     settings.manual_feed = true;
     settings.copies = 2;
     define_paper("a4", 39158276, 55380990, "\n! %%DocumentPaperSizes: a4\n/a4 where {pop a4} if");
@@ -288,7 +287,7 @@ TEST_F(Document, HeaderVariants)
         const char* warnings;
     };
     const Case cases[] = {
-        {"reverse order", [] { settings.reverse_order = true; run_state.total_pages = 3; }, 0,
+        {"reverse order", [] { settings.reverse_order = true; document.total_pages = 3; }, 0,
          "%%Pages: 3 -1\n%%PageOrder: Descend\n%%BoundingBox: 0 0 612 792\n%%EndComments\n"
          "%QUILLCommandLine: quill doc\n%QUILLParameters: dpi=300, comments removed\n",
          ""},
@@ -296,7 +295,7 @@ TEST_F(Document, HeaderVariants)
          [] {
              settings.section_copies = 2;
              settings.page_copies = 3;
-             run_state.total_pages = 99;
+             document.total_pages = 99;
          },
          2,
          "%%Pages: 12\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 612 792\n%%EndComments\n"
@@ -307,7 +306,7 @@ TEST_F(Document, HeaderVariants)
          [] {
              settings.collated_copies = 2;
              settings.page_copies = 3;
-             run_state.total_pages = 99;
+             document.total_pages = 99;
          },
          2,
          "%%Pages: 6\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 612 792\n%%EndComments\n"
