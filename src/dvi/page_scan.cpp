@@ -1,10 +1,10 @@
 #include "dvi/page_scan.h"
 
 #include "base/diagnostics.h"
-#include "dvi/dvi_input.h"
-#include "dvi/dvi_opcodes.h"
 #include "dvi/page_skip.h"
 #include "dvi/virtual_chars.h"
+#include "dvifile/dvi_input.h"
+#include "dvifile/dvi_opcodes.h"
 #include "specials/color.h"
 
 namespace {

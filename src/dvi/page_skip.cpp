@@ -4,8 +4,8 @@
 
 #include "base/diagnostics.h"
 #include "base/settings.h"
-#include "dvi/dvi_input.h"
-#include "dvi/dvi_opcodes.h"
+#include "dvifile/dvi_input.h"
+#include "dvifile/dvi_opcodes.h"
 #include "fonts/font_definition.h"
 #include "specials/color.h"
 #include "specials/specials.h"

@@ -4,9 +4,9 @@
 
 #include "base/diagnostics.h"
 #include "base/settings.h"
-#include "dvi/dvi_opcodes.h"
 #include "dvi/page_list.h"
 #include "dvi/page_skip.h"
+#include "dvifile/dvi_opcodes.h"
 #include "fonts/font_definition.h"
 
 namespace {

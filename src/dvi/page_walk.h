@@ -12,7 +12,7 @@
 // (the prescan may instead re-read the first page from walk.bop_position).
 #pragma once
 
-#include "dvi/dvi_input.h"
+#include "dvifile/dvi_input.h"
 
 // The next command byte that is not a nop, a special (its text is dropped)
 // or a font definition (defined on the way).

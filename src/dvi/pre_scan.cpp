@@ -5,13 +5,13 @@
 #include "base/diagnostics.h"
 #include "base/settings.h"
 #include "config/resident_fonts.h"
-#include "dvi/dvi_input.h"
-#include "dvi/dvi_opcodes.h"
 #include "dvi/page_scan.h"
 #include "dvi/page_skip.h"
 #include "dvi/page_walk.h"
-#include "dvi/preamble.h"
 #include "dvi/virtual_chars.h"
+#include "dvifile/dvi_input.h"
+#include "dvifile/dvi_opcodes.h"
+#include "dvifile/preamble.h"
 
 namespace {
 

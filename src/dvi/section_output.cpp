@@ -5,11 +5,11 @@
 
 #include "base/diagnostics.h"
 #include "base/settings.h"
-#include "dvi/dvi_input.h"
-#include "dvi/dvi_opcodes.h"
 #include "dvi/page_interpreter.h"
 #include "dvi/page_skip.h"
 #include "dvi/page_walk.h"
+#include "dvifile/dvi_input.h"
+#include "dvifile/dvi_opcodes.h"
 #include "fonts/font_download.h"
 #include "output/document.h"
 #include "output/included_fonts.h"

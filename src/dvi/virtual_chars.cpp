@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "base/diagnostics.h"
-#include "dvi/dvi_input.h"
+#include "dvifile/dvi_input.h"
 
 VirtualChars virtual_chars;
 

@@ -7,7 +7,7 @@
 #include "base/memory.h"
 #include "base/settings.h"
 #include "base/string_pool.h"
-#include "dvi/dvi_input.h"
+#include "dvifile/dvi_input.h"
 #include "fonts/resolution.h"
 
 namespace {

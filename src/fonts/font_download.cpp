@@ -6,7 +6,7 @@
 
 #include "base/settings.h"
 #include "config/resident_fonts.h"
-#include "dvi/preamble.h"
+#include "dvifile/preamble.h"
 #include "fonts/glyph_packet.h"
 #include "fonts/glyph_unpack.h"
 #include "fonts/raster_pool.h"

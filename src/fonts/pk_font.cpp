@@ -6,7 +6,7 @@
 #include "base/diagnostics.h"
 #include "base/scaling.h"
 #include "base/settings.h"
-#include "dvi/dvi_input.h"
+#include "dvifile/dvi_input.h"
 #include "fonts/font_file_reader.h"
 #include "fonts/glyph_packet.h"
 #include "fonts/raster_pool.h"

@@ -7,7 +7,7 @@
 #include "base/scaling.h"
 #include "base/settings.h"
 #include "config/path_search.h"
-#include "dvi/dvi_input.h"
+#include "dvifile/dvi_input.h"
 #include "fonts/font_file_reader.h"
 
 namespace {

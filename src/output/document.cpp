@@ -10,7 +10,7 @@
 #include "base/settings.h"
 #include "base/string_pool.h"
 #include "config/path_search.h"
-#include "dvi/dvi_input.h"
+#include "dvifile/dvi_input.h"
 #include "output/paper_choice.h"
 #include "output/primitives.h"
 #include "platform/system.h"

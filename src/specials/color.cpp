@@ -6,7 +6,7 @@
 
 #include "base/diagnostics.h"
 #include "base/memory.h"
-#include "dvi/dvi_input.h"
+#include "dvifile/dvi_input.h"
 #include "output/primitives.h"
 #include "specials/specials.h"
 

@@ -5,7 +5,7 @@
 #include "base/diagnostics.h"
 #include "base/settings.h"
 #include "base/string_pool.h"
-#include "dvi/dvi_input.h"
+#include "dvifile/dvi_input.h"
 #include "output/included_fonts.h"
 #include "specials/figure_keywords.h"
 #include "specials/figure_special.h"

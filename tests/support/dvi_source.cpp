@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "base/settings.h"
-#include "dvi/dvi_input.h"
-#include "dvi/dvi_opcodes.h"
 #include "dvi/page_skip.h"
 #include "dvi/page_walk.h"
-#include "dvi/preamble.h"
+#include "dvifile/dvi_input.h"
+#include "dvifile/dvi_opcodes.h"
+#include "dvifile/preamble.h"
 
 void attach_dvi_bytes(const std::string& bytes)
 {

@@ -4,7 +4,7 @@
 
 #include "base/settings.h"
 #include "base/string_pool.h"
-#include "dvi/dvi_input.h"
+#include "dvifile/dvi_input.h"
 #include "fonts/font_definition.h"
 #include "fonts/pk_font.h"
 #include "support/tfm_writer.h"

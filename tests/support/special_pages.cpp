@@ -4,9 +4,9 @@
 
 #include "base/settings.h"
 #include "base/string_pool.h"
-#include "dvi/dvi_input.h"
-#include "dvi/dvi_opcodes.h"
 #include "dvi/page_skip.h"
+#include "dvifile/dvi_input.h"
+#include "dvifile/dvi_opcodes.h"
 #include "output/document.h"
 #include "output/headers.h"
 #include "output/primitives.h"

@@ -14,7 +14,7 @@
 #include "base/settings.h"
 #include "base/string_pool.h"
 #include "config/resident_fonts.h"
-#include "dvi/dvi_input.h"
+#include "dvifile/dvi_input.h"
 #include "fonts/font_definition.h"
 #include "output/headers.h"
 #include "output/primitives.h"

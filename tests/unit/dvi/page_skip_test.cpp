@@ -1,8 +1,8 @@
 #include <string>
 
 #include "base/settings.h"
-#include "dvi/dvi_input.h"
 #include "dvi/page_skip.h"
+#include "dvifile/dvi_input.h"
 #include "fonts/font_desc.h"
 #include "specials/color.h"
 #include "specials/figure_keywords.h"

@@ -8,7 +8,7 @@
 
 #include "base/settings.h"
 #include "config/resident_fonts.h"
-#include "dvi/dvi_input.h"
+#include "dvifile/dvi_input.h"
 #include "fonts/char_set.h"
 #include "fonts/font_costs.h"
 #include "fonts/font_download.h"

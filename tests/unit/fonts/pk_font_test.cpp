@@ -11,7 +11,7 @@
 #include "base/scaling.h"
 #include "base/settings.h"
 #include "base/string_pool.h"
-#include "dvi/dvi_input.h"
+#include "dvifile/dvi_input.h"
 #include "fonts/glyph_packet.h"
 #include "fonts/glyph_unpack.h"
 #include "fonts/pk_font.h"

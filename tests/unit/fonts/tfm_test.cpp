@@ -5,7 +5,7 @@
 #include "base/scaling.h"
 #include "base/settings.h"
 #include "base/string_pool.h"
-#include "dvi/dvi_input.h"
+#include "dvifile/dvi_input.h"
 #include "fonts/font_definition.h"
 #include "fonts/tfm.h"
 #include "support/in_process.h"

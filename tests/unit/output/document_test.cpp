@@ -9,7 +9,7 @@
 #include "base/program_identity.h"
 #include "base/settings.h"
 #include "base/string_pool.h"
-#include "dvi/dvi_input.h"
+#include "dvifile/dvi_input.h"
 #include "output/document.h"
 #include "output/paper_choice.h"
 #include "output/primitives.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dvi/dvi_input.h"
+#include "dvifile/dvi_input.h"
 #include "output/primitives.h"
 #include "specials/color.h"
 #include "specials/specials.h"

@@ -2,7 +2,7 @@
 // line breaking, plot files, text in double quotes and literal header text.
 #include <string>
 
-#include "dvi/dvi_input.h"
+#include "dvifile/dvi_input.h"
 #include "output/primitives.h"
 #include "specials/specials.h"
 #include "support/dvi_writer.h"

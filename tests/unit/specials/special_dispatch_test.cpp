@@ -6,7 +6,7 @@
 #include "base/program_identity.h"
 #include "base/settings.h"
 #include "base/string_pool.h"
-#include "dvi/dvi_input.h"
+#include "dvifile/dvi_input.h"
 #include "output/headers.h"
 #include "specials/specials.h"
 #include "support/in_process.h"

@@ -1,4 +1,4 @@
-#include "dvi/dvi_input.h"
+#include "dvifile/dvi_input.h"
 
 #include "base/diagnostics.h"
 

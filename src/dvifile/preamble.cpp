@@ -1,4 +1,4 @@
-#include "dvi/preamble.h"
+#include "dvifile/preamble.h"
 
 #include <cstdint>
 #include <string>
@@ -6,8 +6,8 @@
 #include "base/diagnostics.h"
 #include "base/scaling.h"
 #include "base/settings.h"
-#include "dvi/dvi_input.h"
-#include "dvi/dvi_opcodes.h"
+#include "dvifile/dvi_input.h"
+#include "dvifile/dvi_opcodes.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "base/settings.h"
-#include "dvi/dvi_input.h"
+#include "dvifile/dvi_input.h"
 #include "support/dvi_source.h"
 #include "support/dvi_writer.h"
 #include "support/in_process.h"

@@ -2,8 +2,8 @@
 
 #include "base/settings.h"
 #include "base/string_pool.h"
-#include "dvi/dvi_input.h"
-#include "dvi/preamble.h"
+#include "dvifile/dvi_input.h"
+#include "dvifile/preamble.h"
 #include "support/dvi_source.h"
 #include "support/dvi_writer.h"
 #include "support/in_process.h"
