@@ -14,7 +14,7 @@
 #include "config/config_file.h"
 #include "config/dimensions.h"
 #include "config/environment.h"
-#include "dvi/sectioning.h"
+#include "fonts/font_costs.h"
 #include "fonts/font_libraries.h"
 #include "output/headers.h"
 #include "platform/shell.h"
@@ -134,10 +134,10 @@ void mf_mode(const char* argument)
 }
 
 // The memory the header files declared so far is already counted (negative)
-// in font_memory_left.
+// in font_budget.font_memory_left.
 void printer_memory(const char* argument)
 {
-    long total = number_of(argument) + long{sectioning.font_memory_left};
+    long total = number_of(argument) + long{font_budget.font_memory_left};
     settings.printer_memory = static_cast<int>(total < INT_MIN ? INT_MIN : total > INT_MAX ? INT_MAX : total);
 }
 

@@ -20,6 +20,7 @@
 #include "dvi/sectioning.h"
 #include "dvi/virtual_chars.h"
 #include "dvifile/dvi_input.h"
+#include "fonts/font_costs.h"
 #include "fonts/font_desc.h"
 #include "fonts/font_download.h"
 #include "fonts/pk_font.h"
@@ -53,6 +54,7 @@ void reset_run(const char* invocation_name)
     positions = PositionState{};
     document = DocumentState{};
     sectioning = Sectioning{};
+    font_budget = FontBudget{};
     virtual_chars = VirtualChars{};
     page_list = PageList{};
     output_numbering = OutputNumbering{};
@@ -302,7 +304,7 @@ bool run_steps(const Words& words)
         report_error("! DVI file must not be a pipe.");
 
     // The headers' declared memory comes off the printer's.
-    settings.printer_memory += sectioning.font_memory_left;
+    settings.printer_memory += font_budget.font_memory_left;
     if (settings.max_drift < 0)
         settings.max_drift = default_max_drift(settings.h_dpi);
     if (settings.v_max_drift < 0)

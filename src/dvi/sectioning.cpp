@@ -24,14 +24,14 @@ namespace {
 
 void charge(long cost)
 {
-    long long left = static_cast<long long>(sectioning.font_memory_left) - cost;
-    sectioning.font_memory_left = left < INT_MIN ? INT_MIN : static_cast<int>(left);
+    long long left = static_cast<long long>(font_budget.font_memory_left) - cost;
+    font_budget.font_memory_left = left < INT_MIN ? INT_MIN : static_cast<int>(left);
 }
 
 // A section's first page always goes in.
 int fits()
 {
-    return sectioning.font_memory_left > sectioning.page_cost || sectioning.pages_in_section == 0;
+    return font_budget.font_memory_left > sectioning.page_cost || sectioning.pages_in_section == 0;
 }
 
 void load_on_first_use(FontDesc& font)
@@ -64,7 +64,7 @@ const PageScanner section_scanner = {
 // The page's result once its eop is read.
 int page_result()
 {
-    if (sectioning.font_memory_left > sectioning.page_cost)
+    if (font_budget.font_memory_left > sectioning.page_cost)
         return 1;
     if (sectioning.pages_in_section > 0)
         return 0;
@@ -187,7 +187,7 @@ void divide_into_sections()
         start_section_fonts();
         if (long{settings.printer_memory} - section_reserve <= 1000)
             report_error("! Too little VM in printer");
-        s.font_memory_left = settings.printer_memory - section_reserve;
+        font_budget.font_memory_left = settings.printer_memory - section_reserve;
         s.pages_in_section = 0;
         long start = walk.bop_position;
         dvi_seek(start);
@@ -206,7 +206,7 @@ void divide_into_sections()
                 s.pages_in_section += 1;
                 settings.max_pages -= 1;
             }
-            memory_used = long{settings.printer_memory} - s.font_memory_left - section_reserve;
+            memory_used = long{settings.printer_memory} - font_budget.font_memory_left - section_reserve;
             count_handled_page(walk, settings.max_pages);
             if (settings.reverse_order)
                 start = page_position;

@@ -23,9 +23,6 @@ struct Section {
     SectionFont* fonts;      // in the order of font_list
 };
 
-// Printer memory kept back from the fonts of every section.
-constexpr int section_reserve = 30000;
-
 // Marks of FontDesc::ps_used: included PostScript uses the font on the page
 // being scanned, in the section being built, or (during the download) in
 // the section being written.
@@ -36,9 +33,6 @@ enum PsUsedMarks : uint8_t {
 };
 
 struct Sectioning {
-    // Printer memory still free for fonts in the section being built. Before
-    // the prescan it holds minus the memory that the header files declared.
-    int font_memory_left = 0;
     long page_cost = 0;          // estimated memory of the page being scanned
     long pages_in_section = 0;
     Section* sections = nullptr; // in output order

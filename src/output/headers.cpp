@@ -9,7 +9,7 @@
 #include "base/settings.h"
 #include "base/string_pool.h"
 #include "config/path_search.h"
-#include "dvi/sectioning.h"
+#include "fonts/font_costs.h"
 #include "output/file_copy.h"
 
 HeaderList header_list;
@@ -62,8 +62,8 @@ long header_vm_usage(const char* name)
     f.reset();
     if (debugging(debug_headers))
         std::fprintf(stderr, "Adding header file \"%s\" %ld\n", name, need);
-    sectioning.font_memory_left = lowered(sectioning.font_memory_left, need);
-    if (sectioning.font_memory_left > 0)
+    font_budget.font_memory_left = lowered(font_budget.font_memory_left, need);
+    if (font_budget.font_memory_left > 0)
         settings.printer_memory = lowered(settings.printer_memory, need);
     return need;
 }

@@ -6,7 +6,7 @@
 #include "base/settings.h"
 #include "base/string_pool.h"
 #include "config/config_file.h"
-#include "dvi/sectioning.h"
+#include "fonts/font_costs.h"
 #include "output/headers.h"
 #include "output/paper.h"
 #include "support/in_process.h"
@@ -126,7 +126,7 @@ TEST_F(ConfigFile, SettingLetters)
 
 TEST_F(ConfigFile, PrinterMemoryCountsTheHeadersDeclaredSoFar)
 {
-    sectioning.font_memory_left = -5000;
+    font_budget.font_memory_left = -5000;
     read("m 200000\n");
     EXPECT_EQ(settings.printer_memory, 195000);
 }

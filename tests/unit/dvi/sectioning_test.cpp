@@ -16,6 +16,7 @@
 #include "driver/run.h"
 #include "dvi/sectioning.h"
 #include "dvifile/dvi_input.h"
+#include "fonts/font_costs.h"
 #include "fonts/font_desc.h"
 #include "output/document.h"
 #include "support/document_pages.h"
@@ -128,7 +129,7 @@ TEST_F(Prescan, EverySectionStartsWith150000Bytes)
     DviWriter dvi = document({text(0, "ab"), text(0, "bc")});
     Outcome o = divide(dvi);
     ASSERT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_EQ(sectioning.font_memory_left, 150000 - font_cost - 3 * small_cost);
+    EXPECT_EQ(font_budget.font_memory_left, 150000 - font_cost - 3 * small_cost);
     auto views = sections();
     ASSERT_EQ(views.size(), 1u) << describe(views);
     EXPECT_EQ(views[0].pages, 2);
@@ -292,7 +293,7 @@ TEST_F(Prescan, ResidentFontsAreNotLoadedAgainAsBitmapFonts)
     auto views = sections();
     ASSERT_EQ(views.size(), 1u) << describe(views);
     EXPECT_EQ(views[0].fonts, "empty:E r:R f:a") << "every character of a resident font is charged";
-    EXPECT_EQ(sectioning.font_memory_left, 150000 - 2 * 1100 - 2 * 20 - font_cost - small_cost);
+    EXPECT_EQ(font_budget.font_memory_left, 150000 - 2 * 1100 - 2 * 20 - font_cost - small_cost);
 }
 
 TEST_F(Prescan, FaultsInPages)
@@ -358,7 +359,7 @@ TEST_F(Prescan, VirtualCharactersChargeTheFontsTheyUse)
     auto views = sections();
     ASSERT_EQ(views.size(), 1u) << describe(views);
     EXPECT_EQ(views[0].fonts, "f:Bab") << "the virtual font itself is not downloaded";
-    EXPECT_EQ(sectioning.font_memory_left, 150000 - font_cost - 2 * small_cost - capital_cost);
+    EXPECT_EQ(font_budget.font_memory_left, 150000 - font_cost - 2 * small_cost - capital_cost);
 
     // The packet of "W" overflows the section: the page is scanned again,
     // from the page level, as a section of its own.

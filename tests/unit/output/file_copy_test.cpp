@@ -4,7 +4,7 @@
 #include "base/diagnostics.h"
 #include "base/settings.h"
 #include "base/string_pool.h"
-#include "dvi/sectioning.h"
+#include "fonts/font_costs.h"
 #include "output/file_copy.h"
 #include "output/headers.h"
 #include "support/in_process.h"
@@ -300,7 +300,7 @@ TEST_F(Copying, HeadersAreMeasuredOnceTheListIsReady)
 
     EXPECT_EQ(add_header("declared.pro"), 1);
     EXPECT_EQ(add_header("nosuch.pro"), 1) << "listed, not yet measured";
-    EXPECT_EQ(sectioning.font_memory_left, 0);
+    EXPECT_EQ(font_budget.font_memory_left, 0);
     EXPECT_EQ(add_header("declared.pro"), 0);
 
     header_list = HeaderList{};
@@ -309,7 +309,7 @@ TEST_F(Copying, HeadersAreMeasuredOnceTheListIsReady)
     Outcome o = capture([] { add_header("declared.pro"); });
     EXPECT_EQ(o.err, "Adding header file \"declared.pro\" 2500\n");
     EXPECT_EQ(header_list.state, 2);
-    EXPECT_EQ(sectioning.font_memory_left, -2500);
+    EXPECT_EQ(font_budget.font_memory_left, -2500);
     EXPECT_EQ(settings.printer_memory, 180000) << "charged only while fonts have room";
 
     const struct {
@@ -319,10 +319,10 @@ TEST_F(Copying, HeadersAreMeasuredOnceTheListIsReady)
         {"plain.pro", 400}, {"garbled.pro", 46}, {"late.pro", 15}, {"negative.pro", 35000}, {"deep.pro", 1065},
     };
     for (const auto& c : cases) {
-        sectioning.font_memory_left = 100000;
+        font_budget.font_memory_left = 100000;
         settings.printer_memory = 180000;
         o = capture([&] { add_header(c.name); });
-        EXPECT_EQ(sectioning.font_memory_left, 100000 - c.need) << c.name;
+        EXPECT_EQ(font_budget.font_memory_left, 100000 - c.need) << c.name;
         EXPECT_EQ(settings.printer_memory, 180000 - c.need) << c.name;
     }
     o = capture([] { add_header("plain.pro"); });
@@ -342,7 +342,7 @@ TEST_F(Copying, MarkingTheListReadyMeasuresWhatWasListed)
     add_header("b.pro");
     header_list.state = 1;
     add_header("c.pro");
-    EXPECT_EQ(sectioning.font_memory_left, -123);
+    EXPECT_EQ(font_budget.font_memory_left, -123);
 }
 
 TEST_F(Copying, SendingHeaders)
