@@ -11,7 +11,7 @@
 #include "base/settings.h"
 #include "base/string_pool.h"
 #include "base/text_reading.h"
-#include "config/config_file.h"
+#include "config/config_state.h"
 #include "config/dimensions.h"
 #include "config/environment.h"
 #include "fonts/font_costs.h"

@@ -5,8 +5,8 @@
 #include "base/diagnostics.h"
 #include "base/memory.h"
 #include "base/string_pool.h"
-#include "config/config_file.h"
 #include "config/config_lines.h"
+#include "config/config_state.h"
 #include "config/dimensions.h"
 #include "output/paper.h"
 

@@ -1,0 +1,43 @@
+// The state of the configuration reader and the helpers that the file
+// reader, the line handlers and the font map reader share: the line being
+// read, its faults, its quoted strings and the blanks between its words.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+struct PaperSize;
+
+// An additional resident-font map named by a "p +" line.
+struct FontMapName {
+    FontMapName* next;
+    const char* name;
+};
+
+struct ConfigState {
+    std::string line;                        // the line being read, for config_error
+    PaperSize* paper_in_progress = nullptr;  // the definition "@+" lines extend
+    FontMapName* extra_font_maps = nullptr;  // "p +" names in the order read
+    FontMapName* last_extra_font_map = nullptr;
+};
+
+extern ConfigState config_state;
+
+// A configuration line holds at most 499 characters with its newline; a
+// longer physical line is read as several lines.
+constexpr size_t config_line_size = 500;
+
+// Reports the line being read as faulty and ends the run with exit code 1.
+[[noreturn]] void config_error();
+
+// The argument of a line as a pool string: leading blanks skipped, either the
+// text between double quotes (an unclosed quote runs to the end) or the rest
+// with trailing blanks removed; at most 290 characters. Empty is a
+// configuration error unless may_be_empty.
+char* config_string(const char* text, bool may_be_empty);
+
+// Codes 1 to 32: the blanks and control characters that end names and words.
+inline bool is_blank_code(char c)
+{
+    return c != '\0' && static_cast<unsigned char>(c) <= 32;
+}
