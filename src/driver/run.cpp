@@ -34,6 +34,7 @@
 #include "platform/system.h"
 #include "specials/color.h"
 #include "specials/figure_keywords.h"
+#include "specials/literal_ps.h"
 #include "specials/specials.h"
 #include "specials/tpic.h"
 

@@ -8,7 +8,7 @@
 #include "base/memory.h"
 #include "dvifile/dvi_input.h"
 #include "output/primitives.h"
-#include "specials/specials.h"
+#include "specials/special_kit.h"
 
 ColorState color_state;
 

@@ -4,7 +4,7 @@
 
 #include "specials/color.h"
 #include "specials/special_actions.h"
-#include "specials/specials.h"
+#include "specials/special_kit.h"
 
 namespace {
 

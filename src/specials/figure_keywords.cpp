@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "base/diagnostics.h"
-#include "specials/specials.h"
+#include "specials/special_kit.h"
 
 const Keyword keyword_table[keyword_count] = {
     {"psfile", file_value, nullptr},   {"ifffile", file_value, "iff2ps"}, {"tekfile", file_value, "tek2ps"},

@@ -10,7 +10,7 @@
 #include "output/file_copy.h"
 #include "output/primitives.h"
 #include "specials/figure_keywords.h"
-#include "specials/specials.h"
+#include "specials/special_kit.h"
 
 namespace {
 

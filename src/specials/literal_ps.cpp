@@ -1,12 +1,12 @@
-// Literal PostScript from specials: the "ps:" forms, texts in double
-// quotes, and the literal header texts collected by the pre-scan.
+#include "specials/literal_ps.h"
+
 #include <cstring>
 #include <vector>
 
 #include "output/file_copy.h"
 #include "output/primitives.h"
 #include "specials/special_actions.h"
-#include "specials/specials.h"
+#include "specials/special_kit.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Output rows that are neither literal PostScript nor colour.
 #include "specials/special_actions.h"
-#include "specials/specials.h"
+#include "specials/special_kit.h"
 
 void warning_special(char* text)
 {

@@ -9,7 +9,7 @@
 #include "config/dimensions.h"
 #include "output/headers.h"
 #include "specials/special_actions.h"
-#include "specials/specials.h"
+#include "specials/special_kit.h"
 
 namespace {
 

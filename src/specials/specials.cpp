@@ -11,8 +11,6 @@
 #include "specials/figure_special.h"
 #include "specials/special_rows.h"
 
-SpecialState specials;
-
 namespace {
 
 // A length beyond what a special may hold (or a negative one): the bytes are
@@ -108,20 +106,4 @@ void dospecial(int32_t length)
         row->action(text);
     else
         figure_special(text);
-}
-
-void limited_report(int16_t& left, const char* message, const char* closing)
-{
-    if (left > 0) {
-        report_error(message);
-        --left;
-    } else if (left == 0) {
-        report_error(closing);
-        --left;
-    }
-}
-
-void special_error(const char* message)
-{
-    limited_report(specials.special_errors_left, message, "more errors in special, being ignored . . .");
 }

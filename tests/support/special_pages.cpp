@@ -11,6 +11,7 @@
 #include "output/headers.h"
 #include "output/primitives.h"
 #include "specials/color.h"
+#include "specials/literal_ps.h"
 #include "specials/specials.h"
 #include "support/dvi_source.h"
 #include "support/dvi_writer.h"

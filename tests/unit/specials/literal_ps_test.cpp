@@ -4,6 +4,7 @@
 
 #include "dvifile/dvi_input.h"
 #include "output/primitives.h"
+#include "specials/literal_ps.h"
 #include "specials/specials.h"
 #include "support/dvi_writer.h"
 #include "support/ghostscript.h"

@@ -1,0 +1,55 @@
+// The kit that the special families share: the state they set, the
+// rate-limited warnings about faulty specials and the blanks of special
+// texts. The families include this and never the dispatcher (specials.h).
+#pragma once
+
+#include <cstdint>
+
+// A literal header text (a special that begins with "!"), kept for the run.
+struct HeaderSpecial {
+    HeaderSpecial* next;
+    char* text;                  // the text after the "!"
+};
+
+struct SpecialState {
+    HeaderSpecial* header_specials = nullptr;   // newest first
+    int16_t special_errors_left = 20;
+    int16_t warnings_left = 50;                 // Warning specials still shown
+    bool special_header_needed = false;         // the output needs "special.pro"
+    bool color_header_needed = false;           // the output needs "color.pro"
+    // ky: specials, which this program cannot draw yet, are reported once.
+    bool ky_reported = false;
+};
+
+extern SpecialState specials;
+
+// A rate-limited warning about a special: the first 20 are shown, then one
+// line saying that the rest are being ignored.
+void special_error(const char* message);
+
+// Reports the message while left is above 0, counting it down; when it has
+// reached 0, reports the closing line once instead; after that nothing.
+void limited_report(int16_t& left, const char* message, const char* closing);
+
+// Whether a character counts as blank in specials: its code, taken as a
+// signed byte, is at most 32 (so bytes 128..255 are blanks too).
+inline bool special_blank(char c)
+{
+    return static_cast<signed char>(c) <= 32;
+}
+
+// Skips blanks, stopping at the end of the text.
+inline char* skip_special_blanks(char* p)
+{
+    while (*p && special_blank(*p))
+        ++p;
+    return p;
+}
+
+// Skips up to n characters, never past the end of the text.
+inline char* skip_characters(char* p, int n)
+{
+    while (n-- > 0 && *p)
+        ++p;
+    return p;
+}
