@@ -25,6 +25,13 @@ void report_error(std::string_view message)
     throw RunExit{1};
 }
 
+void fatal_error(std::string_view message)
+{
+    report_error(message);
+    // Reached only for a message without its "!": the run ends all the same.
+    throw RunExit{1};
+}
+
 std::string format_text(const char* format, ...)
 {
     va_list args;

@@ -24,6 +24,11 @@ struct RunExit {
 // finished and the run ends with exit code 1.
 void report_error(std::string_view message);
 
+// The fatal path for code that must not go on: message begins with "!" and
+// goes through report_error, which finishes the open output and ends the run
+// with exit code 1. Never returns.
+[[noreturn]] void fatal_error(std::string_view message);
+
 // printf-style formatting for building messages.
 std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -18,8 +18,7 @@ void drop_buffer()
 
 [[noreturn]] void unexpected_eof()
 {
-    report_error("! unexpected eof on DVI file");
-    throw RunExit{1};   // not reached: the message is fatal
+    fatal_error("! unexpected eof on DVI file");
 }
 
 } // namespace
@@ -72,8 +71,7 @@ int dvi_refill()
 
 void dvi_packet_overrun()
 {
-    report_error("! unexpected end of virtual packet");
-    throw RunExit{1};   // not reached: the message is fatal
+    fatal_error("! unexpected end of virtual packet");
 }
 
 void dvi_skip(long n)

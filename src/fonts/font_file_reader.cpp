@@ -4,8 +4,7 @@
 
 void FontFileReader::refuse(const char* reason) const
 {
-    report_error(format_text("! Bad %s file %s: %s", kind, name.c_str(), reason));
-    throw RunExit{1};   // not reached: the message is fatal
+    fatal_error(format_text("! Bad %s file %s: %s", kind, name.c_str(), reason));
 }
 
 void FontFileReader::read(unsigned char* to, long n)

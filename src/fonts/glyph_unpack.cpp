@@ -22,8 +22,7 @@ struct Decoder {
 
     [[noreturn]] static void ends_early()
     {
-        report_error("! error while unpacking; raster data ends early");
-        throw RunExit{1};   // not reached: the message is fatal
+        fatal_error("! error while unpacking; raster data ends early");
     }
 
     int nybble()
@@ -92,8 +91,7 @@ struct RasterWriter {
 
 [[noreturn]] void overshoot()
 {
-    report_error("! error while unpacking; more bits than required");
-    throw RunExit{1};   // not reached: the message is fatal
+    fatal_error("! error while unpacking; more bits than required");
 }
 
 void unpack_bitmap(Decoder& in, RasterWriter& out, int w, int h)

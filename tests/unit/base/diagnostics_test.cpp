@@ -37,6 +37,21 @@ TEST_F(Diagnostics_, FatalFinishesOpenOutputOnceAndEndsWithCode1)
     EXPECT_EQ(diagnostics.finish_output_hook, nullptr);
 }
 
+TEST_F(Diagnostics_, FatalErrorTakesTheSamePathAndNeverReturns)
+{
+    finish_calls = 0;
+    diagnostics.finish_output_hook = count_finish;
+    bool returned = false;
+    Outcome o = capture([&] {
+        fatal_error("! something broke");
+        returned = true;
+    });
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.err, "quill: ! something broke\n");
+    EXPECT_EQ(finish_calls, 1);
+    EXPECT_FALSE(returned);
+}
+
 TEST_F(Diagnostics_, ProgressWriteCountsColumnsAndIsSilentWhenQuiet)
 {
     Outcome o = capture([] { progress_write("[1] [2] "); });
