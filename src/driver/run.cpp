@@ -153,10 +153,12 @@ Words words_of(int argc, char** argv)
 // list; the reversal leaves it in reading order with the printer's first.
 void option_pass(const Words& words)
 {
+    hold_notes();
     process_option_words(words);
     if (!settings.printer_chosen)
         if (const char* printer = env_value("PRINTER"))
             read_printer_config((std::string(printer) + ".cfg").c_str());
+    release_notes();
     paper_list.paper_sizes = reverse_list(paper_list.paper_sizes);
 }
 

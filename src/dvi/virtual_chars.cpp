@@ -1,7 +1,5 @@
 #include "dvi/virtual_chars.h"
 
-#include <cstdio>
-
 #include "driver/diagnostics.h"
 #include "dvi/dvi_input.h"
 
@@ -68,7 +66,7 @@ FontDesc* font_of_number(int32_t number)
         font = entry->font;
     }
     if (!font) {
-        std::printf("Font number %d not found\n", static_cast<int>(number));
+        write_note(format_text("Font number %d not found\n", static_cast<int>(number)));
         report_error("! no font selected");
     }
     return font;
