@@ -149,6 +149,7 @@ TEST_F(RunSequence, HeadersDeclaredMemoryComesOffThePrinters)
 {
     TempDir dir;
     ScopedDirectory here(dir.path);
+    ScopedEnv config("TEXCONFIG", dir.path.c_str());   // the built-in printer memory
     dir.write("doc.dvi", blank_page_dvi());
     dir.write("big.pro", "%!\n%%VMusage: 1 50000\n" + std::string(40, ' '));
     Outcome o = run_words({"-q", "-h", "big.pro", "doc"});
