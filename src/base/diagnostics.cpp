@@ -2,13 +2,26 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "base/settings.h"
 
 Diagnostics diagnostics;
 
+namespace {
+
+bool postscript_to_stdout()
+{
+    const char* name = settings.output_name;
+    return settings.filter_mode && (!name || !*name || std::strcmp(name, "-") == 0);
+}
+
+} // namespace
+
 void report_error(std::string_view message)
 {
+    if (!message.empty() && message[0] == '!')
+        release_notes();
     if (diagnostics.progress_column > 0)
         std::fputc('\n', stderr);
     diagnostics.progress_column = 0;
@@ -30,6 +43,31 @@ void fatal_error(std::string_view message)
     report_error(message);
     // Reached only for a message without its "!": the run ends all the same.
     throw RunExit{1};
+}
+
+void write_note(std::string_view text)
+{
+    if (diagnostics.holding_notes) {
+        diagnostics.held_notes += text;
+        return;
+    }
+    FILE* stream = postscript_to_stdout() ? stderr : stdout;
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+void hold_notes()
+{
+    diagnostics.holding_notes = true;
+}
+
+void release_notes()
+{
+    diagnostics.holding_notes = false;
+    std::string notes = std::move(diagnostics.held_notes);
+    diagnostics.held_notes.clear();
+    if (!notes.empty())
+        write_note(notes);
 }
 
 std::string format_text(const char* format, ...)

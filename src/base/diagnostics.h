@@ -9,6 +9,9 @@ struct Diagnostics {
     int progress_column = 0;     // characters on the terminal's progress line
     // Finishes the output after a fatal error; set while an output is open.
     void (*finish_output_hook)() = nullptr;
+    // Notes kept while an option pass may still choose the output.
+    bool holding_notes = false;
+    std::string held_notes;
 };
 
 extern Diagnostics diagnostics;
@@ -20,14 +23,27 @@ struct RunExit {
 };
 
 // Writes "<invocation>: <message>" to the error stream after ending a pending
-// progress line. A message that begins with "!" is fatal: the open output is
-// finished and the run ends with exit code 1.
+// progress line. A message that begins with "!" is fatal: the notes still
+// held are written first, the open output is finished and the run ends with
+// exit code 1.
 void report_error(std::string_view message);
 
 // The fatal path for code that must not go on: message begins with "!" and
 // goes through report_error, which finishes the open output and ends the run
 // with exit code 1. Never returns.
 [[noreturn]] void fatal_error(std::string_view message);
+
+// Writes a note for the user ("Got a new papersize", the options prompt, ...)
+// to the standard output and flushes it; while the PostScript itself goes to
+// the standard output (filter mode without an output file), to the error
+// stream instead, so that the output stays PostScript from its first line.
+void write_note(std::string_view text);
+
+// An option pass may still name an output file or switch filter mode on:
+// between hold_notes and release_notes notes are kept, and written where
+// the output chosen by then lets them go.
+void hold_notes();
+void release_notes();
 
 // printf-style formatting for building messages.
 std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));

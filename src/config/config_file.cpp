@@ -46,7 +46,7 @@ void read_printer_config(const char* name)
         return;
     // A PRINTER file that is not there brings no new papers to report.
     if (found)
-        std::fputs("Got a new papersize\n", stdout);
+        write_note("Got a new papersize\n");
     // Both parts are still in reverse reading order; once the whole list is
     // reversed, the printer's definitions come first.
     PaperSize* last = earlier;

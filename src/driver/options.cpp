@@ -341,8 +341,7 @@ void print_usage()
 
 Words read_options_from_terminal(const std::string& invocation_name)
 {
-    std::fputs("Options: ", stdout);
-    std::fflush(stdout);
+    write_note("Options: ");
     char line[256];
     Words words{invocation_name};
     if (!std::fgets(line, sizeof line, stdin))

@@ -38,7 +38,7 @@
 #include "specials/specials.h"
 #include "specials/tpic.h"
 
-void reset_run(const char* invocation_name)
+void reset_run(const char* invocation_name, unsigned debug_flags)
 {
     diagnostics = Diagnostics{};
     diagnostics.invocation_name = invocation_name;
@@ -68,8 +68,11 @@ void reset_run(const char* invocation_name)
     reset_path_search();
     release_all_memory();
     init_hex_table();
+    // The early -d traces the pool's first block already.
+    settings.debug_flags = debug_flags;
     init_string_pool();
     set_default_settings();
+    settings.debug_flags = debug_flags;
 }
 
 char* derive_output_name(const char* input_name)
@@ -153,10 +156,12 @@ Words words_of(int argc, char** argv)
 // list; the reversal leaves it in reading order with the printer's first.
 void option_pass(const Words& words)
 {
+    hold_notes();
     process_option_words(words);
     if (!settings.printer_chosen)
         if (const char* printer = env_value("PRINTER"))
             read_printer_config((std::string(printer) + ".cfg").c_str());
+    release_notes();
     paper_list.paper_sizes = reverse_list(paper_list.paper_sizes);
 }
 
@@ -273,7 +278,6 @@ void write_sections()
 // Returns false when the run ends with the usage text.
 bool run_steps(const Words& words)
 {
-    read_early_debug(words);
     read_configuration(words);
 
     if (!settings.quiet)
@@ -333,7 +337,11 @@ bool run_steps(const Words& words)
 int run_quill(int argc, char** argv)
 {
     Words words = words_of(argc, argv);
-    reset_run(words[0].c_str());
+    // The early -d is read before anything else, the first allocation
+    // included.
+    settings.debug_flags = 0;
+    read_early_debug(words);
+    reset_run(words[0].c_str(), settings.debug_flags);
     document.command_line = words;
     try {
         if (run_steps(words) && debugging(debug_memory))

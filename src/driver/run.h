@@ -5,8 +5,9 @@
 // Runs the program on its argument words; returns the process exit code.
 int run_quill(int argc, char** argv);
 
-// Puts every subsystem back to its state at program start.
-void reset_run(const char* invocation_name);
+// Puts every subsystem back to its state at program start, with the debug
+// flags of an early -d in force from the first allocation on.
+void reset_run(const char* invocation_name, unsigned debug_flags = 0);
 
 // The output name derived from the input name: the extension replaced by
 // "ps" and any directory dropped, so that the output lands in the current

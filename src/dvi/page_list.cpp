@@ -36,13 +36,17 @@ int parse_page_list(const char* text)
     int low = 0;
     for (const char* p = text;; ++p) {
         char c = *p;
-        if (!in_number && !separator) {
+        // A minus sign read, and no digit after it yet.
+        const bool sign_alone = negative && !in_number;
+        if (!in_number && !separator && !sign_alone) {
             if (c == '\0')
                 return 0;
             if (c == ' ' || c == '\t' || c == ',')
                 continue;
         }
         if (c == '-' && !in_number) {
+            if (sign_alone)
+                return -1;
             negative = true;
             value = 0;
         } else if (c >= '0' && c <= '9') {
@@ -57,13 +61,15 @@ int parse_page_list(const char* text)
             if (value < INT32_MIN)
                 value = INT32_MIN;
         } else if (c == '-' || c == ':') {
-            if (separator)
+            if (separator || sign_alone)
                 return -1;
             separator = true;
             low = in_number ? static_cast<int>(value) : lowest_page;
             in_number = false;
             negative = false;
         } else if (ends_item(c)) {
+            if (sign_alone)
+                return -1;
             int high;
             if (!in_number) {
                 high = highest_page;

@@ -14,7 +14,7 @@ struct PageList {
 extern PageList page_list;
 
 // Adds the ranges of a text such as "1,4-5,:3,10:"; 0 on success, -1 on a
-// syntax error.
+// syntax error (a minus sign with no digits after it is one).
 int parse_page_list(const char* text);
 
 // 1 when some range holds the number (ends included), else 0.

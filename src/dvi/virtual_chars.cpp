@@ -68,7 +68,7 @@ FontDesc* font_of_number(int32_t number)
         font = entry->font;
     }
     if (!font) {
-        std::printf("Font number %d not found\n", static_cast<int>(number));
+        write_note(format_text("Font number %d not found\n", static_cast<int>(number)));
         report_error("! no font selected");
     }
     return font;

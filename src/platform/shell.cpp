@@ -23,8 +23,11 @@ bool starts_with_nocase(std::string_view text, std::string_view prefix)
 
 int run_command(std::string_view command_line)
 {
-    if (starts_with_nocase(command_line, "command /c "))
-        command_line.remove_prefix(11);
+    // The call form may follow blanks (an 'E' configuration line's text
+    // starts right after its letter).
+    size_t start = command_line.find_first_not_of(" \t");
+    if (start != std::string_view::npos && starts_with_nocase(command_line.substr(start), "command /c "))
+        command_line.remove_prefix(start + 11);
     std::string command(command_line);
     std::fflush(stdout);
     std::fflush(stderr);

@@ -5,7 +5,7 @@
 #include <string_view>
 
 // Runs a command line and waits for it; a leading "command /c " (the MS-DOS
-// interpreter's own call form, any case) is dropped. Returns the command's
+// interpreter's own call form, any case), also after blanks, is dropped. Returns the command's
 // exit status, or -1 when it could not be started.
 int run_command(std::string_view command_line);
 

@@ -28,7 +28,6 @@ std::string command_word(const std::string& name)
 // open it again for appending.
 void run_appending(const std::string& command, const char* output_name)
 {
-    out_char('\n');
     output_state.stream = nullptr;
     bool written = file_close(output_state.file);
     if (!written)
@@ -39,7 +38,6 @@ void run_appending(const std::string& command, const char* output_name)
         report_error("! couldn't reopen PostScript file");
     output_state.stream = again->fp;
     output_state.file = std::move(again);
-    output_state.line_pos = 0;
 }
 
 } // namespace
@@ -53,6 +51,8 @@ void run_converter(const char* converter, const char* name)
     const std::string input = command_word(path_search.found_name);
     progress_write(" [" + path_search.found_name);
     std::fflush(stderr);
+    // The converter's PostScript starts on a line of its own, after ours.
+    out_char('\n');
     const char* output_name = settings.output_name;
     if (*output_name && output_name[0] != '-') {
         run_appending(std::string(converter) + " -f " + input + " " + command_word(output_name), output_name);
@@ -61,5 +61,6 @@ void run_converter(const char* converter, const char* name)
         std::fflush(output_state.stream);
         run_command(std::string(converter) + " -f " + input);
     }
+    output_state.line_pos = 0;
     progress_write("]");
 }

@@ -104,3 +104,51 @@ TEST(Programs, QuestionMarkShowsUsageAndGoesOn)
     ASSERT_NE(usage, std::string::npos) << r.err;
     EXPECT_GT(fatal, usage) << r.err;
 }
+
+// While the PostScript goes to the standard output, the notes the program
+// writes there otherwise (a printer file's new papers, the options prompt, a
+// font that is not there) go to the error stream, wherever among the options
+// the output is chosen: the output begins with "%!".
+TEST(Programs, NotesLeaveTheStandardOutputToThePostScript)
+{
+    const std::string postscript = "%!PS-Adobe-2.0\n";
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string config;      // config.ps
+        std::string printer;     // the PRINTER variable
+        std::string answers;     // to the options prompt
+        std::string out_begins;  // the standard output begins so
+        std::string note;        // the error stream holds it
+    } cases[] = {
+        {"-P before -f", {"-P", "lj", "-f", "doc"}, "@ letter 8.5in 11in\n", "", "", postscript, "Got a new papersize\n"},
+        {"-f before -P", {"-f", "-P", "lj", "doc"}, "@ letter 8.5in 11in\n", "", "", postscript, "Got a new papersize\n"},
+        {"F line and PRINTER", {"doc"}, "F\n@ letter 8.5in 11in\n", "lj", "", postscript, "Got a new papersize\n"},
+        {"prompt", {"-f", "--", "doc"}, "", "", "-q\n\n", postscript, "Options: "},
+        {"prompt, then -f", {"--", "doc"}, "", "", "-f\n\n", "Options: " + postscript, "Options: "},
+        {"missing font", {"-f", "font"}, "", "", "", "", "Font number 5 not found\n"},
+        // A file output leaves the notes where they were.
+        {"file output", {"-P", "lj", "doc"}, "@ letter 8.5in 11in\n", "", "", "Got a new papersize\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("doc.dvi", blank_page_dvi());
+        dir.write("font.dvi", DviWriter().preamble().bop(1).fnt(5).set('A').eop().postamble().bytes());
+        dir.write("config.ps", c.config);
+        dir.write("lj.cfg", "@ a4 210mm 297mm\n");
+        ProgramRun run{.args = c.args,
+                       .directory = dir.path,
+                       .env = {{"TEXCONFIG", dir.path.string()}, {"HOME", dir.path.string()}, {"PRINTER", c.printer}}};
+        if (!c.answers.empty()) {
+            run.stdin_text = c.answers;
+            run.stdin_pipe = true;
+        }
+        ProgramResult r = run_program(run);
+        EXPECT_EQ(r.out.substr(0, c.out_begins.size()), c.out_begins) << r.out.substr(0, 200);
+        if (c.out_begins.empty()) {
+            EXPECT_EQ(r.out, "");
+        }
+        EXPECT_NE(r.err.find(c.note), std::string::npos) << r.err;
+    }
+}

@@ -118,7 +118,8 @@ TEST(Groff, ColoursAndPaperSizeOfARealDocument)
         run.program = program;
         run.args = {"-P", "lmodern", "-o", std::string(program) + ".ps", "doc"};
         run.directory = files.dir.path;
-        run.env = {{"TEXCONFIG", examples.string() + ";"},
+        // The examples' configuration alone, with no system configuration.
+        run.env = {{"TEXCONFIG", examples.string()},
                    {"TEXFONTS", lmodern_directory("tfm").string()},
                    {"QUILLHEADERS",
                     lmodern_directory("enc").string() + ";" + lmodern_directory("type1").string() + ";"},
@@ -174,4 +175,86 @@ TEST(Groff, ColoursAndPaperSizeOfARealDocument)
     }
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[0].rgb, pages[1].rgb) << "both dispatches print the page alike";
+}
+
+// A groff document in the lmodern fonts, converted by an installed quill
+// (and by the one of the build tree) with no configuration of its own: the
+// system configuration knows the paper groff asks for and leaves the printer
+// room for the outline fonts, so the run prints no warning. Ghostscript,
+// left to the paper the output asks for, prints the text on that paper.
+TEST(Groff, NeedsNoConfigurationOfItsOwn)
+{
+    namespace fs = std::filesystem;
+    const fs::path examples = fs::path(QUILL_SOURCE_DIR) / "examples";
+    ASSERT_FALSE(lmodern_directory("tfm").empty()) << "the lmodern fonts are installed";
+    TempDir install;
+    ProgramResult installed = run_program({.program = "cmake",
+                                           .system_program = true,
+                                           .args = {"--install", QUILL_BINARY_DIR, "--prefix", install.path.string()}});
+    ASSERT_EQ(installed.exit_code, 0) << installed.out << installed.err;
+
+    DocumentFiles files;
+    files.dir.write("doc.ms", ".LP\nPlain words, \\fBbold words\\fP and \\fIitalic words\\fP.\n.bp\n.LP\nPage two.\n");
+    // The user's font map: lmodern's fonts as resident fonts, found in the
+    // current directory along the configuration path.
+    files.dir.write("psfonts.map", read_file(examples / "lmodern.map"));
+    const struct {
+        const char* groff_options;
+        const char* paper;
+        int width, height;   // big points
+        bool landscape;
+    } cases[] = {
+        {"-P-pletter", "Letter", 612, 792, false},   {"-P-plegal", "Legal", 612, 1008, false},
+        {"-P-pledger", "Ledger", 1224, 792, false},  {"-P-ptabloid", "Tabloid", 792, 1224, false},
+        {"-P-pa3", "A3", 842, 1191, false},          {"-P-pa4", "A4", 595, 842, false},
+        {"-P-pa5", "A5", 420, 595, false},           {"-P-pb5", "B5", 499, 709, false},
+        {"-P-pa4 -P-l", "A4", 595, 842, true},
+    };
+    for (const auto& c : cases) {
+        ProgramResult groff = run_program(
+            {.program = "sh",
+             .system_program = true,
+             .args = {"-c", std::string("groff -F \"$0\" -ms -Tdvi ") + c.groff_options + " doc.ms > doc.dvi",
+                      (examples / "font").string()},
+             .directory = files.dir.path});
+        if (groff.exit_code != 0)
+            GTEST_SKIP() << "groff is not installed: " << groff.err;
+        for (const fs::path& program : {install.path / "bin" / "quill", fs::path(binary_path("quill"))}) {
+            SCOPED_TRACE(std::string(c.groff_options) + " by " + program.string());
+            ProgramRun run{.program = program.string(), .system_program = true};
+            run.args = {"-q", "doc"};
+            run.directory = files.dir.path;
+            for (const char* name : configuration_variables)
+                run.env[name] = "";
+            run.env["HOME"] = files.dir.path.string();
+            run.env["TEXFONTS"] = lmodern_directory("tfm").string();
+            run.env["QUILLHEADERS"] =
+                lmodern_directory("enc").string() + ";" + lmodern_directory("type1").string() + ";";
+            ProgramResult r = run_program(run);
+            ASSERT_EQ(r.exit_code, 0) << r.err;
+            EXPECT_EQ(r.err, "") << "no warning";
+            const std::string ps = read_file(files.dir.path / "doc.ps");
+            EXPECT_NE(ps.find(std::string("\n%%DocumentPaperSizes: ") + c.paper + "\n"), std::string::npos) << ps;
+            EXPECT_EQ(ps.find("\n%%Orientation: Landscape\n") != std::string::npos, c.landscape);
+
+            constexpr int dpi = 72;   // a pixel to the big point
+            Rendering rendering = render_pbm_on_own_paper(files.dir.path / "doc.ps", dpi);
+            ASSERT_TRUE(rendering.ok()) << rendering.log;
+            ASSERT_EQ(rendering.pages.size(), 2u);
+            for (const Bitmap& page : rendering.pages) {
+                EXPECT_EQ(page.width, c.width);
+                EXPECT_EQ(page.height, c.height);
+            }
+            // The text lies an inch in from the top-left corner of the paper
+            // (of the turned paper in landscape: the device's bottom-left).
+            const Bitmap& first = rendering.pages[0];
+            const int near = 2 * dpi;
+            if (c.landscape) {
+                EXPECT_GT(first.count_black(dpi - 2, first.height - near, near, first.height - dpi + 2), 100);
+            } else {
+                EXPECT_GT(first.count_black(dpi - 2, dpi - 2, first.width / 2, near), 100);
+            }
+            EXPECT_GT(rendering.pages[1].count_black(), 50);
+        }
+    }
 }

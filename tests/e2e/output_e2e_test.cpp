@@ -13,7 +13,8 @@ TEST(OutputFile, WrittenBesideTheInputName)
 {
     TempDir dir;
     dir.write("doc.dvi", blank_page_dvi());
-    ProgramResult r = run_program({.args = {"doc"}, .directory = dir.path});
+    // The built-in defaults, with no system configuration.
+    ProgramResult r = run_program({.args = {"doc"}, .directory = dir.path, .env = {{"TEXCONFIG", dir.path.string()}}});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find("<tex.pro>"), std::string::npos) << r.err;
     std::string ps = read_file(dir.path / "doc.ps");

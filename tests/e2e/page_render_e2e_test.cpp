@@ -128,3 +128,66 @@ TEST(PageRender, CharactersAndRulesOnTheirPixels)
                      l.landscape ? landscape_device(l.h_dpi) : portrait_device(l.h_dpi, l.v_dpi));
     }
 }
+
+// A magnified page magnifies everything on it alike: an included figure
+// and text in double quotes grow with the distance of their reference
+// points from the origin, as a rule does, whether the magnification comes
+// from -x or from the DVI preamble.
+TEST(PageRender, FiguresMagnifiedWithThePage)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> options;
+        int32_t preamble_mag;
+        int factor;
+    } cases[] = {
+        {"unmagnified", {}, 1000, 1},
+        {"-x 2000", {"-x", "2000"}, 1000, 2},
+        {"preamble", {}, 2000, 2},
+    };
+    // Device pixels: columns x0..x1-1, rows y0..y1-1.
+    struct Area {
+        int x0, y0, x1, y1;
+    };
+    const int dpi = 144;   // two pixels to the big point
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocumentFiles files;
+        // 100 by 50 big points above the box's lower-left corner.
+        files.dir.write("box.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 20 110 70\n"
+                                   "10 20 100 50 rectfill\nshowpage\n");
+        DviWriter dvi;
+        dvi.preamble(tex_num, tex_den, c.preamble_mag).bop(1);
+        dvi.push().right(inch / 2).down(inch).special("psfile=box.eps llx=10 lly=20 urx=110 ury=70").pop();
+        dvi.push().right(inch / 2).down(2 * inch).special("\" 0 0 72 36 rectfill").pop();
+        dvi.push().right(inch / 2).down(3 * inch).put_rule(inch / 2, inch).pop();
+        files.dir.write("doc.dvi", dvi.eop().postamble().bytes());
+        std::vector<std::string> args = c.options;
+        for (const char* a : {"-D", "144", "doc"})
+            args.push_back(a);
+        ProgramResult r = files.convert(args);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        Rendering page = render_pbm(files.dir.path / "doc.ps", dpi, dpi, 612, 792);
+        ASSERT_TRUE(page.ok()) << page.log;
+        ASSERT_EQ(page.pages.size(), 1u);
+        const int k = c.factor;
+        const int h = dpi + k * dpi / 2;
+        auto above = [&](int v, int width, int height) { return Area{h, v - k * height, h + k * width, v}; };
+        const Area marks[] = {
+            above(dpi + k * dpi, 200, 100),       // the figure
+            above(dpi + k * 2 * dpi, 144, 72),    // the quoted text
+            above(dpi + k * 3 * dpi, 144, 72),    // the rule
+        };
+        long inside = 0, outside_max = 0;
+        for (const Area& a : marks) {
+            Area core{a.x0 + 1, a.y0 + 1, a.x1 - 1, a.y1 - 1};
+            long size = static_cast<long>(core.x1 - core.x0) * (core.y1 - core.y0);
+            EXPECT_EQ(page.pages[0].count_black(core.x0, core.y0, core.x1, core.y1), size)
+                << "at " << a.x0 << "," << a.y0;
+            inside += size;
+            outside_max += static_cast<long>(a.x1 - a.x0 + 2) * (a.y1 - a.y0 + 2);
+        }
+        EXPECT_GE(page.pages[0].count_black(), inside);
+        EXPECT_LE(page.pages[0].count_black(), outside_max) << "black outside the marks";
+    }
+}

@@ -124,6 +124,17 @@ Rendering render_pbm(const fs::path& file, int h_dpi, int v_dpi, int width_bp, i
     return result;
 }
 
+Rendering render_pbm_on_own_paper(const fs::path& file, int dpi)
+{
+    TempDir pages;
+    Rendering result = run_gs({"-sDEVICE=pbmraw", "-r" + std::to_string(dpi),
+                               "-sOutputFile=" + (pages.path / "page-%03d.pbm").string(), file.string()},
+                              pages.path);
+    for (const fs::path& page : numbered_pages(pages.path, "pbm"))
+        result.pages.push_back(read_pbm(page));
+    return result;
+}
+
 Rendering render_ppm(const fs::path& file, int h_dpi, int v_dpi, int width_bp, int height_bp)
 {
     TempDir pages;

@@ -63,6 +63,10 @@ struct Rendering {
 Rendering render_pbm(const std::filesystem::path& file, int h_dpi, int v_dpi, int width_bp,
                      int height_bp);
 
+// Renders every page on the paper that the PostScript itself asks for (with
+// setpagedevice), or on Ghostscript's default paper when it asks for none.
+Rendering render_pbm_on_own_paper(const std::filesystem::path& file, int dpi);
+
 // The same in colour.
 Rendering render_ppm(const std::filesystem::path& file, int h_dpi, int v_dpi, int width_bp,
                      int height_bp);

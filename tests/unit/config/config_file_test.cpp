@@ -311,20 +311,22 @@ TEST_F(ConfigFile, PaperNameWithoutDimensions)
     EXPECT_EQ(paper_list.paper_sizes->height, 47362860);
 }
 
+// The command runs through the shell; the interpreter's own call form is
+// dropped, also after the blanks that follow the letter.
 TEST_F(ConfigFile, CommandLines)
 {
     std::string marker = (dir.path / "marker").string();
-    Outcome o = read("E echo ran >" + marker + "\n");
-    EXPECT_EQ(o.exit_code, 0);
-    EXPECT_EQ(read_file(marker), "ran\n");
-    std::filesystem::remove(marker);
-
-    o = read("Ecommand /c echo again >" + marker + "\n");
-    EXPECT_EQ(read_file(marker), "again\n");
-    std::filesystem::remove(marker);
+    for (const char* line : {"E echo ran", "Eecho ran", "Ecommand /c echo ran", "E command /c echo ran",
+                             "E \t COMMAND /C echo ran"}) {
+        Outcome o = read(line + (" >" + marker) + "\n");
+        EXPECT_EQ(o.exit_code, 0) << line;
+        EXPECT_EQ(o.err, "") << line;
+        EXPECT_EQ(read_file(marker), "ran\n") << line;
+        std::filesystem::remove(marker);
+    }
 
     settings.secure = true;
-    o = read("E echo ran >" + marker + "\n");
+    Outcome o = read("E echo ran >" + marker + "\n");
     EXPECT_EQ(o.exit_code, 0);
     EXPECT_EQ(o.err, "quill: quill -R option used, which disables E in config\n");
     EXPECT_FALSE(std::filesystem::exists(marker));

@@ -50,6 +50,8 @@ class ConfigurationOrder : public QuillTest {
 protected:
     TempDir dir;
     CleanEnvironment clean;
+    // The configuration files of the test directory, and no system ones.
+    ScopedEnv config{"TEXCONFIG", dir.path.c_str()};
     ScopedEnv home{"HOME", (dir.path / "home").c_str()};
     ScopedDirectory here{dir.path};
 

@@ -46,6 +46,8 @@ TEST_F(Options, EveryCheckGivesItsFatalMessage)
         {{"-p", ".3"}, "! Bad first page option (-p)."},
         {{"-pp", "1,x"}, "! Bad page list specifier (-pp)."},
         {{"-pp1-2-3"}, "! Bad page list specifier (-pp)."},
+        {{"-pp", "-"}, "! Bad page list specifier (-pp)."},
+        {{"-pp", "3,-"}, "! Bad page list specifier (-pp)."},
         {{"-Sx"}, "! Bad section size arg (-S)."},
         {{"-x9"}, "! Bad magnification parameter (-x)."},
         {{"-x100001"}, "! Bad magnification parameter (-x)."},

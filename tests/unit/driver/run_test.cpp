@@ -1,3 +1,5 @@
+#include <sstream>
+
 #include "base/settings.h"
 #include "base/string_pool.h"
 #include "driver/run.h"
@@ -148,6 +150,7 @@ TEST_F(RunSequence, HeadersDeclaredMemoryComesOffThePrinters)
 {
     TempDir dir;
     ScopedDirectory here(dir.path);
+    ScopedEnv config("TEXCONFIG", dir.path.c_str());   // the built-in printer memory
     dir.write("doc.dvi", blank_page_dvi());
     dir.write("big.pro", "%!\n%%VMusage: 1 50000\n" + std::string(40, ' '));
     Outcome o = run_words({"-q", "-h", "big.pro", "doc"});
@@ -169,4 +172,34 @@ TEST_F(RunSequence, ProloguesThatSpecialsAskFor)
     specials.special_header_needed = true;
     add_requested_prologues();
     EXPECT_EQ(names_of(header_list.first), (Names{"tex.pro", "special.pro", "color.pro"}));
+}
+
+// An early -d 128 is in force from the first allocation on: the trace
+// begins with the string pool's first block, and the traced sizes add up
+// to the total shown at the end.
+TEST_F(RunSequence, MemoryTraceFromTheFirstAllocation)
+{
+    TempDir dir;
+    ScopedDirectory here(dir.path);
+    ScopedEnv config("TEXCONFIG", dir.path.c_str());
+    ScopedEnv home("HOME", dir.path.c_str());
+    ScopedEnv printer("PRINTER", nullptr);
+    dir.write("doc.dvi", blank_page_dvi());
+    for (const std::vector<std::string>& debug : {std::vector<std::string>{"-d", "128"}, {"-d128"}}) {
+        reset_run("quill");
+        std::vector<std::string> words = debug;
+        words.insert(words.end(), {"-q", "doc"});
+        Outcome o = run_words(words);
+        ASSERT_EQ(o.exit_code, 0) << o.err;
+        EXPECT_EQ(o.err.rfind("Alloc 25000\n", 0), 0u) << o.err.substr(0, 200);
+        long traced = 0, total = -1;
+        std::istringstream lines(o.err);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("Alloc ", 0) == 0)
+                traced += std::stol(line.substr(6));
+            else if (line.rfind("Total memory allocated:  ", 0) == 0)
+                total = std::stol(line.substr(25));
+        }
+        EXPECT_EQ(traced, total) << o.err;
+    }
 }

@@ -38,7 +38,9 @@ TEST_F(PageListTest, RangesOfEveryForm)
 
 TEST_F(PageListTest, SyntaxErrors)
 {
-    for (const char* text : {"1-2-3", "1:2:3", "::", "x", "1,a", "3.5", "1;2"}) {
+    // A minus sign with no digits after it is no number.
+    for (const char* text : {"1-2-3", "1:2:3", "::", "x", "1,a", "3.5", "1;2", "-", "3,-", "-,3", "- 3", "--3",
+                             "-:5", "5:-", "1-2,-"}) {
         reset_run("quill");
         EXPECT_EQ(parse_page_list(text), -1) << text;
     }

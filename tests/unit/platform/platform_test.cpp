@@ -116,6 +116,7 @@ TEST(Shell, CommandsRunAndAreWaitedFor)
     EXPECT_TRUE(std::filesystem::exists(target));
     EXPECT_EQ(run_command("COMMAND /C exit 3"), 3);
     EXPECT_EQ(run_command("command /c true"), 0);
+    EXPECT_EQ(run_command(" \tcommand /c exit 4"), 4);
 }
 
 TEST(Shell, QuotedTextCannotRunCommands)

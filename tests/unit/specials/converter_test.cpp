@@ -11,27 +11,31 @@
 #include "base/settings.h"
 #include "base/string_pool.h"
 #include "output/document.h"
+#include "output/headers.h"
 #include "output/primitives.h"
+#include "support/ghostscript.h"
 #include "support/in_process.h"
 #include "support/scoped.h"
+#include "support/section_head.h"
 #include "support/special_pages.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Logs its arguments as <word> and writes "% converted <file>" to the
-// output file, or to its standard output when it has none. With a file
-// "break-output" beside it, it puts a directory where the output was.
+// Logs its arguments as <word> and writes a box of 72 x 36 big points with
+// the comment "% converted <file>" to the output file, or to its standard
+// output when it has none. With a file "break-output" beside it, it puts a
+// directory where the output was.
 const char* const fake_converter = R"sh(#!/bin/sh
 here=$(dirname "$0")
 for word in "$@"; do printf '<%s>' "$word"; done >> "$here/log"
 printf '\n' >> "$here/log"
 if [ $# -ge 3 ]; then
-  printf '%% converted %s\n' "$(basename "$2")" >> "$3"
+  printf '0 0 72 36 rectfill %% converted %s\n' "$(basename "$2")" >> "$3"
   if [ -e "$here/break-output" ]; then rm -f "$3"; mkdir "$3"; fi
 else
-  printf '%% converted %s\n' "$(basename "$2")"
+  printf '0 0 72 36 rectfill %% converted %s\n' "$(basename "$2")"
 fi
 )sh";
 
@@ -107,13 +111,16 @@ TEST_F(Converter, AppendsToTheOutputFile)
     EXPECT_EQ(converters.log(), "<-f><" + dir + "/pic.iff><" + out + ">\n<-f><" + dir + "/plot.tek><" + out +
                                     ">\n<-f><" + dir + "/plot.tek><" + out + ">\n");
     size_t at = ps.find("%%Page:");
-    for (const char* contents : {"\n% converted pic.iff\n ", "\n% converted plot.tek\n ", "\n% converted plot.tek\n ",
-                                 " "}) {
+    for (const char* contents : {"\n0 0 72 36 rectfill % converted pic.iff\n ",
+                                 "\n0 0 72 36 rectfill % converted plot.tek\n ",
+                                 "\n0 0 72 36 rectfill % converted plot.tek\n ", " "}) {
         at = ps.find("@beginspecial", at);
         ASSERT_NE(at, std::string::npos) << ps;
         EXPECT_EQ(frame_contents(ps.substr(at)), contents) << ps;
         at += 1;
     }
+    Rendering r = render_pbm(file.file, 300, 300, 612, 792);
+    EXPECT_TRUE(r.ok()) << r.log;
 }
 
 // Names with the shell's special characters reach the converter whole and
@@ -148,23 +155,38 @@ TEST_F(Converter, FileNamesAreQuoted)
 }
 
 // Writing to the standard output, ours is flushed before the converter
-// writes to the same stream.
+// writes to the same stream, and the converter's PostScript starts on a
+// line of its own: the page runs and shows the converted box.
 TEST_F(Converter, StandardOutput)
 {
     Converters converters;
-    SpecialOutput file;
+    SpecialOutput file(144);
     file.dir.write("pic.iff", "picture");
     settings.output_name = string_pool.empty_string;
     fs::path captured = file.dir.path / "stdout.ps";
     {
         StdoutToFile redirect(captured);
+        for (const char* prologue : {"tex.pro", "special.pro"})
+            add_header(prologue);
         open_output(0);
+        write_section_head("(test.dvi)");
+        page_begin();
+        positions.cur_h = 200;
+        positions.cur_v = 600;
         output_special("ifffile=pic.iff");
-        finish_output();
+        page_end();
+        write_section_trailer();
     }
     std::string ps = read_file(captured);
-    EXPECT_EQ(frame_contents(ps), "% converted pic.iff\n ") << ps;
+    EXPECT_EQ(frame_contents(ps.substr(ps.find("%%Page:"))), "\n0 0 72 36 rectfill % converted pic.iff\n ") << ps;
     EXPECT_EQ(converters.log(), "<-f><" + file.dir.path.string() + "/pic.iff>\n");
+    Rendering r = render_pbm(captured, 144, 144, 612, 792);
+    ASSERT_TRUE(r.ok()) << r.log;
+    ASSERT_EQ(r.pages.size(), 1u);
+    // 72 x 36 big points above the reference point, device pixel (344, 744).
+    const Bitmap& page = r.pages[0];
+    EXPECT_EQ(page.count_black(345, 744 - 72 + 1, 344 + 144 - 1, 743), 142 * 70);
+    EXPECT_LE(page.count_black(), 146 * 74);
 }
 
 TEST_F(Converter, OutputCannotBeReopened)
