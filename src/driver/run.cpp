@@ -22,6 +22,7 @@
 #include "dvi/virtual_chars.h"
 #include "fonts/font_desc.h"
 #include "fonts/font_download.h"
+#include "fonts/glyph_repack.h"
 #include "fonts/pk_font.h"
 #include "fonts/raster_pool.h"
 #include "fonts/resolution.h"
@@ -47,6 +48,7 @@ void reset_run(const char* invocation_name)
     known_sizes = KnownSizes{};
     pk_state = PkState{};
     raster_pool = RasterPool{};
+    repack_state = RepackState{};
     download_state = DownloadState{};
     header_list = HeaderList{};
     paper_list = PaperList{};
