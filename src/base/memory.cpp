@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "base/diagnostics.h"
 #include "base/settings.h"
@@ -23,6 +24,19 @@ void* allocate(long size)
         report_error("! no memory");
     memory_state.blocks.emplace_back(block);
     return block;
+}
+
+void release(void* block)
+{
+    auto& blocks = memory_state.blocks;
+    // The block given back is most often one of the latest.
+    for (size_t i = blocks.size(); i-- > 0;) {
+        if (blocks[i].get() == block) {
+            blocks[i] = std::move(blocks.back());
+            blocks.pop_back();
+            return;
+        }
+    }
 }
 
 void release_all_memory()

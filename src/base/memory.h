@@ -30,6 +30,10 @@ T* allocate_record()
     return new (allocate(sizeof(T))) T{};
 }
 
+// Gives a block from allocate back before the run ends. A pointer that is
+// not the start of such a block is left alone.
+void release(void* block);
+
 // Drops every block (tests start each run afresh with it).
 void release_all_memory();
 

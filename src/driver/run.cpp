@@ -23,6 +23,8 @@
 #include "fonts/font_costs.h"
 #include "fonts/font_desc.h"
 #include "fonts/font_download.h"
+#include "fonts/font_libraries.h"
+#include "fonts/glyph_repack.h"
 #include "fonts/pk_font.h"
 #include "fonts/raster_pool.h"
 #include "fonts/resolution.h"
@@ -47,6 +49,8 @@ void reset_run(const char* invocation_name, unsigned debug_flags)
     known_sizes = KnownSizes{};
     pk_state = PkState{};
     raster_pool = RasterPool{};
+    repack_state = RepackState{};
+    font_libraries = FontLibraries{};
     download_state = DownloadState{};
     header_list = HeaderList{};
     paper_list = PaperList{};
@@ -307,6 +311,7 @@ bool run_steps(const Words& words)
         report_error(format_text("! DVI file <%s> can't be opened.", settings.input_name));
     if (!file_seek(*dvi_input.dvi_file, 0))
         report_error("! DVI file must not be a pipe.");
+    load_font_libraries();
 
     // The headers' declared memory comes off the printer's.
     settings.printer_memory += font_budget.font_memory_left;

@@ -15,6 +15,7 @@
 #include "dvifile/dvi_opcodes.h"
 #include "dvifile/preamble.h"
 #include "fonts/font_costs.h"
+#include "fonts/glyph_repack.h"
 #include "fonts/pk_font.h"
 #include "output/document.h"
 
@@ -161,7 +162,9 @@ int use_char(CharDesc& c)
     const FontDesc& font = *virtual_chars.cur_font;
     if (!c.packet && !font.resident)
         return 1;
-    // Re-packed first under -Z, once glyphs can be re-packed.
+    // Under -Z the cost is that of the re-packed glyph.
+    if (settings.compress_fonts && c.packet && !font.resident && !(c.flags & char_repacked))
+        repack_glyph(c);
     charge(char_memory_cost(font, c));
     c.flags |= char_this_page;
     return fits();

@@ -8,6 +8,7 @@
 #include "config/resident_fonts.h"
 #include "dvifile/preamble.h"
 #include "fonts/glyph_packet.h"
+#include "fonts/glyph_repack.h"
 #include "fonts/glyph_unpack.h"
 #include "fonts/raster_pool.h"
 #include "output/primitives.h"
@@ -44,8 +45,10 @@ GlyphBytes glyph_bytes(const CharDesc& c, const GlyphHeader& header, long s, boo
 {
     GlyphBytes g{nullptr, 0, header.width, header.height, 2 * ((header.width + 15) / 16)};
     if (compressed) {
-        g.len = repacked_length(c.packet);
-        g.data = c.packet + header.size + 4;
+        if (c.packet) {
+            g.len = repacked_length(c.packet);
+            g.data = c.packet + header.size + 4;
+        }
     } else {
         long raster = g.stride * g.h;
         long need = (raster > 0 ? raster : 2) + s;
@@ -151,10 +154,14 @@ void rescale_widths(FontDesc& font)
 void download_char(CharDesc& c, int code)
 {
     static const unsigned char no_packet[glyph_header_size(0)] = {};
+    // With -Z the section scan has re-packed every character it charged;
+    // one that it did not is re-packed now, since "texc.pro" reads
+    // nothing else.
+    const bool compressed = settings.compress_fonts;
+    if (compressed && c.packet && !(c.flags & char_repacked))
+        repack_glyph(c);
     const GlyphHeader header = glyph_header(c.packet ? c.packet : no_packet);
     const long s = (c.flags & char_big) ? 0 : small_metrics;
-    // With -Z every character has been re-packed before its download.
-    const bool compressed = settings.compress_fonts && (c.flags & char_repacked);
     GlyphBytes g = glyph_bytes(c, header, s, compressed);
     if (s) {
         unsigned char* metrics = g.data + g.len;
