@@ -11,6 +11,7 @@
 #include "base/settings.h"
 #include "base/string_pool.h"
 #include "dvi/sectioning.h"
+#include "fonts/font_costs.h"
 #include "fonts/font_download.h"
 #include "fonts/glyph_packet.h"
 #include "fonts/glyph_repack.h"
@@ -361,7 +362,7 @@ TEST_F(Repack, TheSectionScanChargesTheStream)
     Outcome o = capture(divide_into_sections);
     ASSERT_EQ(o.exit_code, 0) << o.err;
     const long font = 'a' + 1 + 298;
-    EXPECT_EQ(sectioning.font_memory_left, 150000 - font - (15 + 3) - (15 + 8) - (15 + 8 + 43));
+    EXPECT_EQ(font_budget.font_memory_left, 150000 - font - (15 + 3) - (15 + 8) - (15 + 8 + 43));
     for (FontDesc* f = font_tables.font_list; f; f = f->next)
         if (std::string(f->name) == "f") {
             for (int code : {'a', 'B', 'C'})
