@@ -34,6 +34,7 @@
 #include "specials/tpic.h"
 #include "specials/color.h"
 #include "specials/figure_keywords.h"
+#include "specials/ky_special.h"
 #include "specials/specials.h"
 
 RunState run_state;
@@ -62,6 +63,7 @@ void reset_run(const char* invocation_name)
     config_state = ConfigState{};
     resident_fonts = ResidentFonts{};
     tpic = TpicState{};
+    ky = KyState{};
     specials = SpecialState{};
     keyword_parse = KeywordParse{};
     init_color();
