@@ -16,6 +16,7 @@
 #include "support/ghostscript.h"
 #include "support/in_process.h"
 #include "support/page_writer.h"
+#include "support/picture_check.h"
 #include "support/picture_writers.h"
 #include "support/programs.h"
 #include "support/special_pages.h"
@@ -171,24 +172,6 @@ protected:
             {.program = "sh", .system_program = true, .args = {"-c", c.command}, .directory = dir.path});
         ASSERT_EQ(r.exit_code, 0) << c.command << "\n" << r.err;
     }
-
-    // Every pixel of the picture's area, and a margin of two around it.
-    static void expect_printed(const Bitmap& page, const RgbPicture& source, int h, int v, const Placing& p,
-                               const std::string& label)
-    {
-        int wrong = 0;
-        std::string first;
-        for (int y = -2; y < source.height * p.scale_y + 2; ++y)
-            for (int x = -2; x < source.width * p.scale_x + 2; ++x) {
-                bool inside = x >= 0 && y >= 0 && x < source.width * p.scale_x && y < source.height * p.scale_y;
-                bool want_black = inside && !source.prints_white(x / p.scale_x, y / p.scale_y);
-                if (page.black(dpi + h + x, dpi + v + y) == want_black)
-                    continue;
-                if (wrong++ == 0)
-                    first = " first at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
-            }
-        EXPECT_EQ(wrong, 0) << label << " scaled " << p.scale_x << "x" << p.scale_y << first;
-    }
 };
 
 TEST_F(PictureRender, EveryProducerAndDepthPrintsAsItsBlackAndWhiteVersion)
@@ -215,8 +198,13 @@ TEST_F(PictureRender, EveryProducerAndDepthPrintsAsItsBlackAndWhiteVersion)
     ASSERT_TRUE(r.ok()) << r.log;
     ASSERT_EQ(r.pages.size(), 1u);
     for (size_t i = 0; i < cases.size(); ++i)
-        for (const Placing& p : placings)
-            expect_printed(r.pages[0], cases[i].source(), p.h, static_cast<int>(i) * row_pitch, p, cases[i].file);
+        for (const Placing& p : placings) {
+            std::string where;
+            EXPECT_EQ(picture_mismatches(r.pages[0], cases[i].source(), dpi + p.h, dpi + static_cast<int>(i) * row_pitch,
+                                         p.scale_x, p.scale_y, &where),
+                      0)
+                << cases[i].file << " scaled " << p.scale_x << "x" << p.scale_y << " " << where;
+        }
 }
 
 } // namespace
