@@ -40,6 +40,14 @@ bool masked_white(uint32_t value, const uint32_t masks[3])
     return (value & masks[0]) == masks[0] && (value & masks[1]) == masks[1] && (value & masks[2]) == masks[2];
 }
 
+// 16 bits: 5 for each colour; 32 bits: a byte for each.
+void default_masks(BmpInfo& b)
+{
+    static constexpr uint32_t masks_16[3] = {0x7C00, 0x03E0, 0x001F};
+    static constexpr uint32_t masks_32[3] = {0xFF0000, 0xFF00, 0xFF};
+    std::copy_n(b.bits == 16 ? masks_16 : masks_32, 3, b.masks);
+}
+
 bool read_info(PictureInput& in, BmpInfo& b)
 {
     unsigned char head[long_info_size];
@@ -55,6 +63,7 @@ bool read_info(PictureInput& in, BmpInfo& b)
         b.height = le16(head + 6);
         b.bits = static_cast<int>(le16(head + 10));
         b.palette_start = file_header_size + short_info_size;
+        default_masks(b);
         return true;
     }
     if (b.info_size < long_info_size || !picture_read(in, head + 4, long_info_size - 4))
@@ -65,9 +74,7 @@ bool read_info(PictureInput& in, BmpInfo& b)
     b.compression = le32(head + 16);
     b.colours_used = le32(head + 32);
     b.palette_start = file_header_size + b.info_size;
-    static constexpr uint32_t masks_16[3] = {0x7C00, 0x03E0, 0x001F};   // 5 bits each
-    static constexpr uint32_t masks_32[3] = {0xFF0000, 0xFF00, 0xFF};
-    std::copy_n(b.bits == 16 ? masks_16 : masks_32, 3, b.masks);
+    default_masks(b);
     if (b.compression == bit_fields) {
         // The three masks follow the first 40 bytes: inside the longer
         // headers, after the 40-byte one.

@@ -115,6 +115,8 @@ const std::vector<PictureCase> cases = {
      [](const RgbPicture& p) { return bmp_file(p, {.bits = 8, .compression = BmpCompression::rle8}); }, {}},
     {"short24.bmp", ten_colours, nullptr, [](const RgbPicture& p) { return bmp_file(p, {.bits = 24, .short_header = true}); },
      {}},
+    {"short32.bmp", ten_colours, nullptr, [](const RgbPicture& p) { return bmp_file(p, {.bits = 32, .short_header = true}); },
+     {}},
     {"p16.bmp", sixteen_bit_colours, nullptr, [](const RgbPicture& p) { return bmp_file(p, {.bits = 16}); }, {}},
     {"f16.bmp", sixteen_bit_colours, nullptr,
      [](const RgbPicture& p) { return bmp_file(p, {.bits = 16, .compression = BmpCompression::bit_fields}); }, {}},
