@@ -1,5 +1,5 @@
 // BMP pictures: a 14-byte file header, an information header (the short
-// form of 12 bytes, or the long form of 40 bytes or more), the palette and
+// form of 12 bytes, or the long form, usually of 40 bytes or more), the palette and
 // the rows, bottom row first unless the height is negative. Rows of 1, 4,
 // 8, 16, 24 or 32 bits per pixel, uncompressed and padded to a multiple of
 // 4 bytes, or run-length encoded in 8 or 4 bits per pixel.
@@ -19,6 +19,7 @@ namespace {
 constexpr long file_header_size = 14;
 constexpr long short_info_size = 12;
 constexpr long long_info_size = 40;
+constexpr long least_info_size = 16;   // up to the bits per pixel
 constexpr int max_palette = 256;
 
 enum Compression : uint32_t { uncompressed = 0, rle8 = 1, rle4 = 2, bit_fields = 3 };
@@ -66,7 +67,12 @@ bool read_info(PictureInput& in, BmpInfo& b)
         default_masks(b);
         return true;
     }
-    if (b.info_size < long_info_size || !picture_read(in, head + 4, long_info_size - 4))
+    // Headers shorter than 40 bytes (from 16 on) hold the fields that fit;
+    // the others are 0. Longer ones hold more than is used here.
+    if (b.info_size < least_info_size)
+        return false;
+    std::fill(head + 4, head + long_info_size, 0);
+    if (!picture_read(in, head + 4, static_cast<size_t>(std::min(b.info_size, long_info_size) - 4)))
         return false;
     b.width = static_cast<int32_t>(le32(head + 4));
     b.height = static_cast<int32_t>(le32(head + 8));
@@ -77,13 +83,13 @@ bool read_info(PictureInput& in, BmpInfo& b)
     default_masks(b);
     if (b.compression == bit_fields) {
         // The three masks follow the first 40 bytes: inside the longer
-        // headers, after the 40-byte one.
+        // headers, after the others.
         unsigned char masks[12];
         if (!picture_read(in, masks, sizeof masks))
             return false;
         for (int i = 0; i < 3; ++i)
             b.masks[i] = le32(masks + 4 * i);
-        if (b.info_size == long_info_size)
+        if (b.info_size <= long_info_size)
             b.palette_start += sizeof masks;
     }
     return true;

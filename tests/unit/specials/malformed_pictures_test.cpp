@@ -163,7 +163,7 @@ const std::vector<Damage> damages = {
      "quill: ky:graph: Unable to Read Valid BMP Header\n\n", Outcome_::nothing},
     {"BMP information header cut short", [] { return cut(bmp({.bits = 8}), 14 + 20); },
      "quill: ky:graph: Unable to Read Valid BMP Info\n", Outcome_::nothing},
-    {"BMP information header of 20 bytes", [] { return changed(bmp({.bits = 8}), [](std::string& b) { put_le32(b, 14, 20); }); },
+    {"BMP information header of 10 bytes", [] { return changed(bmp({.bits = 8}), [](std::string& b) { put_le32(b, 14, 10); }); },
      "quill: ky:graph: Unable to Read Valid BMP Info\n", Outcome_::nothing},
     {"BMP of width 0", [] { return changed(bmp({.bits = 8}), [](std::string& b) { put_le32(b, 18, 0); }); },
      "quill: ky:graph: Unable to Read Valid BMP Info\n", Outcome_::nothing},

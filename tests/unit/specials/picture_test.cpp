@@ -38,19 +38,20 @@ std::string text_of(const std::vector<int>& bytes)
     return s;
 }
 
-// A BMP file with a 40-byte information header and the palette and data
-// given (palette entries blue, green, red, 0).
+// A BMP file with the palette and data given (palette entries blue, green,
+// red, 0), its information header cut to info_size bytes.
 std::string bmp_bytes(int width, int height, int bits, int compression, const std::vector<Rgb>& palette,
-                      const std::string& data)
+                      const std::string& data, int info_size = 40)
 {
     std::string info(40, '\0');
-    put_le32(info, 0, 40);
+    put_le32(info, 0, static_cast<uint32_t>(info_size));
     put_le32(info, 4, static_cast<uint32_t>(width));
     put_le32(info, 8, static_cast<uint32_t>(height));
     put_le16(info, 12, 1);
     put_le16(info, 14, static_cast<uint32_t>(bits));
     put_le32(info, 16, static_cast<uint32_t>(compression));
     put_le32(info, 32, static_cast<uint32_t>(palette.size()));
+    info.resize(static_cast<size_t>(info_size));
     for (Rgb c : palette)
         info += text_of({c.b, c.g, c.r, 0});
     std::string head = "BM" + std::string(12, '\0');
@@ -292,6 +293,8 @@ TEST_F(Pictures, PalettesAndEncodings)
          bmp_bytes(8, 1, 1, 0, {pure_white, black}, text_of({0x0F, 0, 0, 0})), "F0"},
         {"BMP 1 bit, neither colour white: all black",
          bmp_bytes(8, 1, 1, 0, {{255, 0, 0}, {0, 0, 255}}, text_of({0x0F, 0, 0, 0})), "00"},
+        {"BMP with the 16-byte information header of OS/2 2",
+         bmp_bytes(8, 1, 1, 0, {black, pure_white}, text_of({0x0F, 0, 0, 0}), 16), "0F"},
         {"BMP 8 bits, an index beyond the palette prints black",
          bmp_bytes(4, 1, 8, 0, black_white, text_of({1, 200, 1, 0})), "AF"},
         // Indexes 1 1 1, then 2 3 2 3 2 from the middle of a byte on.
