@@ -36,6 +36,7 @@
 #include "platform/system.h"
 #include "specials/color.h"
 #include "specials/figure_keywords.h"
+#include "specials/ky_special.h"
 #include "specials/literal_ps.h"
 #include "specials/specials.h"
 #include "specials/tpic.h"
@@ -66,6 +67,7 @@ void reset_run(const char* invocation_name, unsigned debug_flags)
     config_state = ConfigState{};
     resident_fonts = ResidentFonts{};
     tpic = TpicState{};
+    ky = KyState{};
     specials = SpecialState{};
     keyword_parse = KeywordParse{};
     init_color();

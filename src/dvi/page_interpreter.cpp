@@ -12,6 +12,7 @@
 #include "output/document.h"
 #include "output/primitives.h"
 #include "specials/color.h"
+#include "specials/ky_special.h"
 #include "specials/specials.h"
 
 namespace {
@@ -264,8 +265,7 @@ constexpr std::array<Step, 256> steps = build_steps();
 
 void start_page()
 {
-    // The points of the point-and-line specials belong to one page; they
-    // are forgotten here once those specials exist.
+    reset_points();   // the points of the point-and-line specials belong to one page
     page_begin();
     bop_color(true);
     const DviInput& in = dvi_input;

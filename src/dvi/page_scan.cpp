@@ -6,6 +6,7 @@
 #include "dvifile/dvi_input.h"
 #include "dvifile/dvi_opcodes.h"
 #include "specials/color.h"
+#include "specials/ky_special.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ bool scan_page_commands(const PageScanner& scanner)
     virtual_chars.cur_font_map = font_tables.dvi_fonts;
     dvi_input.packet_pos = nullptr;
     dvi_input.packet_end = nullptr;
+    reset_points();
     bop_color(false);
     for (;;) {
         int c = dvi_byte();

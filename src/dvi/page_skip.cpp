@@ -8,6 +8,7 @@
 #include "dvifile/dvi_opcodes.h"
 #include "fonts/font_definition.h"
 #include "specials/color.h"
+#include "specials/ky_special.h"
 #include "specials/specials.h"
 
 bool pass_command(int c, int full_scan)
@@ -35,6 +36,7 @@ void skip_page()
 {
     if (debugging(debug_pages))
         std::fprintf(stderr, "Skipping page %ld\n", static_cast<long>(dvi_input.cur_page_number));
+    reset_points();
     bop_color(false);
     // Paper size, headers and colours carry over from skipped pages.
     while (pass_command(dvi_byte(), 0)) {

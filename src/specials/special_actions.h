@@ -21,4 +21,3 @@ void tpic_row(char* text)
 {
     Draw(text);
 }
-void ky_special(char* text);               // likewise for the point-and-line graphics

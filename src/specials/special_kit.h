@@ -18,7 +18,6 @@ struct SpecialState {
     bool special_header_needed = false;         // the output needs "special.pro"
     bool color_header_needed = false;           // the output needs "color.pro"
     // ky: specials, which this program cannot draw yet, are reported once.
-    bool ky_reported = false;
 };
 
 extern SpecialState specials;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "specials/ky_special.h"
 #include "specials/special_actions.h"
 #include "specials/tpic.h"
 
@@ -27,7 +28,7 @@ const SpecialRow output_rows[] = {
     {"color", Match::prefix, color_output_special, false},
     {"header", Match::prefix, ignore_special, false},
     {"html:", Match::prefix, ignore_special, false},
-    {"ky:", Match::prefix, ky_special, false},
+    {"ky:", Match::prefix, do_ky_special, false},
     {"landscape", Match::prefix, ignore_special, false},
     {"papersize", Match::prefix, ignore_special, false},
     {"ps:", Match::prefix, ps_special, false},

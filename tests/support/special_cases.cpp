@@ -41,7 +41,7 @@ const std::vector<OutputRowCase> output_row_cases = {
     {"ip", E::tpic, E::tpic},
     {"ipx", E::figure, E::figure},
     {"ia 0 0 100 100 0 3.14", E::tpic, E::tpic},
-    {"ky:line", E::ky, E::ky},
+    {"ky:linewidth 1pt", E::ky, E::ky},
     {"kx:line", E::figure, E::figure},
     {"landscape", E::nothing, E::nothing},
     {"landscap", E::figure, E::figure},
@@ -94,8 +94,8 @@ void expect_output_row(const OutputRowCase& c, bool alternative)
         EXPECT_EQ(o.err.find("not supported"), std::string::npos) << label << o.err;
         break;
     case E::ky:
-        EXPECT_EQ(ps, "") << label;
-        EXPECT_EQ(o.err, "quill: ky: specials are not supported yet; ignored\n") << label;
+        EXPECT_TRUE(has("4.2 setlinewidth")) << label << ps;   // 300 dpi
+        EXPECT_EQ(o.err, "") << label;
         break;
     case E::literal:
         EXPECT_NE(ps.find(std::strpbrk(c.text, " ") + 1), std::string::npos) << label << ps;

@@ -8,7 +8,7 @@ enum class Effect {
     nothing,      // no output, no message
     figure,       // a figure frame
     tpic,         // handed to the tpic commands
-    ky,           // reported once: point-and-line drawing is not available
+    ky,           // handed to the point-and-line commands
     literal,      // literal PostScript
     color,        // a colour command
     warning,      // the text itself is reported

@@ -1,0 +1,315 @@
+#include "specials/ky_special.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "base/settings.h"
+#include "output/primitives.h"
+#include "specials/picture_output.h"
+#include "specials/pictures.h"
+#include "specials/specials.h"
+
+KyState ky;
+
+namespace {
+
+struct Unit {
+    const char name[3];
+    float per_inch;
+};
+
+constexpr Unit units[] = {
+    {"pt", 72.27f}, {"pc", 6.0225f}, {"in", 1.0f},     {"bp", 72.0f},         {"cm", 2.54f},
+    {"mm", 25.4f},  {"dd", 67.54151f}, {"cc", 5.628459f}, {"sp", 4736286.72f},
+};
+
+// Names of graph files are collected in a buffer of this size.
+constexpr size_t graph_name_size = 100;
+
+bool blank(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+char* skip_blanks(char* p)
+{
+    while (blank(*p))
+        ++p;
+    return p;
+}
+
+bool starts_with(const char* text, const char* word)
+{
+    return std::strncmp(text, word, std::strlen(word)) == 0;
+}
+
+// A number and a unit of at most two letters, blanks allowed before the
+// unit: the value in pixels, or none when either is missing or unknown.
+bool read_width(const char* text, double& pixels)
+{
+    float number = 0;
+    char unit[3] = "";
+    if (std::sscanf(text, "%f%2s", &number, unit) < 1 || !std::isfinite(number))
+        return false;
+    pixels = to_pixels(number, unit);
+    return pixels != -1;
+}
+
+void width_out(double pixels)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.1f setlinewidth", pixels);
+    cmd_out(buffer);
+}
+
+void linewidth(char* text)
+{
+    double w = 0;
+    if (!read_width(skip_blanks(text + 9), w)) {
+        special_error("Unknown ky: special width");
+        return;
+    }
+    width_out(w);
+    if (debugging(debug_specials))
+        std::fprintf(stderr, "ky special: Linewidth set to %.1f dots\n", w);
+}
+
+void moveto(char*)
+{
+    const PositionState& p = positions;
+    if (debugging(debug_specials))
+        std::fprintf(stderr, "ky special: moveto %ld,%ld\n", static_cast<long>(p.cur_h), static_cast<long>(p.cur_v));
+    ky.last_h = p.cur_h;
+    ky.last_v = p.cur_v;
+}
+
+void lineto(char*)
+{
+    const PositionState& p = positions;
+    if (debugging(debug_specials))
+        std::fprintf(stderr, "ky special: lineto %ld,%ld\n", static_cast<long>(p.cur_h), static_cast<long>(p.cur_v));
+    cmd_out("np");
+    num_out(ky.last_h);
+    num_out(ky.last_v);
+    cmd_out("a");
+    num_out(p.cur_h);
+    num_out(p.cur_v);
+    cmd_out("li");
+    cmd_out("st");
+    ky.last_h = p.cur_h;
+    ky.last_v = p.cur_v;
+}
+
+// A point number: an optional sign and digits (0 when there are none),
+// taken as a 16-bit number like the table holds; end is left after it.
+int16_t point_number(char* text, char** end)
+{
+    long n = std::strtol(text, end, 10);
+    if (*end == text)
+        return 0;
+    return static_cast<int16_t>(n);
+}
+
+void point(char* text)
+{
+    char* end = nullptr;
+    int16_t number = point_number(skip_blanks(text + 5), &end);
+    KyPoint* p = define_point(number, positions.cur_h, positions.cur_v);
+    if (debugging(debug_specials))
+        std::fprintf(stderr, "ky special: Point %d is %ld,%ld\n", number, static_cast<long>(p->h),
+                     static_cast<long>(p->v));
+}
+
+// One end of a line: the number, an optional letter h, v or p (accepted
+// and of no effect), blanks and one comma.
+int16_t line_end(char*& p)
+{
+    int16_t number = point_number(p, &p);
+    if (*p == 'h' || *p == 'v' || *p == 'p')
+        ++p;
+    p = skip_blanks(p);
+    if (*p == ',')
+        ++p;
+    p = skip_blanks(p);
+    return number;
+}
+
+void line(char* text)
+{
+    char* p = skip_blanks(text + 4);
+    int16_t first = line_end(p);
+    int16_t second = line_end(p);
+    double w = 0;
+    bool width_given = read_width(p, w);
+    if (debugging(debug_specials))
+        std::fprintf(stderr, "ky special: Line from point %d to point %d\n", first, second);
+    // Both ends are looked up before anything is written: once special
+    // errors are no longer reported, a line to an unknown point is skipped
+    // rather than drawn from undefined coordinates.
+    const KyPoint* from = find_point(first);
+    const KyPoint* to = find_point(second);
+    if (!from || !to)
+        return;
+    cmd_out("np");
+    if (width_given) {
+        if (debugging(debug_specials))
+            std::fprintf(stderr, "ky special: Linewidth temporarily set to %.1f dots\n", w);
+        cmd_out("currentlinewidth");   // the width to restore stays on the operand stack
+        width_out(w);
+    }
+    num_out(from->h);
+    num_out(from->v);
+    cmd_out("a");
+    num_out(to->h);
+    num_out(to->v);
+    cmd_out("li");
+    cmd_out("st");
+    if (width_given)
+        cmd_out("setlinewidth");
+}
+
+void message(char* text)
+{
+    note_line(format_text("ky message: %s\n", text + 7).c_str());
+}
+
+// Digits, a decimal point, exponent letters, signs and the unit's letters.
+char* skip_size(char* p)
+{
+    while (*p && (std::isalnum(static_cast<unsigned char>(*p)) || *p == '.' || *p == '-' || *p == '+'))
+        ++p;
+    return p;
+}
+
+char* skip_blanks_and_commas(char* p)
+{
+    while (blank(*p) || *p == ',')
+        ++p;
+    return p;
+}
+
+// A wanted size in pixels, or -1 when none can be read.
+double graph_size(const char* text)
+{
+    double pixels = -1;
+    return read_width(text, pixels) ? pixels : -1;
+}
+
+void graph(char* text)
+{
+    char* name = skip_blanks(text + 5);
+    char* p = name;
+    while (*p && !blank(*p) && *p != ',')
+        ++p;
+    size_t length = static_cast<size_t>(p - name);
+    double width = -1;
+    double height = -1;
+    p = skip_blanks_and_commas(p);
+    if (*p) {
+        width = graph_size(p);
+        p = skip_blanks_and_commas(skip_size(p));
+        if (*p)
+            height = graph_size(p) * settings.v_dpi / settings.h_dpi;
+    }
+    if (length == 0) {
+        note_line("ky:graph: no file given\n");
+        return;
+    }
+    if (length >= graph_name_size) {
+        special_error(format_text("ky:graph: file name too long: %.*s", static_cast<int>(length), name).c_str());
+        return;
+    }
+    name[length] = '\0';
+    include_graph(name, width, height);
+}
+
+struct KyCommand {
+    const char* word;
+    void (*action)(char* text);   // text from the word on
+};
+
+// Tested in this order: "lineto" and "linewidth" before "line".
+constexpr KyCommand ky_commands[] = {
+    {"linewidth", linewidth}, {"moveto", moveto},   {"lineto", lineto}, {"point", point},
+    {"line", line},           {"message", message}, {"graph", graph},
+};
+
+} // namespace
+
+double to_pixels(double value, const char* unit)
+{
+    for (const Unit& u : units) {
+        if (std::strcmp(unit, u.name) != 0)
+            continue;
+        double pixels = settings.h_dpi * value / u.per_inch;
+        if (std::isnan(pixels))
+            return -1;
+        return pixels > INT32_MAX ? INT32_MAX : pixels < INT32_MIN ? INT32_MIN : pixels;
+    }
+    return -1;
+}
+
+void reset_points()
+{
+    if (ky.points_used) {
+        for (KyPoint*& chain : ky.chains) {
+            while (KyPoint* p = chain) {
+                chain = p->next;
+                p->next = ky.spare;
+                ky.spare = p;
+            }
+        }
+    }
+    ky.points_used = false;
+}
+
+KyPoint* define_point(int16_t number, int32_t h, int32_t v)
+{
+    ky.points_used = true;
+    KyPoint*& chain = ky.chains[std::abs(number) % ky_point_chains];
+    KyPoint* p = chain;
+    while (p && p->number != number)
+        p = p->next;
+    if (!p) {
+        if (ky.spare) {
+            p = ky.spare;
+            ky.spare = p->next;
+        } else {
+            p = allocate_record<KyPoint>();
+        }
+        p->number = number;
+        p->next = chain;
+        chain = p;
+    }
+    p->h = h;
+    p->v = v;
+    return p;
+}
+
+KyPoint* find_point(int16_t number)
+{
+    if (ky.points_used)
+        for (KyPoint* p = ky.chains[std::abs(number) % ky_point_chains]; p; p = p->next)
+            if (p->number == number)
+                return p;
+    special_error(format_text("!ky: point %d not defined", number).c_str());
+    return nullptr;
+}
+
+void do_ky_special(char* text)
+{
+    sync_position();
+    char* command = skip_blanks(text + 3);
+    for (const KyCommand& c : ky_commands) {
+        if (starts_with(command, c.word)) {
+            c.action(command);
+            return;
+        }
+    }
+    special_error(format_text("Unknown ky: command (%s) in \\special will be ignored", text).c_str());
+}

@@ -1,0 +1,133 @@
+#include "specials/picture_output.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/diagnostics.h"
+#include "base/settings.h"
+#include "output/primitives.h"
+#include "specials/specials.h"
+
+namespace {
+
+void image_header(PictureShape shape, long width, long height, long row_bytes)
+{
+    cmd_out(shape == PictureShape::pcx ? "/picstr " : "/picstr");
+    num_out(row_bytes);
+    cmd_out("string def");
+    num_out(width);
+    num_out(height);
+    num_out(1);
+    if (shape == PictureShape::pcx)
+        new_line();
+    // The matrix maps the unit square onto the picture: top row first, or
+    // for the usual BMP files bottom row first, turned upright.
+    bool bottom_up = shape == PictureShape::bmp_bottom_up;
+    cmd_out("[");
+    for (long n : {width, 0L, 0L, bottom_up ? height : -height, 0L, bottom_up ? height : 0L})
+        num_out(n);
+    cmd_out("]");
+    line_cmd_out("{currentfile picstr readhexstring pop} image");
+}
+
+} // namespace
+
+void note_line(const char* text)
+{
+    if (diagnostics.progress_column > 0)
+        std::fputc('\n', stderr);
+    diagnostics.progress_column = 0;
+    std::fputs(text, stderr);
+}
+
+bool picture_size_allowed(const char* name, long width, long height)
+{
+    long row_bytes = (width + 7) / 8;
+    if (row_bytes <= max_picture_row_bytes && height <= max_picture_bytes / row_bytes)
+        return true;
+    special_error(format_text("ky:graph: %s: a picture of %ld x %ld pixels is too large; ignored", name, width,
+                              height).c_str());
+    return false;
+}
+
+bool picture_data_fits(const PictureInput& in, const char* name, long width, long height, long needed)
+{
+    if (needed <= in.size)
+        return true;
+    special_error(format_text("ky:graph: %s: the file is too short for a picture of %ld x %ld pixels; ignored", name,
+                              width, height).c_str());
+    return false;
+}
+
+void begin_graph(const char* name, long width, long height, double wanted_width, double wanted_height)
+{
+    if (!settings.quiet) {
+        progress_break(static_cast<int>(std::strlen(name)));
+        progress_write("<");
+        progress_write(name);
+        std::fflush(stderr);
+    }
+    sync_position();
+    line_cmd_out("@beginspecial @setspecial");
+    // One token, so that a long name stays on the comment's line.
+    if (!settings.no_comments) {
+        cmd_out(("%%BeginDocument: ky:graph " + std::string(name)).c_str());
+        new_line();
+    }
+    float w = wanted_width > 0 ? static_cast<float>(wanted_width) : static_cast<float>(width);
+    float h = wanted_height > 0 ? static_cast<float>(wanted_height) : static_cast<float>(height);
+    float_out(72 * w / settings.h_dpi);
+    float_out(h * 72 / settings.v_dpi);
+    new_line();
+    cmd_out("scale");
+    if (debugging(debug_specials)) {
+        std::fprintf(stderr, "\nky:graph: %s width  %ld pixels scaled to %.1f pixels\n", name, width, w);
+        std::fprintf(stderr, "ky:graph: %s height %ld pixels scaled to %.1f pixels\n", name, height, h);
+    }
+}
+
+void end_graph()
+{
+    if (!settings.no_comments) {
+        out_text("\n%%EndDocument\n");
+        output_state.line_pos = 0;
+    }
+    line_cmd_out("@endspecial");
+    if (!settings.quiet) {
+        progress_write(">");
+        std::fflush(stderr);
+    }
+}
+
+OutputPicture start_picture(const PictureRequest& request, PictureShape shape, long width, long height)
+{
+    OutputPicture picture{request.name, width, height, (width + 7) / 8, 0, {}};
+    picture.row.resize(static_cast<size_t>(picture.row_bytes));
+    begin_graph(request.name, width, height, request.wanted_width, request.wanted_height);
+    image_header(shape, width, height, picture.row_bytes);
+    return picture;
+}
+
+void clear_row(OutputPicture& picture)
+{
+    std::memset(picture.row.data(), 0xFF, picture.row.size());
+}
+
+void put_row(OutputPicture& picture)
+{
+    new_line();
+    hex_out(picture.row.data(), picture.row_bytes);
+    ++picture.rows_written;
+}
+
+void finish_picture(OutputPicture& picture, bool cut_short)
+{
+    clear_row(picture);
+    while (picture.rows_written < picture.height)
+        put_row(picture);
+    if (cut_short)
+        special_error(format_text("ky:graph: %s: the picture data ends early; the rest is left white", picture.name)
+                          .c_str());
+    end_graph();
+}
