@@ -17,6 +17,7 @@
 #include "dvi/virtual_chars.h"
 #include "fonts/font_costs.h"
 #include "fonts/pk_font.h"
+#include "fonts/virtual_font.h"
 
 Sectioning sectioning;
 
@@ -43,8 +44,8 @@ void load_on_first_use(FontDesc& font)
     resident_font(font);
     if (font.resident)
         return;
-    // Virtual fonts are tried here, before the PK file, once they can be
-    // read.
+    if (load_virtual_font(font))   // virtual fonts: before the PK file
+        return;
     load_font(font);
 }
 

@@ -28,6 +28,31 @@ unsigned char* take_raster(long n)
     return bytes;
 }
 
+unsigned char* take_vf_raster(long n)
+{
+    RasterPool& pool = raster_pool;
+    if (pool.left < n) {
+        if (debugging(debug_memory))
+            std::fprintf(stderr, "Allocating new raster memory (%ld req, %ld left)\n", n, pool.left);
+        if (n > raster_own_storage_limit) {
+            pool.left = 0;
+            if (n <= allocation_limit)
+                return static_cast<unsigned char*>(allocate(n));
+            unsigned char* bytes = new (std::nothrow) unsigned char[static_cast<size_t>(n)];
+            if (!bytes)
+                report_error("! no memory");
+            pool.large_packets.emplace_back(bytes);
+            return bytes;
+        }
+        pool.next = static_cast<unsigned char*>(allocate(raster_chunk_size));
+        pool.left = raster_chunk_size;
+    }
+    unsigned char* bytes = pool.next;
+    pool.next += n;
+    pool.left -= n;
+    return bytes;
+}
+
 unsigned char* scratch_raster(long need)
 {
     RasterPool& pool = raster_pool;
