@@ -126,5 +126,6 @@ ProgramResult DocumentFiles::convert(const std::vector<std::string>& args) const
     return run_program({.args = args,
                         .directory = dir.path,
                         .env = {{"TEXPKS", dir.path.string()}, {"TEXFONTS", dir.path.string()},
+                                {"VFFONTS", dir.path.string()},
                                 {"TEXCONFIG", dir.path.string()}, {"HOME", dir.path.string()}, {"PRINTER", ""}}});
 }
