@@ -373,3 +373,141 @@ TEST_F(VirtualFontDocument, OnlyTheRealFontsAreDownloaded)
     render("virtual", {"-a"});
     EXPECT_EQ(without_run_lines(read_file(files.dir.path / "virtual.ps")), without_run_lines(ps));
 }
+
+namespace {
+
+constexpr int32_t pt = 65536;
+
+// Virtual fonts over the lmodern fonts, which quill prints as resident
+// fonts and dvisvgm draws from their Type 1 files:
+//   vlmr: its small letters are the capitals of ec-lmr10 (the first local
+//   font), its capitals the small letters of ec-lmbx10; É and é are E and e
+//   with the acute accent placed over them (É with a move upwards); | is a
+//   rule, = two rules put above the baseline.
+//   vnest: its small letters are those of vlmr at 12 points.
+// Each gets a TFM file with the widths of its VF file, which dvisvgm reads.
+class VirtualLmodern : public ::testing::Test {
+protected:
+    TempDir work;
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(lmodern_directory("tfm").empty()) << "the lmodern fonts are installed";
+        const std::map<int, int32_t> roman = lmodern_widths("ec-lmr10");
+        const std::map<int, int32_t> bold = lmodern_widths("ec-lmbx10");
+        ASSERT_FALSE(roman.empty());
+        ASSERT_FALSE(bold.empty());
+
+        VfWriter vlmr;
+        TfmWriter vlmr_tfm;
+        vlmr.font_def({.number = 0, .name = "ec-lmr10"}).font_def({.number = 1, .name = "ec-lmbx10"});
+        auto add = [](VfWriter& vf, TfmWriter& tfm, int code, int32_t width, const std::string& commands) {
+            vf.character({.code = code, .tfm_width = width, .commands = commands});
+            tfm.character(code, width);
+        };
+        for (int code = 'a'; code <= 'z'; ++code) {
+            add(vlmr, vlmr_tfm, code, roman.at(code - 'a' + 'A'), DviWriter().set(code - 'a' + 'A').bytes());
+            add(vlmr, vlmr_tfm, code - 'a' + 'A', bold.at(code), DviWriter().fnt(1).set(code).bytes());
+        }
+        constexpr int acute = 1;   // in the EC encoding
+        auto accented = [&](int letter, int32_t raise) {
+            return DviWriter()
+                .push()
+                .set(letter)
+                .pop()
+                .right((roman.at(letter) - roman.at(acute)) / 2)
+                .down(-raise)
+                .set(acute)
+                .bytes();
+        };
+        add(vlmr, vlmr_tfm, 0xc9, roman.at('E'), accented('E', fix_word(0.25)));
+        add(vlmr, vlmr_tfm, 0xe9, roman.at('e'), accented('e', 0));
+        add(vlmr, vlmr_tfm, '|', fix_word(0.3),
+            DviWriter().right(fix_word(0.1)).set_rule(fix_word(0.7), fix_word(0.1)).right(fix_word(0.1)).bytes());
+        add(vlmr, vlmr_tfm, '=', fix_word(0.6),
+            DviWriter()
+                .push()
+                .down(-fix_word(0.2))
+                .put_rule(fix_word(0.05), fix_word(0.6))
+                .down(-fix_word(0.15))
+                .put_rule(fix_word(0.05), fix_word(0.6))
+                .pop()
+                .bytes());
+        work.write("vlmr.vf", vlmr.bytes());
+        work.write("vlmr.tfm", vlmr_tfm.bytes());
+
+        VfWriter vnest;
+        TfmWriter vnest_tfm;
+        vnest.font_def({.number = 4, .name = "vlmr", .scaled_size = fix_word(1.2)});
+        for (int code = 'a'; code <= 'z'; ++code)
+            add(vnest, vnest_tfm, code, static_cast<int32_t>(roman.at(code - 'a' + 'A') * 1.2),
+                DviWriter().set(code).bytes());
+        work.write("vnest.vf", vnest.bytes());
+        work.write("vnest.tfm", vnest_tfm.bytes());
+
+        work.write("doc.dvi", document());
+    }
+
+    static std::string document()
+    {
+        DviWriter dvi;
+        dvi.preamble(tex_num, tex_den, 1000, " virtual lmodern").bop(1).special("papersize=8.268in,11.693in");
+        dvi.fnt_def(1, "vlmr", 10 * pt).fnt_def(2, "ec-lmr10", 10 * pt).fnt_def(3, "vnest", 10 * pt);
+        auto words = [&](int font, const std::vector<std::string>& list) {
+            dvi.fnt(font);
+            for (const std::string& word : list)
+                dvi.set(word).right(10 * pt / 3);
+        };
+        dvi.push().down(20 * pt);
+        words(1, {"virtual", "fonts", "over", "resident", "ones"});
+        dvi.pop().push().down(50 * pt);
+        words(1, {"QUILL", "\xc9t\xe9", "|=|", "a|b=c"});
+        dvi.pop().push().down(80 * pt);
+        words(3, {"nested", "virtual", "fonts"});
+        dvi.pop().push().down(110 * pt);
+        words(2, {"Text", "beside"});
+        words(1, {"re", "encoded", "\xe9"});
+        words(2, {"text."});
+        dvi.pop();
+        return dvi.eop().postamble().bytes();
+    }
+};
+
+} // namespace
+
+TEST_F(VirtualLmodern, PrintsAsDvisvgmDoes)
+{
+    const fs::path examples = fs::path(QUILL_SOURCE_DIR) / "examples";
+    const IndependentFonts fonts{examples / "lmodern.map", lmodern_directory("tfm"), lmodern_directory("type1"),
+                                 lmodern_directory("enc"), fs::path(QUILL_BINARY_DIR) / "drive/c/tarvo/data/quill",
+                                 work.path};
+    for (int dpi : {300, 600}) {
+        SCOPED_TRACE(std::to_string(dpi) + " dpi");
+        // -e 0: every glyph on the pixel nearest its exact place, as in the
+        // other comparisons with dvisvgm.
+        ProgramRun run;
+        run.args = {"-q", "-P", "lmodern", "-D", std::to_string(dpi), "-e", "0", "-o", "doc.ps", "doc"};
+        run.directory = work.path;
+        run.env = {{"TEXCONFIG", examples.string() + ";"},
+                   {"TEXFONTS", lmodern_directory("tfm").string()},
+                   {"VFFONTS", work.path.string()},
+                   {"QUILLHEADERS", lmodern_directory("enc").string() + ";" + lmodern_directory("type1").string() + ";"}};
+        ProgramResult r = run_program(run);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::string ps = read_file(work.path / "doc.ps");
+        EXPECT_NE(ps.find("LMRoman10-Bold"), std::string::npos) << "the local fonts are resident";
+
+        PageImages theirs = render_dvi_independently(work.path / "doc.dvi", fonts, dpi);
+        ASSERT_TRUE(theirs.ok()) << theirs.log;
+        EXPECT_EQ(theirs.log.find("WARNING"), std::string::npos) << theirs.log;
+        PageImages ours = render_postscript(work.path / "doc.ps", dpi, theirs.width_bp, theirs.height_bp);
+        ASSERT_TRUE(ours.ok()) << ours.log;
+        ASSERT_EQ(ours.pages.size(), 1u);
+        ASSERT_EQ(theirs.pages.size(), 1u);
+        EXPECT_GT(theirs.pages[0].count(), 2000 * (dpi / 300) * (dpi / 300));
+        Agreement a = compare_renderings(ours.pages[0], theirs.pages[0], dpi);
+        EXPECT_GE(a.page_score(), min_page_score) << a.describe();
+        EXPECT_GE(a.worst_mark, min_mark_score) << a.describe();
+    }
+}
