@@ -197,6 +197,22 @@ TEST_F(VirtualFontPages, FirstLocalFontAtEveryPacket)
     }
 }
 
+// A character that the VF file does not define has no packet: setting it
+// ends the run before any output, in the prescan or (with -a) already in
+// the pre-scan.
+TEST_F(VirtualFontPages, CharactersWithoutPackets)
+{
+    write_vf("v", over_f_and_g({{'x', "a"}}));
+    const std::string dvi = document(DviWriter().fnt(1).set("xy").bytes());
+    Outcome o = convert(dvi);
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.err, "quill: ! a non-existent virtual character is being used; check vf/tfm files\n");
+    EXPECT_FALSE(std::filesystem::exists(files.dir.path / "doc.ps"));
+    o = convert(dvi, {"-a"});
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.err, "quill: ! a non-existent virtual char is being used; check vf/tfm files\n");
+}
+
 // Virtual fonts over virtual fonts: nine deep is the limit.
 TEST_F(VirtualFontPages, NineDeep)
 {
