@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -231,13 +230,19 @@ std::string page(bool expanded, bool snapped = true)
         d.fnt_def(page_virtual, "vsample", font_size)
             .fnt_def(page_small, "sample", font_size)
             .fnt_def(page_virtual_big, "vsample", 2 * font_size, font_size);
-    auto text = [&](const std::string& codes) {
-        for (char code : codes) {
-            if (expanded)
-                expand(d, find_char(chars, code), true);
-            else
-                d.fnt(page_virtual).set(code);
+    // One virtual character of vsample at 16 × scale pixels, set or put;
+    // expanded, its advance moved by shift pixels.
+    auto virtual_char = [&](char code, bool set = true, int scale = 1, int shift = 0) {
+        if (expanded) {
+            expand(d, find_char(chars, code), set, scale, shift);
+            return;
         }
+        d.fnt(scale == 1 ? page_virtual : page_virtual_big);
+        set ? d.set(code) : d.put(code);
+    };
+    auto text = [&](const std::string& codes, int scale = 1) {
+        for (char code : codes)
+            virtual_char(code, true, scale);
     };
     auto line = [&](int x, int y) { d.push().right(x * px).down(y * px); };
 
@@ -250,10 +255,7 @@ std::string page(bool expanded, bool snapped = true)
     // After w the page's own A follows the packet's end, one pixel short of
     // w's advance; after W the advance.
     line(40, 80);
-    if (expanded)
-        expand(d, find_char(chars, 'w'), true, 1, snapped ? -1 : 0);
-    else
-        text("w");
+    virtual_char('w', true, 1, snapped ? -1 : 0);
     d.fnt(page_small).set('A');
     text("W");
     d.fnt(page_small).set('B');
@@ -262,10 +264,7 @@ std::string page(bool expanded, bool snapped = true)
 
     // A virtual character put: the next one starts at the same place.
     line(40, 120);
-    if (expanded)
-        expand(d, find_char(chars, 'g'), false);
-    else
-        d.fnt(page_virtual).put('g');
+    virtual_char('g', false);
     text("hxx");
     d.right(12 * px);
     text("n");
@@ -273,27 +272,10 @@ std::string page(bool expanded, bool snapped = true)
 
     // Twice the size: the packets' amounts are twice as many pixels.
     line(40, 170);
-    for (char code : std::string("xqnW")) {
-        if (expanded)
-            expand(d, find_char(chars, code), true, 2);
-        else
-            d.fnt(page_virtual_big).set(code);
-    }
+    text("xqnW", 2);
     d.pop();
 
     return d.eop().postamble().bytes();
-}
-
-// The PostScript without the lines that hold the time and the command line
-// of the run.
-std::string without_run_lines(const std::string& ps)
-{
-    std::istringstream in(ps);
-    std::string line, kept;
-    while (std::getline(in, line))
-        if (line.rfind("%%CreationDate:", 0) != 0 && line.rfind("%QUILLCommandLine:", 0) != 0)
-            kept += line + "\n";
-    return kept;
 }
 
 class VirtualFontDocument : public ::testing::Test {

@@ -80,3 +80,7 @@ struct DocumentFiles {
     // path.
     ProgramResult convert(const std::vector<std::string>& args) const;
 };
+
+// The PostScript without the lines that hold the time and the command line
+// of the run, which differ from run to run.
+std::string without_run_lines(const std::string& ps);

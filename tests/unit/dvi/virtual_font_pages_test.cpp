@@ -13,6 +13,7 @@
 #include "support/document_pages.h"
 #include "support/dvi_writer.h"
 #include "support/in_process.h"
+#include "support/run_results.h"
 #include "support/scoped.h"
 #include "support/tfm_writer.h"
 #include "support/vf_writer.h"
@@ -20,14 +21,6 @@
 namespace {
 
 constexpr int32_t pt = 65536;
-
-std::vector<PkChar> letters()
-{
-    std::vector<PkChar> chars;
-    for (int code = 'a'; code <= 'z'; ++code)
-        chars.push_back({.code = code, .glyph = Glyph(8, 10, true), .voff = 10, .dx = 9});
-    return chars;
-}
 
 // A virtual font over f (first, numbered 9) and g (numbered 5), both at the
 // virtual font's size, with these packets, each 0.5 wide.
@@ -48,15 +41,6 @@ std::string document(const std::string& body, const std::string& virtual_name = 
     return dvi.postamble().bytes();
 }
 
-std::string codes_of(const SectionFont& f)
-{
-    std::string codes;
-    for (int c = 0; c < 256; ++c)
-        if (f.codes.contains(c))
-            codes += static_cast<char>(c);
-    return codes;
-}
-
 // "name:codes" of every font of every section.
 std::string section_fonts()
 {
@@ -73,23 +57,6 @@ int descriptors_named(const char* name)
     for (const FontDesc* f = font_tables.font_list; f; f = f->next)
         n += std::string(f->name) == name;
     return n;
-}
-
-FontDesc* font_named(const char* name)
-{
-    for (FontDesc* f = font_tables.font_list; f; f = f->next)
-        if (std::string(f->name) == name)
-            return f;
-    return nullptr;
-}
-
-std::string stored(const FontDesc& f)
-{
-    std::string codes;
-    for (int c = 0; c < 256; ++c)
-        if (f.chars[c].packet)
-            codes += static_cast<char>(c);
-    return codes;
 }
 
 class VirtualFontPages : public QuillTest {
@@ -122,20 +89,9 @@ protected:
         return o;
     }
 
-    // The run ends normally or with one fatal message, and its output ends
-    // as every finished output does.
     void expect_clean_end(const Outcome& o, const std::string& label) const
     {
-        ASSERT_TRUE(o.exit_code == 0 || o.exit_code == 1) << label;
-        if (o.exit_code == 1) {
-            size_t last = o.err.rfind("quill: ", o.err.size() - 2);
-            ASSERT_NE(last, std::string::npos) << label << o.err;
-            EXPECT_EQ(o.err.substr(last, 8), "quill: !") << label << o.err;
-        }
-        if (std::filesystem::exists(files.dir.path / "doc.ps")) {
-            std::string ps = read_file(files.dir.path / "doc.ps");
-            EXPECT_EQ(ps.substr(ps.size() - 6), "%%EOF\n") << label;
-        }
+        ::expect_clean_end(o, files.dir.path / "doc.ps", label);
     }
 
     std::string stdout_text;
