@@ -12,6 +12,7 @@
 #include "dvifile/dvi_input.h"
 #include "dvifile/dvi_opcodes.h"
 #include "dvifile/preamble.h"
+#include "fonts/virtual_font.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ void pre_use_font(FontDesc& font)
     resident_font(font);
     if (font.load_state != load_defined)
         return;
-    // Virtual fonts are tried here, before the font is taken for a bitmap
-    // font, once they can be read.
+    if (load_virtual_font(font))   // virtual fonts: before bitmap fonts
+        return;
     for (CharDesc& c : font.chars)
         c.flags = 0;
     font.load_state = load_pre_scanned;

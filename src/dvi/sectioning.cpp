@@ -18,6 +18,7 @@
 #include "fonts/glyph_repack.h"
 #include "fonts/pk_font.h"
 #include "output/document.h"
+#include "fonts/virtual_font.h"
 
 Sectioning sectioning;
 
@@ -44,8 +45,8 @@ void load_on_first_use(FontDesc& font)
     resident_font(font);
     if (font.resident)
         return;
-    // Virtual fonts are tried here, before the PK file, once they can be
-    // read.
+    if (load_virtual_font(font))   // virtual fonts: before the PK file
+        return;
     load_font(font);
 }
 

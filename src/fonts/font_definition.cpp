@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "base/diagnostics.h"
 #include "base/memory.h"
@@ -12,13 +14,22 @@
 
 namespace {
 
-// Copies n DVI bytes into the pool behind a terminating zero.
-char* read_pool_text(int n)
+// Copies a text into the pool behind a terminating zero.
+char* pool_text(std::string_view text)
 {
-    char* text = string_pool.next_string;
-    for (int i = 0; i < n; ++i)
-        *string_pool.next_string++ = static_cast<char>(dvi_byte());
-    *string_pool.next_string++ = '\0';
+    char* copy = string_pool.next_string;
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    string_pool.next_string += text.size() + 1;
+    return copy;
+}
+
+// n DVI bytes.
+std::string dvi_text(int n)
+{
+    std::string text(static_cast<size_t>(n), '\0');
+    for (char& c : text)
+        c = static_cast<char>(dvi_byte());
     return text;
 }
 
@@ -97,23 +108,32 @@ void define_font(int number_bytes)
     int32_t design_size = dvi_signed_quad();
     int area_length = dvi_byte();
     int name_length = dvi_byte();
-    // The two texts go straight into the current pool block, which is not
-    // extended for them.
-    if (area_length + name_length > string_pool.limit - string_pool.next_string)
-        report_error("! out of string space");
-    const char* area = read_pool_text(area_length);
-    char* name = read_pool_text(name_length);
-
-    FontDesc* font = match_font(name, area, scaled_size, nullptr);
-    if (font) {
-        string_pool.next_string = name;   // the name is already in the pool
-        font->checksum = checksum;
-    } else {
-        font = new_font_desc(checksum, scaled_size, design_size, name, area);
-        font->next = font_tables.font_list;
-        font_tables.font_list = font;
-    }
+    const std::string area = dvi_text(area_length);
+    const std::string name = dvi_text(name_length);
+    FontDesc* font = font_of_definition(checksum, scaled_size, design_size, area, name);
     entry->font = font;
     if (number >= 0 && number <= 255)
         font_tables.fast_fonts[number] = font;
+}
+
+FontDesc* font_of_definition(int32_t checksum, int32_t scaled_size, int32_t design_size, std::string_view area,
+                             std::string_view name)
+{
+    // The two texts go straight into the current pool block, which is not
+    // extended for them.
+    if (static_cast<long>(area.size() + name.size()) > string_pool.limit - string_pool.next_string)
+        report_error("! out of string space");
+    const char* pooled_area = pool_text(area);
+    char* pooled_name = pool_text(name);
+
+    FontDesc* font = match_font(pooled_name, pooled_area, scaled_size, nullptr);
+    if (font) {
+        string_pool.next_string = pooled_name;   // the name is already in the pool
+        font->checksum = checksum;
+        return font;
+    }
+    font = new_font_desc(checksum, scaled_size, design_size, pooled_name, pooled_area);
+    font->next = font_tables.font_list;
+    font_tables.font_list = font;
+    return font;
 }

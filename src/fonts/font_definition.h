@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "fonts/font_desc.h"
 
@@ -10,6 +11,16 @@
 // defined before is ignored; otherwise the number is bound to a matching or
 // new descriptor in dvi_fonts (and fast_fonts for 0..255).
 void define_font(int number_bytes);
+
+// The descriptor a definition (of the DVI file or of a virtual font) binds
+// its number to. The area and name (at most 255 bytes each) are copied into
+// the current string-pool block, each followed by a zero; the block is not
+// extended for them ("! out of string space" when they pass its limit). A
+// descriptor that match_font finds is reused and takes the checksum (the
+// name's copy goes back to the pool); otherwise a new one is put at the head
+// of font_list.
+FontDesc* font_of_definition(int32_t checksum, int32_t scaled_size, int32_t design_size, std::string_view area,
+                             std::string_view name);
 
 // A new descriptor, not yet linked into font_list.
 FontDesc* new_font_desc(int32_t checksum, int32_t scaled_size, int32_t design_size,

@@ -10,15 +10,21 @@
 
 RasterPool raster_pool;
 
-unsigned char* take_raster(long n)
+namespace {
+
+// A request that what is left of the current chunk cannot serve.
+void trace_request(long n)
+{
+    if (debugging(debug_memory))
+        std::fprintf(stderr, "Allocating new raster memory (%ld req, %ld left)\n", n, raster_pool.left);
+}
+
+// The next n bytes of the current chunk, after starting a new chunk when
+// fewer are left.
+unsigned char* from_chunk(long n)
 {
     RasterPool& pool = raster_pool;
-    if (pool.left < n || (n > raster_own_storage_limit && settings.compress_fonts)) {
-        if (debugging(debug_memory))
-            std::fprintf(stderr, "Allocating new raster memory (%ld req, %ld left)\n", n, pool.left);
-        // A large packet gets its own block and the current chunk stays.
-        if (n > raster_own_storage_limit)
-            return static_cast<unsigned char*>(allocate(n));
+    if (pool.left < n) {
         pool.next = static_cast<unsigned char*>(allocate(raster_chunk_size));
         pool.left = raster_chunk_size;
     }
@@ -26,6 +32,39 @@ unsigned char* take_raster(long n)
     pool.next += n;
     pool.left -= n;
     return bytes;
+}
+
+} // namespace
+
+unsigned char* take_raster(long n)
+{
+    RasterPool& pool = raster_pool;
+    if (pool.left < n || (n > raster_own_storage_limit && settings.compress_fonts)) {
+        trace_request(n);
+        // A large packet gets its own block and the current chunk stays.
+        if (n > raster_own_storage_limit)
+            return static_cast<unsigned char*>(allocate(n));
+    }
+    return from_chunk(n);
+}
+
+unsigned char* take_vf_raster(long n)
+{
+    RasterPool& pool = raster_pool;
+    if (pool.left < n) {
+        trace_request(n);
+        if (n > raster_own_storage_limit) {
+            pool.left = 0;
+            if (n <= allocation_limit)
+                return static_cast<unsigned char*>(allocate(n));
+            unsigned char* bytes = new (std::nothrow) unsigned char[static_cast<size_t>(n)];
+            if (!bytes)
+                report_error("! no memory");
+            pool.large_packets.emplace_back(bytes);
+            return bytes;
+        }
+    }
+    return from_chunk(n);
 }
 
 unsigned char* scratch_raster(long need)

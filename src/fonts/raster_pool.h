@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 constexpr long raster_chunk_size = 8192;
 // With -Z every packet longer than this has storage of its own, so that
@@ -17,6 +18,8 @@ struct RasterPool {
     long left = 0;                   // bytes left in the current chunk
     std::unique_ptr<unsigned char[]> scratch;
     long scratch_size = 0;
+    // Virtual-character packets beyond the memory allocator's limit.
+    std::vector<std::unique_ptr<unsigned char[]>> large_packets;
 };
 
 extern RasterPool raster_pool;
@@ -26,6 +29,14 @@ extern RasterPool raster_pool;
 // when n is over 240; a request that fits a chunk but not what is left of
 // it starts a new chunk.
 unsigned char* take_raster(long n);
+
+// n bytes (n >= 1) for a virtual character's packet: the next bytes of the
+// current chunk when it has n left; otherwise a new chunk for n up to 240,
+// and for more, storage of its own, which also gives up the rest of the
+// current chunk. That storage is not bound by the memory allocator's
+// limit, so that every packet a VF file can hold (up to 65535 bytes with
+// its length) is stored.
+unsigned char* take_vf_raster(long n);
 
 // The scratch raster with its first need bytes cleared. It holds at least
 // 8192 bytes and grows to 1.25 times a larger need; the memory allocator's

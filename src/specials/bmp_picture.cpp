@@ -12,7 +12,7 @@
 #include "base/diagnostics.h"
 #include "specials/picture_input.h"
 #include "specials/picture_output.h"
-#include "specials/specials.h"
+#include "specials/special_kit.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "output/primitives.h"
 #include "specials/picture_output.h"
 #include "specials/pictures.h"
-#include "specials/specials.h"
+#include "specials/special_kit.h"
 
 KyState ky;
 

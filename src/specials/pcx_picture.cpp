@@ -8,7 +8,7 @@
 
 #include "specials/picture_input.h"
 #include "specials/picture_output.h"
-#include "specials/specials.h"
+#include "specials/special_kit.h"
 
 namespace {
 

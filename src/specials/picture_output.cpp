@@ -7,7 +7,7 @@
 #include "base/diagnostics.h"
 #include "base/settings.h"
 #include "output/primitives.h"
-#include "specials/specials.h"
+#include "specials/special_kit.h"
 
 namespace {
 

@@ -17,7 +17,6 @@ struct SpecialState {
     int16_t warnings_left = 50;                 // Warning specials still shown
     bool special_header_needed = false;         // the output needs "special.pro"
     bool color_header_needed = false;           // the output needs "color.pro"
-    // ky: specials, which this program cannot draw yet, are reported once.
 };
 
 extern SpecialState specials;

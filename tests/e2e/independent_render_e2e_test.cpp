@@ -25,10 +25,11 @@ namespace {
 
 const fs::path examples = fs::path(QUILL_SOURCE_DIR) / "examples";
 
-// A pixel of ink counts as placed alike when the other image has ink within
-// two pixels. Each page must agree this way for 97 percent of its ink in
-// both directions, and every mark (glyph, rule, dash or dot) of either
-// image big enough to judge for 90 percent of its own ink.
+// The agreement asked for (compare_renderings): a pixel of ink counts as
+// placed alike when the other image has ink within two pixels; each page
+// must agree this way for 97 percent of its ink in both directions, and
+// every mark (glyph, rule, dash or dot) of either image big enough to judge
+// for 90 percent of its own ink.
 //
 // Measured on the two pages of tour.dvi, drawn by Ghostscript from
 // dvisvgm's own SVG pages against rsvg-convert's images of them, at 300
@@ -38,14 +39,6 @@ const fs::path examples = fs::path(QUILL_SOURCE_DIR) / "examples";
 // falls to between 0.80 and 0.87, and one glyph moved by 1/60 inch to 0.81
 // or less. With a tolerance of one pixel a one-pixel move would already
 // fail: the two rasterisers' edges differ by about a pixel.
-constexpr int tolerance = 2;
-constexpr double min_page_score = 0.97;
-constexpr double min_mark_score = 0.90;
-
-Agreement compare(const InkMask& ours, const InkMask& theirs, int dpi)
-{
-    return compare_pages(ours, theirs, tolerance, (dpi / 100) * (dpi / 100));
-}
 
 IndependentFonts lmodern_fonts()
 {
@@ -172,7 +165,7 @@ TEST(IndependentRenderer, GhostscriptDrawingTheSamePagesAgrees)
             InkMask& page = ours.pages[0];
             const InkMask& their_page = theirs.pages[n];
 
-            Agreement same = compare(page, their_page, dpi);
+            Agreement same = compare_renderings(page, their_page, dpi);
             EXPECT_GE(same.page_score(), 0.99) << same.describe();
             EXPECT_GE(same.worst_mark, min_mark_score) << same.describe();
 
@@ -180,7 +173,7 @@ TEST(IndependentRenderer, GhostscriptDrawingTheSamePagesAgrees)
             for (int dx : {1, 2}) {
                 InkMask moved = page;
                 move_ink(moved, 0, 0, moved.width - dx, moved.height, dx);
-                Agreement a = compare(moved, their_page, dpi);
+                Agreement a = compare_renderings(moved, their_page, dpi);
                 bool passes = a.page_score() >= min_page_score && a.worst_mark >= min_mark_score;
                 EXPECT_EQ(passes, dx == 1) << "moved by " << dx << ": " << a.describe();
             }
@@ -189,7 +182,7 @@ TEST(IndependentRenderer, GhostscriptDrawingTheSamePagesAgrees)
             // change, the glyph fails.
             InkMask one_glyph = page;
             move_first_glyph(one_glyph, dpi / 60);
-            Agreement moved = compare(one_glyph, their_page, dpi);
+            Agreement moved = compare_renderings(one_glyph, their_page, dpi);
             EXPECT_GE(moved.page_score(), min_page_score) << moved.describe();
             EXPECT_LT(moved.worst_mark, min_mark_score) << moved.describe();
         }
@@ -230,7 +223,7 @@ TEST(IndependentRenderer, QuillPrintsTheExamplesAsDvisvgmDoes)
             for (size_t n = 0; n < ours.pages.size(); ++n) {
                 SCOPED_TRACE("page " + std::to_string(n + 1));
                 keep_difference(keep, n, ours.pages[n], theirs.pages[n]);
-                Agreement a = compare(ours.pages[n], theirs.pages[n], dpi);
+                Agreement a = compare_renderings(ours.pages[n], theirs.pages[n], dpi);
                 EXPECT_GE(a.page_score(), min_page_score) << a.describe();
                 EXPECT_GE(a.worst_mark, min_mark_score) << a.describe();
             }

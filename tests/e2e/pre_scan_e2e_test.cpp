@@ -3,7 +3,6 @@
 // selection, and the preamble comment is shown once.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,18 +25,6 @@ std::string document()
     dvi.bop(3).fnt(0).down(40 * pt).set("DE").special("color pop").right(10 * pt).set_rule(5 * pt, 5 * pt).eop();
     dvi.bop(4).fnt(0).down(50 * pt).set("F").eop();
     return dvi.postamble().bytes();
-}
-
-// The PostScript without the lines that hold the time and the command line
-// of the run.
-std::string without_run_lines(const std::string& ps)
-{
-    std::istringstream in(ps);
-    std::string line, kept;
-    while (std::getline(in, line))
-        if (line.rfind("%%CreationDate:", 0) != 0 && line.rfind("%QUILLCommandLine:", 0) != 0)
-            kept += line + "\n";
-    return kept;
 }
 
 class PreScanRun : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "support/document_pages.h"
 
 #include <cmath>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -126,5 +127,16 @@ ProgramResult DocumentFiles::convert(const std::vector<std::string>& args) const
     return run_program({.args = args,
                         .directory = dir.path,
                         .env = {{"TEXPKS", dir.path.string()}, {"TEXFONTS", dir.path.string()},
+                                {"VFFONTS", dir.path.string()},
                                 {"TEXCONFIG", dir.path.string()}, {"HOME", dir.path.string()}, {"PRINTER", ""}}});
+}
+
+std::string without_run_lines(const std::string& ps)
+{
+    std::istringstream in(ps);
+    std::string line, kept;
+    while (std::getline(in, line))
+        if (line.rfind("%%CreationDate:", 0) != 0 && line.rfind("%QUILLCommandLine:", 0) != 0)
+            kept += line + "\n";
+    return kept;
 }

@@ -76,6 +76,11 @@ struct DocumentFiles {
     TempDir dir;
     // "<name>.<dpi>pk".
     void write_font(const std::string& name, int dpi, const std::vector<PkChar>& chars) const;
-    // Runs quill in the directory, with the directory as PK and TFM path.
+    // Runs quill in the directory, with the directory as PK, TFM and VF
+    // path.
     ProgramResult convert(const std::vector<std::string>& args) const;
 };
+
+// The PostScript without the lines that hold the time and the command line
+// of the run, which differ from run to run.
+std::string without_run_lines(const std::string& ps);

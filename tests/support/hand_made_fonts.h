@@ -1,6 +1,6 @@
 // Fonts made by hand in the font list, for scans that meet virtual fonts
-// before virtual fonts can be read from files: a document's definition of
-// the same name and size (10pt) reuses the descriptor.
+// without reading VF files: a document's definition of the same name and
+// size (10pt) reuses the descriptor.
 //
 //   HandMadeFonts fonts;
 //   FontDesc* f = fonts.font("f");

@@ -195,10 +195,15 @@ PageImages render_dvi_independently(const fs::path& dvi, const IndependentFonts&
     images.exit_code = 0;
     TempDir temporary;
     const fs::path work = keep.empty() ? temporary.path : fs::absolute(keep);
-    const std::map<std::string, std::string> env = {{"TFMFONTS", fonts.tfm_dir.string()},
-                                                    {"T1FONTS", fonts.type1_dir.string()},
-                                                    {"ENCFONTS", fonts.enc_dir.string()},
-                                                    {"TEXPSHEADERS", fonts.prologue_dir.string()}};
+    std::map<std::string, std::string> env = {{"TFMFONTS", fonts.tfm_dir.string()},
+                                              {"T1FONTS", fonts.type1_dir.string()},
+                                              {"ENCFONTS", fonts.enc_dir.string()},
+                                              {"TEXPSHEADERS", fonts.prologue_dir.string()}};
+    if (!fonts.vf_dir.empty()) {
+        const std::string vf_dir = fs::absolute(fonts.vf_dir).string();
+        env["VFFONTS"] = vf_dir;
+        env["TFMFONTS"] = vf_dir + ":" + env["TFMFONTS"];
+    }
     note(images, "dvisvgm",
          run_tool("dvisvgm",
                   {"--bbox=papersize", "--no-fonts", "--no-mktexmf", "--page=1-", "--fontmap=" + fonts.map.string(),
@@ -266,6 +271,11 @@ Agreement compare_pages(const InkMask& ours_page, const InkMask& theirs_page, in
     judge_marks(ours, near_theirs, min_mark_ink, a);
     judge_marks(theirs, near_ours, min_mark_ink, a);
     return a;
+}
+
+Agreement compare_renderings(const InkMask& ours, const InkMask& theirs, int dpi)
+{
+    return compare_pages(ours, theirs, agreement_tolerance, static_cast<long>(dpi / 100) * (dpi / 100));
 }
 
 std::string Agreement::describe() const

@@ -38,7 +38,7 @@ struct PageImages {
 };
 
 // Where dvisvgm finds the fonts of a document: a map file and the
-// directories of TFM, Type 1 and encoding files. Figure specials run
+// directories of TFM, Type 1, encoding and VF files. Figure specials run
 // through the figure procedures of a prologue directory.
 struct IndependentFonts {
     std::filesystem::path map;
@@ -46,6 +46,9 @@ struct IndependentFonts {
     std::filesystem::path type1_dir;
     std::filesystem::path enc_dir;
     std::filesystem::path prologue_dir;
+    // Virtual fonts and their TFM files (searched before tfm_dir); empty:
+    // none.
+    std::filesystem::path vf_dir = {};
 };
 
 // Every page of the DVI file, on the paper its papersize special names.
@@ -77,6 +80,19 @@ struct Agreement {
 // Marks of fewer than min_mark_ink pixels are too small to judge on their
 // own and count only in the page's totals.
 Agreement compare_pages(const InkMask& ours, const InkMask& theirs, int tolerance, long min_mark_ink);
+
+// The agreement asked of quill's page against the independent renderer's: a
+// pixel of ink counts as placed alike when the other image has ink within
+// two pixels; each page must agree this way for 97 percent of its ink in
+// both directions, and every mark of either image big enough to judge
+// ((dpi / 100)^2 pixels) for 90 percent of its own ink. The thresholds are
+// measured in tests/e2e/independent_render_e2e_test.cpp.
+constexpr int agreement_tolerance = 2;
+constexpr double min_page_score = 0.97;
+constexpr double min_mark_score = 0.90;
+
+// compare_pages with that tolerance and mark size.
+Agreement compare_renderings(const InkMask& ours, const InkMask& theirs, int dpi);
 
 // A picture of the two images for a person: black where both have ink,
 // red where only ours has, blue where only theirs has (a PPM file).

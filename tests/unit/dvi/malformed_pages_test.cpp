@@ -9,6 +9,7 @@
 #include "support/document_pages.h"
 #include "support/dvi_writer.h"
 #include "support/in_process.h"
+#include "support/run_results.h"
 #include "support/scoped.h"
 
 namespace {
@@ -63,16 +64,7 @@ protected:
         ::testing::internal::CaptureStdout();
         Outcome o = run_words(words);
         ::testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(o.exit_code == 0 || o.exit_code == 1) << label;
-        if (o.exit_code == 1) {
-            size_t last = o.err.rfind("quill: ", o.err.size() - 2);
-            ASSERT_NE(last, std::string::npos) << label << o.err;
-            EXPECT_EQ(o.err.substr(last, 8), "quill: !") << label << o.err;
-        }
-        if (std::filesystem::exists(files.dir.path / "doc.ps")) {
-            std::string ps = read_file(files.dir.path / "doc.ps");
-            EXPECT_EQ(ps.substr(ps.size() - 6), "%%EOF\n") << label;
-        }
+        ::expect_clean_end(o, files.dir.path / "doc.ps", label);
     }
 };
 

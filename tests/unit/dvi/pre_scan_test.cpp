@@ -22,19 +22,12 @@
 #include "support/dvi_writer.h"
 #include "support/hand_made_fonts.h"
 #include "support/in_process.h"
+#include "support/run_results.h"
 #include "support/tfm_writer.h"
 
 namespace {
 
 constexpr int32_t pt = 65536;
-
-std::vector<PkChar> letters()
-{
-    std::vector<PkChar> chars;
-    for (int code = 'a'; code <= 'z'; ++code)
-        chars.push_back({.code = code, .glyph = Glyph(8, 10, true), .voff = 10, .dx = 9});
-    return chars;
-}
 
 // Pages numbered by \count0 as given, the fonts 0 "f" and 1 "g" defined on
 // the first; each page holds its own commands.
@@ -54,33 +47,6 @@ DviWriter dvi_document(const std::vector<int>& counts, const std::vector<std::st
 std::string text(int font, const std::string& letters)
 {
     return DviWriter().fnt(font).set(letters).bytes();
-}
-
-// The codes of a font that carry a mark, or a stored glyph.
-std::string marked(const FontDesc& f)
-{
-    std::string codes;
-    for (int c = 0; c < 256; ++c)
-        if (f.chars[c].flags & char_exists)
-            codes += static_cast<char>(c);
-    return codes;
-}
-
-std::string stored(const FontDesc& f)
-{
-    std::string codes;
-    for (int c = 0; c < 256; ++c)
-        if (f.chars[c].packet)
-            codes += static_cast<char>(c);
-    return codes;
-}
-
-FontDesc* font_named(const char* name)
-{
-    for (FontDesc* f = font_tables.font_list; f; f = f->next)
-        if (std::string(f->name) == name)
-            return f;
-    return nullptr;
 }
 
 class PreScan : public QuillTest {

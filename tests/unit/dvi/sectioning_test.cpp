@@ -24,6 +24,7 @@
 #include "support/dvi_writer.h"
 #include "support/hand_made_fonts.h"
 #include "support/in_process.h"
+#include "support/run_results.h"
 #include "support/tfm_writer.h"
 
 namespace {
@@ -41,16 +42,6 @@ std::vector<PkChar> costly_characters()
     for (int code = 'A'; code <= 'Z'; ++code)
         chars.push_back({.code = code, .glyph = Glyph(80, 100, true), .voff = 100, .dx = 81});
     return chars;
-}
-
-// The characters of a section's font entry, as text.
-std::string codes_of(const SectionFont& f)
-{
-    std::string codes;
-    for (int c = 0; c < 256; ++c)
-        if (f.codes.contains(c))
-            codes += static_cast<char>(c);
-    return codes;
 }
 
 struct SectionView {
