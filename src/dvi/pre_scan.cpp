@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "config/resident_fonts.h"
 #include "driver/diagnostics.h"
 #include "driver/settings.h"
 #include "dvi/dvi_input.h"
@@ -12,6 +11,7 @@
 #include "dvi/page_walk.h"
 #include "dvi/preamble.h"
 #include "dvi/virtual_chars.h"
+#include "fonts/font_loading.h"
 
 namespace {
 
@@ -39,18 +39,7 @@ const PageScanner pre_scanner = {
 void pre_use_font(FontDesc& font)
 {
     virtual_chars.cur_font = &font;
-    if (font.load_state != load_defined)
-        return;
-    // A resident font is loaded now, also one whose TFM file lists no
-    // character (resident_font answers 0 for it, but it is resident).
-    resident_font(font);
-    if (font.load_state != load_defined)
-        return;
-    // Virtual fonts are tried here, before the font is taken for a bitmap
-    // font, once they can be read.
-    for (CharDesc& c : font.chars)
-        c.flags = 0;
-    font.load_state = load_pre_scanned;
+    load_font_for_use(font, BitmapFonts::collect_marks);
 }
 
 void pre_scan_page()

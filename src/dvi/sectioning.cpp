@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstdio>
 
-#include "config/resident_fonts.h"
 #include "driver/diagnostics.h"
 #include "driver/memory.h"
 #include "driver/run.h"
@@ -16,7 +15,7 @@
 #include "dvi/preamble.h"
 #include "dvi/virtual_chars.h"
 #include "fonts/font_costs.h"
-#include "fonts/pk_font.h"
+#include "fonts/font_loading.h"
 
 Sectioning sectioning;
 
@@ -32,20 +31,6 @@ void charge(long cost)
 int fits()
 {
     return sectioning.font_memory_left > sectioning.page_cost || sectioning.pages_in_section == 0;
-}
-
-void load_on_first_use(FontDesc& font)
-{
-    if (font.load_state != load_defined && font.load_state != load_pre_scanned)
-        return;
-    // A resident font whose TFM file lists no character is resident all
-    // the same, though resident_font answers 0 for it.
-    resident_font(font);
-    if (font.resident)
-        return;
-    // Virtual fonts are tried here, before the PK file, once they can be
-    // read.
-    load_font(font);
 }
 
 // A character of a font that is not virtual.
@@ -146,7 +131,7 @@ void record_section(long start, long memory_used)
 int use_font(FontDesc& font)
 {
     virtual_chars.cur_font = &font;
-    load_on_first_use(font);
+    load_font_for_use(font, BitmapFonts::load);
     if (font.ps_font_number != 0)
         return 1;
     charge(font_memory_cost(font));
