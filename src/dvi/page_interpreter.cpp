@@ -1,18 +1,14 @@
 #include "dvi/page_interpreter.h"
 
-#include <array>
-
 #include "driver/diagnostics.h"
 #include "driver/settings.h"
 #include "dvi/dvi_input.h"
 #include "dvi/dvi_opcodes.h"
+#include "dvi/page_sink.h"
 #include "dvi/virtual_chars.h"
 #include "fonts/font_desc.h"
 #include "fonts/scaling.h"
-#include "output/document.h"
 #include "output/primitives.h"
-#include "specials/color.h"
-#include "specials/specials.h"
 
 namespace {
 
@@ -22,6 +18,7 @@ struct SavedPosition {
 };
 
 struct PageState {
+    PageSink sink;           // where characters, rules and specials go
     int32_t dvi_h, dvi_v;
     int32_t w, x, y, z;
     int32_t thin_limit;      // horizontal movements from here on are large
@@ -185,13 +182,11 @@ void character(int code, bool set)
     if (!font)
         report_error("! Bad DVI file: no font selected");
     const CharDesc& c = font->chars[code];
-    if (c.flags & char_exists) {
-        if (font->load_state == load_virtual) {
-            start_virtual_char(c, set);
-            return;
-        }
-        draw_char(*font, c, static_cast<unsigned char>(code));
+    if ((c.flags & char_exists) && font->load_state == load_virtual) {
+        start_virtual_char(c, set);
+        return;
     }
+    page.sink.character(page.sink.context, *font, c, code, {page.dvi_h, page.dvi_v});
     if (set)
         advance(c.tfm_width, c.pixel_width);
     else
@@ -209,65 +204,17 @@ void rule(bool set)
     if (drawn) {
         height = packet_amount(height);
         pixel_width = clamp_to_int32(width * page.conv + 0.9999999);
-        draw_rule(pixel_width, clamp_to_int32(height * page.v_conv + 0.9999999));
+        int32_t pixel_height = clamp_to_int32(height * page.v_conv + 0.9999999);
+        page.sink.rule(page.sink.context, {{page.dvi_h, page.dvi_v}, height, width, pixel_height, pixel_width});
     }
     if (set)
         advance(width, pixel_width);
 }
 
-// What the command loop does with each command byte above the characters.
-enum class Act : unsigned char {
-    synch, set1, put1, set_rule, put_rule, nop, eop, push, pop,
-    right, w0, w, x0, x, down, y0, y, z0, z, fnt_num, fnt, xxx, fnt_def,
-};
-
-struct Step {
-    Act act;
-    unsigned char bytes;
-};
-
-constexpr std::array<Step, 256> build_steps()
+void start_page(const PageSink& sink)
 {
-    std::array<Step, 256> steps{};
-    for (auto& s : steps)
-        s = {Act::synch, 0};
-    steps[op_set1] = {Act::set1, 1};
-    steps[op_put1] = {Act::put1, 1};
-    steps[op_set_rule] = {Act::set_rule, 8};
-    steps[op_put_rule] = {Act::put_rule, 8};
-    steps[op_nop] = {Act::nop, 0};
-    steps[op_eop] = {Act::eop, 0};
-    steps[op_push] = {Act::push, 0};
-    steps[op_pop] = {Act::pop, 0};
-    steps[op_w0] = {Act::w0, 0};
-    steps[op_x0] = {Act::x0, 0};
-    steps[op_y0] = {Act::y0, 0};
-    steps[op_z0] = {Act::z0, 0};
-    for (int k = 0; k < 4; ++k) {
-        auto bytes = static_cast<unsigned char>(k + 1);
-        steps[op_right1 + k] = {Act::right, bytes};
-        steps[op_w1 + k] = {Act::w, bytes};
-        steps[op_x1 + k] = {Act::x, bytes};
-        steps[op_down1 + k] = {Act::down, bytes};
-        steps[op_y1 + k] = {Act::y, bytes};
-        steps[op_z1 + k] = {Act::z, bytes};
-        steps[op_fnt1 + k] = {Act::fnt, bytes};
-        steps[op_xxx1 + k] = {Act::xxx, bytes};
-        steps[op_fnt_def1 + k] = {Act::fnt_def, bytes};
-    }
-    for (int c = op_fnt_num_0; c < op_fnt1; ++c)
-        steps[c] = {Act::fnt_num, 0};
-    return steps;
-}
-
-constexpr std::array<Step, 256> steps = build_steps();
-
-void start_page()
-{
-    // The points of the point-and-line specials belong to one page; they
-    // are forgotten here once those specials exist.
-    page_begin();
-    bop_color(true);
+    page.sink = sink;
+    sink.begin_page(sink.context);
     const DviInput& in = dvi_input;
     page.conv = in.conv;
     page.v_conv = in.v_conv;
@@ -303,90 +250,97 @@ int32_t page_v_small_limit()
 
 void interpret_page()
 {
-    start_page();
+    interpret_page_to(output_sink);
+}
+
+void interpret_page_to(const PageSink& sink)
+{
+    start_page(sink);
     for (;;) {
         int c = dvi_byte();
         if (c < op_set1) {
             character(c, true);
             continue;
         }
-        const Step step = steps[c];
-        switch (step.act) {
-        case Act::set1:
+        const DviCommand& command = dvi_commands[c];
+        switch (command.kind) {
+        case DviKind::set_char:
+            character(c, true);
+            break;
+        case DviKind::set:
             character(dvi_byte(), true);
             break;
-        case Act::put1:
+        case DviKind::put:
             character(dvi_byte(), false);
             break;
-        case Act::set_rule:
+        case DviKind::set_rule:
             rule(true);
             break;
-        case Act::put_rule:
+        case DviKind::put_rule:
             rule(false);
             break;
-        case Act::nop:
+        case DviKind::nop:
             break;
-        case Act::eop:
+        case DviKind::eop:
             if (virtual_chars.depth) {
                 end_virtual_char();
                 break;
             }
-            page_end();
+            page.sink.end_page(page.sink.context);
             return;
-        case Act::push:
+        case DviKind::push:
             push_position(positions.cur_h, page.dvi_h);
             break;
-        case Act::pop:
+        case DviKind::pop:
             pop_position();
             break;
-        case Act::right:
-            move_right(dvi_signed_value(step.bytes));
+        case DviKind::right:
+            move_right(dvi_parameter(command));
             break;
-        case Act::w:
-            page.w = dvi_signed_value(step.bytes);
+        case DviKind::w:
+            page.w = dvi_parameter(command);
             [[fallthrough]];
-        case Act::w0:
+        case DviKind::w0:
             move_right(page.w);
             break;
-        case Act::x:
-            page.x = dvi_signed_value(step.bytes);
+        case DviKind::x:
+            page.x = dvi_parameter(command);
             [[fallthrough]];
-        case Act::x0:
+        case DviKind::x0:
             move_right(page.x);
             break;
-        case Act::down:
-            move_down(dvi_signed_value(step.bytes));
+        case DviKind::down:
+            move_down(dvi_parameter(command));
             break;
-        case Act::y:
-            page.y = dvi_signed_value(step.bytes);
+        case DviKind::y:
+            page.y = dvi_parameter(command);
             [[fallthrough]];
-        case Act::y0:
+        case DviKind::y0:
             move_down(page.y);
             break;
-        case Act::z:
-            page.z = dvi_signed_value(step.bytes);
+        case DviKind::z:
+            page.z = dvi_parameter(command);
             [[fallthrough]];
-        case Act::z0:
+        case DviKind::z0:
             move_down(page.z);
             break;
-        case Act::fnt_num:
+        case DviKind::fnt_num:
             select_font(c - op_fnt_num_0);
             break;
-        case Act::fnt:
-            select_font(dvi_length(step.bytes));
+        case DviKind::fnt:
+            select_font(dvi_parameter(command));
             break;
-        case Act::xxx:
-            // The specials draw at the wanted position, which is current.
-            dospecial(dvi_length(step.bytes));
+        case DviKind::xxx:
+            page.sink.special(page.sink.context, dvi_parameter(command));
             break;
-        case Act::fnt_def: {
+        case DviKind::fnt_def: {
             // Defined by the prescan already: number, checksum, sizes, names.
-            dvi_skip(step.bytes + 12);
+            dvi_skip(command.bytes + 12);
             int area = dvi_byte();
             dvi_skip(area + dvi_byte());
             break;
         }
-        case Act::synch:
+        case DviKind::not_in_page:
             report_error("! synch");
         }
     }

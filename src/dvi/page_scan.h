@@ -17,9 +17,9 @@ struct PageScanner {
     const char* missing_packet;
 };
 
-// Starts at page level with no font and the DVI file's fonts in effect,
-// takes the page's colour state (bop_color without output) and reads the
-// page whose bop parameters have just been read up to its eop. True at the
-// eop; false when a handler stopped the scan (back at page level then,
-// somewhere inside the page).
+// Starts at page level with no font, calls the page hooks of the special
+// families (specials_page_begin without output) and reads the page whose
+// bop parameters have just been read up to its eop (then
+// specials_page_end). True at the eop; false when a handler stopped the
+// scan (back at page level then, somewhere inside the page).
 bool scan_page_commands(const PageScanner& scanner);

@@ -1,0 +1,44 @@
+#include "dvi/page_sink.h"
+
+#include "output/document.h"
+#include "output/primitives.h"
+#include "specials/page_hooks.h"
+#include "specials/specials.h"
+
+namespace {
+
+void begin_output_page(void*)
+{
+    page_begin();
+    specials_page_begin(true);
+}
+
+// A character that the download left out is blank: nothing is drawn.
+void output_character(void*, const FontDesc& font, const CharDesc& c, int code, DviPoint)
+{
+    if (c.flags & char_exists)
+        draw_char(font, c, static_cast<unsigned char>(code));
+}
+
+void output_rule(void*, const SinkRule& rule)
+{
+    draw_rule(rule.pixel_width, rule.pixel_height);
+}
+
+// The specials draw at the wanted position, which is current.
+void output_special(void*, int32_t length)
+{
+    dospecial(length);
+}
+
+void end_output_page(void*)
+{
+    specials_page_end(true);
+    page_end();
+}
+
+} // namespace
+
+const PageSink output_sink = {
+    nullptr, begin_output_page, output_character, output_rule, output_special, end_output_page,
+};
