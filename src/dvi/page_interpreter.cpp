@@ -231,7 +231,6 @@ void start_page(const PageSink& sink)
     positions.cur_h = h_pixels(page.dvi_h);
     positions.cur_v = v_pixels(page.dvi_v);
     virtual_chars = VirtualChars{};
-    virtual_chars.cur_font_map = font_tables.dvi_fonts;
     dvi_input.packet_pos = nullptr;
     dvi_input.packet_end = nullptr;
 }

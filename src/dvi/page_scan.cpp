@@ -55,7 +55,6 @@ int other_command(const PageScanner& scanner, int c, const DviCommand& command)
 bool scan_page_commands(const PageScanner& scanner)
 {
     virtual_chars = VirtualChars{};
-    virtual_chars.cur_font_map = font_tables.dvi_fonts;
     dvi_input.packet_pos = nullptr;
     dvi_input.packet_end = nullptr;
     specials_page_begin(false);

@@ -20,6 +20,8 @@ struct PageScanner {
 // Starts at page level with no font, calls the page hooks of the special
 // families (specials_page_begin without output) and reads the page whose
 // bop parameters have just been read up to its eop (then
-// specials_page_end). True at the eop; false when a handler stopped the
-// scan (back at page level then, somewhere inside the page).
+// specials_page_end). Font numbers are looked up as they stand, so that a
+// definition earlier on the page counts. True at the eop; false when a
+// handler stopped the scan (back at page level then, somewhere inside the
+// page).
 bool scan_page_commands(const PageScanner& scanner);

@@ -64,8 +64,12 @@ FontDesc* font_of_number(int32_t number)
     FontDesc* font = nullptr;
     if (v.depth == 0 && number >= 0 && number <= 255) {
         font = font_tables.fast_fonts[number];
-    } else if (FontMapEntry* entry = find_font_number(v.cur_font_map, number)) {
-        font = entry->font;
+    } else {
+        // At page level the list as it stands: a definition earlier on the
+        // page counts.
+        FontMapEntry* list = v.depth == 0 ? font_tables.dvi_fonts : v.cur_font_map;
+        if (FontMapEntry* entry = find_font_number(list, number))
+            font = entry->font;
     }
     if (!font) {
         std::printf("Font number %d not found\n", static_cast<int>(number));

@@ -22,7 +22,10 @@ struct VirtualEntry {
 
 struct VirtualChars {
     FontDesc* cur_font = nullptr;            // none before a font is selected
-    FontMapEntry* cur_font_map = nullptr;    // where font numbers are looked up
+    // Inside a packet, the virtual font's own list, where its font numbers
+    // are looked up. At page level the DVI file's list is searched as it
+    // stands (a definition earlier on the same page counts), not this.
+    FontMapEntry* cur_font_map = nullptr;
     VirtualEntry entries[max_virtual_depth] = {};
     int depth = 0;                           // virtual characters being executed
 };
@@ -41,8 +44,9 @@ void leave_virtual_char();
 // Back to the page level, whatever the depth.
 void leave_all_virtual_chars();
 
-// The font a number selects: at page level 0..255 from the direct table,
-// otherwise from cur_font_map. An undefined number is fatal.
+// The font a number selects: at page level 0..255 from the direct table
+// and other numbers from the DVI file's list, inside a packet from the
+// virtual font's list. An undefined number is fatal.
 FontDesc* font_of_number(int32_t number);
 
 // The virtual font whose packet is being read (depth > 0).
