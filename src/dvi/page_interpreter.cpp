@@ -145,7 +145,7 @@ void font_became_current(FontDesc* font)
 void select_font(int32_t number)
 {
     // The section scan has rejected undefined numbers already.
-    font_became_current(font_of_number(number));
+    font_became_current(&selected_font(number, true));
 }
 
 // The packet runs from the character's reference point; the position after

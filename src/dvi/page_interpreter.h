@@ -16,7 +16,8 @@ constexpr int position_stack_size = 100;
 // Interprets the page whose bop parameters have just been read into the
 // sink, between its begin_page and end_page; returns after the page's eop.
 // The page must have been scanned (its fonts loaded, its font numbers
-// defined).
+// defined). An undefined font number is fatal all the same ("Font number
+// %d not found" on standard output, then "! no font selected").
 void interpret_page_to(const PageSink& sink);
 
 // The page into the output (interpret_page_to the output sink); the

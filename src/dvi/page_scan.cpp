@@ -37,9 +37,9 @@ int other_command(const PageScanner& scanner, int c, const DviCommand& command)
 {
     switch (command.kind) {
     case DviKind::fnt_num:
-        return scanner.use_font(*font_of_number(c - op_fnt_num_0));
+        return scanner.use_font(selected_font(c - op_fnt_num_0, scanner.names_missing_font));
     case DviKind::fnt:
-        return scanner.use_font(*font_of_number(dvi_parameter(command)));
+        return scanner.use_font(selected_font(dvi_parameter(command), scanner.names_missing_font));
     default:
         if (pass_command(c, 1))
             return 1;

@@ -15,6 +15,9 @@ struct PageScanner {
     int (*use_char)(FontDesc& font, int code);
     // Fatal message for a character of a virtual font that has no packet.
     const char* missing_packet;
+    // An undefined font number is fatal ("! no font selected"); when set,
+    // "Font number %d not found" goes to standard output first.
+    bool names_missing_font;
 };
 
 // Starts at page level with no font, calls the page hooks of the special

@@ -32,6 +32,7 @@ const PageScanner pre_scanner = {
     select_font,
     mark_char,
     "! a non-existent virtual char is being used; check vf/tfm files",
+    false,   // only the fatal line
 };
 
 } // namespace

@@ -44,6 +44,7 @@ const PageScanner section_scanner = {
     use_font,
     scan_character,
     "! a non-existent virtual character is being used; check vf/tfm files",
+    true,
 };
 
 // The page's result once its eop is read.

@@ -44,10 +44,15 @@ void leave_virtual_char();
 // Back to the page level, whatever the depth.
 void leave_all_virtual_chars();
 
-// The font a number selects: at page level 0..255 from the direct table
-// and other numbers from the DVI file's list, inside a packet from the
-// virtual font's list. An undefined number is fatal.
+// The font a number selects, or none when the number is undefined: at page
+// level 0..255 from the direct table and other numbers from the DVI file's
+// list, inside a packet from the virtual font's list.
 FontDesc* font_of_number(int32_t number);
+
+// The font a number selects; an undefined number is fatal ("! no font
+// selected"), with "Font number %d not found" on standard output first when
+// name_number is set.
+FontDesc& selected_font(int32_t number, bool name_number);
 
 // The virtual font whose packet is being read (depth > 0).
 inline const FontDesc& running_virtual_font()
