@@ -176,6 +176,9 @@ void end_virtual_char()
     pop_position();
 }
 
+// to_output: the sink is the output sink, whose character function is
+// called directly (see output_character).
+template <bool to_output>
 void character(int code, bool set)
 {
     FontDesc* font = virtual_chars.cur_font;
@@ -186,7 +189,10 @@ void character(int code, bool set)
         start_virtual_char(c, set);
         return;
     }
-    page.sink.character(page.sink.context, *font, c, code, {page.dvi_h, page.dvi_v});
+    if constexpr (to_output)
+        output_character(nullptr, *font, c, code, {page.dvi_h, page.dvi_v});
+    else
+        page.sink.character(page.sink.context, *font, c, code, {page.dvi_h, page.dvi_v});
     if (set)
         advance(c.tfm_width, c.pixel_width);
     else
@@ -235,42 +241,26 @@ void start_page(const PageSink& sink)
     dvi_input.packet_end = nullptr;
 }
 
-} // namespace
-
-int32_t page_thin_limit()
-{
-    return clamp_to_int32(0.025 * settings.h_dpi / dvi_input.conv);
-}
-
-int32_t page_v_small_limit()
-{
-    return clamp_to_int32(0.025 * settings.v_dpi / dvi_input.v_conv);
-}
-
-void interpret_page()
-{
-    interpret_page_to(output_sink);
-}
-
-void interpret_page_to(const PageSink& sink)
+template <bool to_output>
+void read_page(const PageSink& sink)
 {
     start_page(sink);
     for (;;) {
         int c = dvi_byte();
         if (c < op_set1) {
-            character(c, true);
+            character<to_output>(c, true);
             continue;
         }
         const DviCommand& command = dvi_commands[c];
         switch (command.kind) {
         case DviKind::set_char:
-            character(c, true);
+            character<to_output>(c, true);
             break;
         case DviKind::set:
-            character(dvi_byte(), true);
+            character<to_output>(dvi_byte(), true);
             break;
         case DviKind::put:
-            character(dvi_byte(), false);
+            character<to_output>(dvi_byte(), false);
             break;
         case DviKind::set_rule:
             rule(true);
@@ -343,4 +333,30 @@ void interpret_page_to(const PageSink& sink)
             report_error("! synch");
         }
     }
+}
+
+} // namespace
+
+int32_t page_thin_limit()
+{
+    return clamp_to_int32(0.025 * settings.h_dpi / dvi_input.conv);
+}
+
+int32_t page_v_small_limit()
+{
+    return clamp_to_int32(0.025 * settings.v_dpi / dvi_input.v_conv);
+}
+
+void interpret_page_to(const PageSink& sink)
+{
+    // The same call either way; directly is faster.
+    if (sink.character == output_character)
+        read_page<true>(sink);
+    else
+        read_page<false>(sink);
+}
+
+void interpret_page()
+{
+    read_page<true>(output_sink);
 }

@@ -13,13 +13,6 @@ void begin_output_page(void*)
     specials_page_begin(true);
 }
 
-// A character that the download left out is blank: nothing is drawn.
-void output_character(void*, const FontDesc& font, const CharDesc& c, int code, DviPoint)
-{
-    if (c.flags & char_exists)
-        draw_char(font, c, static_cast<unsigned char>(code));
-}
-
 void output_rule(void*, const SinkRule& rule)
 {
     draw_rule(rule.pixel_width, rule.pixel_height);

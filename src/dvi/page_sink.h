@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "fonts/font_desc.h"
+#include "output/primitives.h"
 
 // A position on the page in DVI units, counted from the page origin (which
 // the -O offsets move); v grows downwards. The wanted position in printer
@@ -47,3 +48,13 @@ struct PageSink {
 // draw_char for the characters whose glyphs were downloaded (or that a
 // resident font has), draw_rule, the special dispatch, and page_end.
 extern const PageSink output_sink;
+
+// The output sink's character. Characters are the page interpreter's hot
+// path: it calls this one directly when it writes the output, so that the
+// call costs no more than draw_char itself. A character that the download
+// left out is blank: nothing is drawn.
+inline void output_character(void*, const FontDesc& font, const CharDesc& c, int code, DviPoint)
+{
+    if (c.flags & char_exists)
+        draw_char(font, c, static_cast<unsigned char>(code));
+}
