@@ -23,7 +23,8 @@ void load_font_for_use(FontDesc& font, BitmapFonts bitmaps);
 
 // The first step: when the resident-font map lists the font (a font with
 // an area never is resident), unless its entry downloads font files and -V
-// asks for PK fonts instead, the font becomes resident: its TFM widths are loaded, its PostScript name is
-// listed for the document and its font files go out as headers. Non-zero
-// when the font became resident and its TFM file lists characters.
+// asks for PK fonts instead, the font becomes resident: its TFM widths are
+// loaded, its PostScript name is listed for the document and its font
+// files go out as headers. Non-zero when the font became resident and its
+// TFM file lists characters.
 int resident_font(FontDesc& font);
