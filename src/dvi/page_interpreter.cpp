@@ -230,10 +230,9 @@ void start_page(const PageSink& sink)
     page.v_small_limit = page_v_small_limit();
     page.w = page.x = page.y = page.z = 0;
     page.depth = 0;
-    // The -O offsets are in scaled points: 4736286.72 to the inch.
-    double units_per_inch = settings.h_dpi / in.conv;
-    page.dvi_h = clamp_to_int32(units_per_inch * settings.h_offset / 4736286.72);
-    page.dvi_v = clamp_to_int32(units_per_inch * settings.v_offset / 4736286.72);
+    const DviPoint origin = page_origin();
+    page.dvi_h = origin.h;
+    page.dvi_v = origin.v;
     positions.cur_h = h_pixels(page.dvi_h);
     positions.cur_v = v_pixels(page.dvi_v);
     virtual_chars = VirtualChars{};
@@ -345,6 +344,14 @@ int32_t page_thin_limit()
 int32_t page_v_small_limit()
 {
     return clamp_to_int32(0.025 * settings.v_dpi / dvi_input.v_conv);
+}
+
+DviPoint page_origin()
+{
+    // The -O offsets are in scaled points: 4736286.72 to the inch.
+    double units_per_inch = settings.h_dpi / dvi_input.conv;
+    return {clamp_to_int32(units_per_inch * settings.h_offset / 4736286.72),
+            clamp_to_int32(units_per_inch * settings.v_offset / 4736286.72)};
 }
 
 void interpret_page_to(const PageSink& sink)

@@ -27,3 +27,8 @@ void interpret_page();
 // The movement limits at page start: 0.025 inch in DVI units.
 int32_t page_thin_limit();
 int32_t page_v_small_limit();
+
+// Where every page starts, in DVI units: the -O offsets (0, 0 without
+// them). Subtracted from a DviPoint that a sink receives, it gives the
+// position as the DVI file itself counts it.
+DviPoint page_origin();

@@ -11,9 +11,10 @@
 #include "fonts/font_desc.h"
 #include "output/primitives.h"
 
-// A position on the page in DVI units, counted from the page origin (which
-// the -O offsets move); v grows downwards. The wanted position in printer
-// pixels is positions.cur_h, cur_v (output/primitives.h) at every call.
+// The exact position on the page in DVI units, v growing downwards; a page
+// starts at page_origin() (page_interpreter.h: the -O offsets). The wanted
+// position in printer pixels is positions.cur_h, cur_v (output/primitives.h)
+// at every call.
 struct DviPoint {
     int32_t h, v;
 };
