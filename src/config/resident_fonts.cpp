@@ -9,9 +9,9 @@
 #include "base/string_pool.h"
 #include "config/config_state.h"
 #include "config/path_search.h"
-#include "fonts/tfm.h"
-#include "output/document.h"
-#include "output/headers.h"
+#include "base/memory.h"
+#include "base/settings.h"
+#include "base/string_pool.h"
 
 ResidentFonts resident_fonts;
 
@@ -80,22 +80,6 @@ void read_map_line(const char* line)
     chain = entry;
 }
 
-// The font files go out as headers in map order; the first one carries the
-// font's PostScript name, so that its copy is marked as that font.
-void add_font_files(const ResidentFont& entry)
-{
-    const char* outer_font_name = header_list.header_font_name;
-    header_list.header_font_name = entry.ps_name;
-    for (const char* p = entry.download; *p;) {
-        const char* end = std::strchr(p, ' ');
-        std::string name = end ? std::string(p, end) : std::string(p);
-        add_header(name.c_str());
-        header_list.header_font_name = nullptr;
-        p = end ? end + 1 : p + name.size();
-    }
-    header_list.header_font_name = outer_font_name;
-}
-
 } // namespace
 
 void read_font_map(const char* name)
@@ -135,30 +119,4 @@ ResidentFont* find_resident(const char* tex_name)
         if (std::strcmp(entry->key, tex_name) == 0)
             return entry;
     return nullptr;
-}
-
-int resident_font(FontDesc& font)
-{
-    if (font.area && *font.area)
-        return 0;
-    ResidentFont* entry = find_resident(font.name);
-    if (!entry)
-        return 0;
-    if (entry->download && settings.ps_fonts_as_pk) {
-        if (debugging(debug_fonts))
-            std::fprintf(stderr, "Using PK font %s for <%s>.\n", entry->tex_name, entry->ps_name);
-        return 0;
-    }
-    if (debugging(debug_fonts))
-        std::fprintf(stderr, "Font %s <%s> is resident.\n", entry->tex_name, entry->ps_name);
-    font.resident = entry;
-    font.name = entry->tex_name;
-    for (CharDesc& c : font.chars)
-        c = CharDesc{};
-    add_document_font(entry->ps_name);
-    if (entry->download)
-        add_font_files(*entry);
-    int count = load_tfm(font);
-    resident_fonts.resident_fonts_used = true;
-    return count < 0 ? 1 : count;
 }

@@ -1,11 +1,10 @@
 // Resident PostScript fonts: TeX fonts that stand for PostScript fonts the
 // printer holds or that are downloaded as font programs, as the map files
-// list them.
+// list them. Whether a font is taken as resident is decided where fonts are
+// loaded (fonts/font_loading.h).
 #pragma once
 
 #include <cstddef>
-
-#include "fonts/font_desc.h"
 
 // One map entry; every text lives in the string pool.
 struct ResidentFont {
@@ -45,8 +44,3 @@ void read_font_maps();
 
 // The entry that counts for a TeX name, or none.
 ResidentFont* find_resident(const char* tex_name);
-
-// Decides on first use whether a font is resident and, if so, loads its TFM
-// metrics, lists its PostScript name for the document and its font files as
-// headers. Non-zero when the font became resident and has characters.
-int resident_font(FontDesc& font);

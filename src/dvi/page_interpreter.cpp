@@ -5,15 +5,19 @@
 #include "base/diagnostics.h"
 #include "base/scaling.h"
 #include "base/settings.h"
+#include "base/diagnostics.h"
+#include "base/settings.h"
+#include "dvifile/dvi_input.h"
+#include "dvifile/dvi_opcodes.h"
+#include "dvi/page_sink.h"
 #include "dvi/virtual_chars.h"
 #include "dvifile/dvi_input.h"
 #include "dvifile/dvi_opcodes.h"
 #include "fonts/font_desc.h"
 #include "output/document.h"
 #include "output/primitives.h"
-#include "specials/color.h"
-#include "specials/ky_special.h"
 #include "specials/specials.h"
+#include "base/scaling.h"
 
 namespace {
 
@@ -23,6 +27,7 @@ struct SavedPosition {
 };
 
 struct PageState {
+    PageSink sink;           // where characters, rules and specials go
     int32_t dvi_h, dvi_v;
     int32_t w, x, y, z;
     int32_t thin_limit;      // horizontal movements from here on are large
@@ -149,7 +154,7 @@ void font_became_current(FontDesc* font)
 void select_font(int32_t number)
 {
     // The section scan has rejected undefined numbers already.
-    font_became_current(font_of_number(number));
+    font_became_current(&selected_font(number, true));
 }
 
 // The packet runs from the character's reference point; the position after
@@ -180,19 +185,23 @@ void end_virtual_char()
     pop_position();
 }
 
+// to_output: the sink is the output sink, whose character function is
+// called directly (see output_character).
+template <bool to_output>
 void character(int code, bool set)
 {
     FontDesc* font = virtual_chars.cur_font;
     if (!font)
         report_error("! Bad DVI file: no font selected");
     const CharDesc& c = font->chars[code];
-    if (c.flags & char_exists) {
-        if (font->load_state == load_virtual) {
-            start_virtual_char(c, set);
-            return;
-        }
-        draw_char(*font, c, static_cast<unsigned char>(code));
+    if ((c.flags & char_exists) && font->load_state == load_virtual) {
+        start_virtual_char(c, set);
+        return;
     }
+    if constexpr (to_output)
+        output_character(nullptr, *font, c, code, {page.dvi_h, page.dvi_v});
+    else
+        page.sink.character(page.sink.context, *font, c, code, {page.dvi_h, page.dvi_v});
     if (set)
         advance(c.tfm_width, c.pixel_width);
     else
@@ -210,64 +219,17 @@ void rule(bool set)
     if (drawn) {
         height = packet_amount(height);
         pixel_width = clamp_to_int32(width * page.conv + 0.9999999);
-        draw_rule(pixel_width, clamp_to_int32(height * page.v_conv + 0.9999999));
+        int32_t pixel_height = clamp_to_int32(height * page.v_conv + 0.9999999);
+        page.sink.rule(page.sink.context, {{page.dvi_h, page.dvi_v}, height, width, pixel_height, pixel_width});
     }
     if (set)
         advance(width, pixel_width);
 }
 
-// What the command loop does with each command byte above the characters.
-enum class Act : unsigned char {
-    synch, set1, put1, set_rule, put_rule, nop, eop, push, pop,
-    right, w0, w, x0, x, down, y0, y, z0, z, fnt_num, fnt, xxx, fnt_def,
-};
-
-struct Step {
-    Act act;
-    unsigned char bytes;
-};
-
-constexpr std::array<Step, 256> build_steps()
+void start_page(const PageSink& sink)
 {
-    std::array<Step, 256> steps{};
-    for (auto& s : steps)
-        s = {Act::synch, 0};
-    steps[op_set1] = {Act::set1, 1};
-    steps[op_put1] = {Act::put1, 1};
-    steps[op_set_rule] = {Act::set_rule, 8};
-    steps[op_put_rule] = {Act::put_rule, 8};
-    steps[op_nop] = {Act::nop, 0};
-    steps[op_eop] = {Act::eop, 0};
-    steps[op_push] = {Act::push, 0};
-    steps[op_pop] = {Act::pop, 0};
-    steps[op_w0] = {Act::w0, 0};
-    steps[op_x0] = {Act::x0, 0};
-    steps[op_y0] = {Act::y0, 0};
-    steps[op_z0] = {Act::z0, 0};
-    for (int k = 0; k < 4; ++k) {
-        auto bytes = static_cast<unsigned char>(k + 1);
-        steps[op_right1 + k] = {Act::right, bytes};
-        steps[op_w1 + k] = {Act::w, bytes};
-        steps[op_x1 + k] = {Act::x, bytes};
-        steps[op_down1 + k] = {Act::down, bytes};
-        steps[op_y1 + k] = {Act::y, bytes};
-        steps[op_z1 + k] = {Act::z, bytes};
-        steps[op_fnt1 + k] = {Act::fnt, bytes};
-        steps[op_xxx1 + k] = {Act::xxx, bytes};
-        steps[op_fnt_def1 + k] = {Act::fnt_def, bytes};
-    }
-    for (int c = op_fnt_num_0; c < op_fnt1; ++c)
-        steps[c] = {Act::fnt_num, 0};
-    return steps;
-}
-
-constexpr std::array<Step, 256> steps = build_steps();
-
-void start_page()
-{
-    reset_points();   // the points of the point-and-line specials belong to one page
-    page_begin();
-    bop_color(true);
+    page.sink = sink;
+    sink.begin_page(sink.context);
     const DviInput& in = dvi_input;
     page.conv = in.conv;
     page.v_conv = in.v_conv;
@@ -277,16 +239,108 @@ void start_page()
     page.v_small_limit = page_v_small_limit();
     page.w = page.x = page.y = page.z = 0;
     page.depth = 0;
-    // The -O offsets are in scaled points: 4736286.72 to the inch.
-    double units_per_inch = settings.h_dpi / in.conv;
-    page.dvi_h = clamp_to_int32(units_per_inch * settings.h_offset / 4736286.72);
-    page.dvi_v = clamp_to_int32(units_per_inch * settings.v_offset / 4736286.72);
+    const DviPoint origin = page_origin();
+    page.dvi_h = origin.h;
+    page.dvi_v = origin.v;
     positions.cur_h = h_pixels(page.dvi_h);
     positions.cur_v = v_pixels(page.dvi_v);
     virtual_chars = VirtualChars{};
-    virtual_chars.cur_font_map = font_tables.dvi_fonts;
     dvi_input.packet_pos = nullptr;
     dvi_input.packet_end = nullptr;
+}
+
+template <bool to_output>
+void read_page(const PageSink& sink)
+{
+    start_page(sink);
+    for (;;) {
+        int c = dvi_byte();
+        if (c < op_set1) {
+            character<to_output>(c, true);
+            continue;
+        }
+        const DviCommand& command = dvi_commands[c];
+        switch (command.kind) {
+        case DviKind::set_char:
+            character<to_output>(c, true);
+            break;
+        case DviKind::set:
+            character<to_output>(dvi_byte(), true);
+            break;
+        case DviKind::put:
+            character<to_output>(dvi_byte(), false);
+            break;
+        case DviKind::set_rule:
+            rule(true);
+            break;
+        case DviKind::put_rule:
+            rule(false);
+            break;
+        case DviKind::nop:
+            break;
+        case DviKind::eop:
+            if (virtual_chars.depth) {
+                end_virtual_char();
+                break;
+            }
+            page.sink.end_page(page.sink.context);
+            return;
+        case DviKind::push:
+            push_position(positions.cur_h, page.dvi_h);
+            break;
+        case DviKind::pop:
+            pop_position();
+            break;
+        case DviKind::right:
+            move_right(dvi_parameter(command));
+            break;
+        case DviKind::w:
+            page.w = dvi_parameter(command);
+            [[fallthrough]];
+        case DviKind::w0:
+            move_right(page.w);
+            break;
+        case DviKind::x:
+            page.x = dvi_parameter(command);
+            [[fallthrough]];
+        case DviKind::x0:
+            move_right(page.x);
+            break;
+        case DviKind::down:
+            move_down(dvi_parameter(command));
+            break;
+        case DviKind::y:
+            page.y = dvi_parameter(command);
+            [[fallthrough]];
+        case DviKind::y0:
+            move_down(page.y);
+            break;
+        case DviKind::z:
+            page.z = dvi_parameter(command);
+            [[fallthrough]];
+        case DviKind::z0:
+            move_down(page.z);
+            break;
+        case DviKind::fnt_num:
+            select_font(c - op_fnt_num_0);
+            break;
+        case DviKind::fnt:
+            select_font(dvi_parameter(command));
+            break;
+        case DviKind::xxx:
+            page.sink.special(page.sink.context, dvi_parameter(command));
+            break;
+        case DviKind::fnt_def: {
+            // Defined by the prescan already: number, checksum, sizes, names.
+            dvi_skip(command.bytes + 12);
+            int area = dvi_byte();
+            dvi_skip(area + dvi_byte());
+            break;
+        }
+        case DviKind::not_in_page:
+            report_error("! synch");
+        }
+    }
 }
 
 } // namespace
@@ -301,93 +355,24 @@ int32_t page_v_small_limit()
     return clamp_to_int32(0.025 * settings.v_dpi / dvi_input.v_conv);
 }
 
+DviPoint page_origin()
+{
+    // The -O offsets are in scaled points: 4736286.72 to the inch.
+    double units_per_inch = settings.h_dpi / dvi_input.conv;
+    return {clamp_to_int32(units_per_inch * settings.h_offset / 4736286.72),
+            clamp_to_int32(units_per_inch * settings.v_offset / 4736286.72)};
+}
+
+void interpret_page_to(const PageSink& sink)
+{
+    // The same call either way; directly is faster.
+    if (sink.character == output_character)
+        read_page<true>(sink);
+    else
+        read_page<false>(sink);
+}
+
 void interpret_page()
 {
-    start_page();
-    for (;;) {
-        int c = dvi_byte();
-        if (c < op_set1) {
-            character(c, true);
-            continue;
-        }
-        const Step step = steps[c];
-        switch (step.act) {
-        case Act::set1:
-            character(dvi_byte(), true);
-            break;
-        case Act::put1:
-            character(dvi_byte(), false);
-            break;
-        case Act::set_rule:
-            rule(true);
-            break;
-        case Act::put_rule:
-            rule(false);
-            break;
-        case Act::nop:
-            break;
-        case Act::eop:
-            if (virtual_chars.depth) {
-                end_virtual_char();
-                break;
-            }
-            page_end();
-            return;
-        case Act::push:
-            push_position(positions.cur_h, page.dvi_h);
-            break;
-        case Act::pop:
-            pop_position();
-            break;
-        case Act::right:
-            move_right(dvi_signed_value(step.bytes));
-            break;
-        case Act::w:
-            page.w = dvi_signed_value(step.bytes);
-            [[fallthrough]];
-        case Act::w0:
-            move_right(page.w);
-            break;
-        case Act::x:
-            page.x = dvi_signed_value(step.bytes);
-            [[fallthrough]];
-        case Act::x0:
-            move_right(page.x);
-            break;
-        case Act::down:
-            move_down(dvi_signed_value(step.bytes));
-            break;
-        case Act::y:
-            page.y = dvi_signed_value(step.bytes);
-            [[fallthrough]];
-        case Act::y0:
-            move_down(page.y);
-            break;
-        case Act::z:
-            page.z = dvi_signed_value(step.bytes);
-            [[fallthrough]];
-        case Act::z0:
-            move_down(page.z);
-            break;
-        case Act::fnt_num:
-            select_font(c - op_fnt_num_0);
-            break;
-        case Act::fnt:
-            select_font(dvi_length(step.bytes));
-            break;
-        case Act::xxx:
-            // The specials draw at the wanted position, which is current.
-            dospecial(dvi_length(step.bytes));
-            break;
-        case Act::fnt_def: {
-            // Defined by the prescan already: number, checksum, sizes, names.
-            dvi_skip(step.bytes + 12);
-            int area = dvi_byte();
-            dvi_skip(area + dvi_byte());
-            break;
-        }
-        case Act::synch:
-            report_error("! synch");
-        }
-    }
+    read_page<true>(output_sink);
 }

@@ -1,21 +1,34 @@
-// Turning the commands of one DVI page into PostScript: positions are kept
-// in DVI units and in printer pixels, characters and rules are drawn through
-// the output primitives, specials are handed to the special dispatcher, and
-// characters of virtual fonts are executed by reading their packets.
+// Reading the commands of one DVI page: positions are kept in DVI units
+// and in printer pixels, characters of virtual fonts are executed by
+// reading their packets, and the characters, rules and specials of the
+// page go to a sink (page_sink.h); the output sink turns them into
+// PostScript.
 #pragma once
 
 #include <cstdint>
+
+#include "dvi/page_sink.h"
 
 // Room for the position stack: the 100th entry (DVI pushes and virtual
 // characters together) is fatal.
 constexpr int position_stack_size = 100;
 
-// Interprets the page whose bop parameters have just been read, between
-// page_begin and page_end; returns after the page's eop. The page must have
-// been scanned (its fonts loaded, its font numbers defined) and the
-// section's fonts downloaded.
+// Interprets the page whose bop parameters have just been read into the
+// sink, between its begin_page and end_page; returns after the page's eop.
+// The page must have been scanned (its fonts loaded, its font numbers
+// defined). An undefined font number is fatal all the same ("Font number
+// %d not found" on standard output, then "! no font selected").
+void interpret_page_to(const PageSink& sink);
+
+// The page into the output (interpret_page_to the output sink); the
+// section's fonts must have been downloaded.
 void interpret_page();
 
 // The movement limits at page start: 0.025 inch in DVI units.
 int32_t page_thin_limit();
 int32_t page_v_small_limit();
+
+// Where every page starts, in DVI units: the -O offsets (0, 0 without
+// them). Subtracted from a DviPoint that a sink receives, it gives the
+// position as the DVI file itself counts it.
+DviPoint page_origin();

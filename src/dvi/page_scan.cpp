@@ -5,8 +5,7 @@
 #include "dvi/virtual_chars.h"
 #include "dvifile/dvi_input.h"
 #include "dvifile/dvi_opcodes.h"
-#include "specials/color.h"
-#include "specials/ky_special.h"
+#include "specials/page_hooks.h"
 
 namespace {
 
@@ -32,32 +31,54 @@ int character(const PageScanner& scanner, int code)
     return scanner.use_char(*font, code);
 }
 
+// A command other than a character: 1 to go on, 0 when a handler stopped
+// the scan, -1 at the page's eop.
+int other_command(const PageScanner& scanner, int c, const DviCommand& command)
+{
+    switch (command.kind) {
+    case DviKind::fnt_num:
+        return scanner.use_font(selected_font(c - op_fnt_num_0, scanner.names_missing_font));
+    case DviKind::fnt:
+        return scanner.use_font(selected_font(dvi_parameter(command), scanner.names_missing_font));
+    default:
+        if (pass_command(c, 1))
+            return 1;
+        if (virtual_chars.depth == 0)
+            return -1;
+        leave_virtual_char();
+        return 1;
+    }
+}
+
 } // namespace
 
 bool scan_page_commands(const PageScanner& scanner)
 {
     virtual_chars = VirtualChars{};
-    virtual_chars.cur_font_map = font_tables.dvi_fonts;
     dvi_input.packet_pos = nullptr;
     dvi_input.packet_end = nullptr;
-    reset_points();
-    bop_color(false);
+    specials_page_begin(false);
     for (;;) {
         int c = dvi_byte();
-        int go_on = 1;
-        if (c < op_set1 || c == op_set1 || c == op_put1) {
-            go_on = character(scanner, c < op_set1 ? c : dvi_byte());
-        } else if (c >= op_fnt_num_0 && c < op_fnt1 + 4) {
-            int32_t number = c < op_fnt1 ? c - op_fnt_num_0 : dvi_length(c - op_fnt1 + 1);
-            go_on = scanner.use_font(*font_of_number(number));
-        } else if (!pass_command(c, 1)) {
-            if (virtual_chars.depth == 0)
-                return true;
-            leave_virtual_char();
+        if (c >= op_set1) {
+            const DviCommand& command = dvi_commands[c];
+            if (command.kind != DviKind::set && command.kind != DviKind::put) {
+                int result = other_command(scanner, c, command);
+                if (result < 0)
+                    break;
+                if (result == 0) {
+                    leave_all_virtual_chars();
+                    return false;
+                }
+                continue;
+            }
+            c = dvi_byte();   // set1, put1: the code follows
         }
-        if (!go_on) {
+        if (!character(scanner, c)) {
             leave_all_virtual_chars();
             return false;
         }
     }
+    specials_page_end(false);
+    return true;
 }

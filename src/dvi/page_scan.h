@@ -15,11 +15,16 @@ struct PageScanner {
     int (*use_char)(FontDesc& font, int code);
     // Fatal message for a character of a virtual font that has no packet.
     const char* missing_packet;
+    // An undefined font number is fatal ("! no font selected"); when set,
+    // "Font number %d not found" goes to standard output first.
+    bool names_missing_font;
 };
 
-// Starts at page level with no font and the DVI file's fonts in effect,
-// takes the page's colour state (bop_color without output) and reads the
-// page whose bop parameters have just been read up to its eop. True at the
-// eop; false when a handler stopped the scan (back at page level then,
-// somewhere inside the page).
+// Starts at page level with no font, calls the page hooks of the special
+// families (specials_page_begin without output) and reads the page whose
+// bop parameters have just been read up to its eop (then
+// specials_page_end). Font numbers are looked up as they stand, so that a
+// definition earlier on the page counts. True at the eop; false when a
+// handler stopped the scan (back at page level then, somewhere inside the
+// page).
 bool scan_page_commands(const PageScanner& scanner);

@@ -7,27 +7,29 @@
 #include "dvifile/dvi_input.h"
 #include "dvifile/dvi_opcodes.h"
 #include "fonts/font_definition.h"
-#include "specials/color.h"
-#include "specials/ky_special.h"
+#include "specials/page_hooks.h"
 #include "specials/specials.h"
 
 bool pass_command(int c, int full_scan)
 {
-    const ScanStep step = scan_steps[c];
-    switch (step.action) {
-    case ScanAction::skip:
-        dvi_skip(step.bytes);
+    const DviCommand& command = dvi_commands[c];
+    switch (command.kind) {
+    case DviKind::xxx:
+        predospecial(dvi_parameter(command), full_scan);
         break;
-    case ScanAction::special:
-        predospecial(dvi_length(step.bytes), full_scan);
+    case DviKind::fnt_def:
+        define_font(command.bytes);
         break;
-    case ScanAction::font_def:
-        define_font(step.bytes);
-        break;
-    case ScanAction::eop:
+    case DviKind::eop:
         return false;
-    case ScanAction::unexpected:
+    case DviKind::not_in_page:
         report_error(format_text("! DVI file contains unexpected command (%d)", c));
+        break;
+    default:
+        // Characters, rules, movements and font selections: no font is
+        // selected and no position kept, so their parameters are dropped.
+        dvi_skip(command.bytes);
+        break;
     }
     return true;
 }
@@ -36,9 +38,9 @@ void skip_page()
 {
     if (debugging(debug_pages))
         std::fprintf(stderr, "Skipping page %ld\n", static_cast<long>(dvi_input.cur_page_number));
-    reset_points();
-    bop_color(false);
     // Paper size, headers and colours carry over from skipped pages.
+    specials_page_begin(false);
     while (pass_command(dvi_byte(), 0)) {
     }
+    specials_page_end(false);
 }

@@ -3,7 +3,8 @@
 
 // Called after a page's bop parameters; returns after its eop. Writes
 // nothing, but defines the fonts that the page defines and lets the special
-// pre-scan and the colour bookkeeping see the page.
+// pre-scan and the page hooks of the special families (colour) see the
+// page.
 void skip_page();
 
 // Handles command c as a scan that keeps no positions does: parameter bytes

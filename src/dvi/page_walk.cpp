@@ -33,13 +33,13 @@ int skip_nops()
 {
     for (;;) {
         int c = dvi_byte();
-        const ScanStep step = scan_steps[c];
-        if (c == op_nop)
+        const DviCommand& command = dvi_commands[c];
+        if (command.kind == DviKind::nop)
             continue;
-        if (step.action == ScanAction::special)
-            dvi_skip(dvi_length(step.bytes));
-        else if (step.action == ScanAction::font_def)
-            define_font(step.bytes);
+        if (command.kind == DviKind::xxx)
+            dvi_skip(dvi_parameter(command));
+        else if (command.kind == DviKind::fnt_def)
+            define_font(command.bytes);
         else
             return c;
     }

@@ -4,7 +4,10 @@
 
 #include "base/diagnostics.h"
 #include "base/settings.h"
-#include "config/resident_fonts.h"
+#include "base/diagnostics.h"
+#include "base/settings.h"
+#include "dvifile/dvi_input.h"
+#include "dvifile/dvi_opcodes.h"
 #include "dvi/page_scan.h"
 #include "dvi/page_skip.h"
 #include "dvi/page_walk.h"
@@ -12,7 +15,7 @@
 #include "dvifile/dvi_input.h"
 #include "dvifile/dvi_opcodes.h"
 #include "dvifile/preamble.h"
-#include "fonts/virtual_font.h"
+#include "fonts/font_loading.h"
 
 namespace {
 
@@ -33,6 +36,7 @@ const PageScanner pre_scanner = {
     select_font,
     mark_char,
     "! a non-existent virtual char is being used; check vf/tfm files",
+    false,   // only the fatal line
 };
 
 } // namespace
@@ -40,18 +44,7 @@ const PageScanner pre_scanner = {
 void pre_use_font(FontDesc& font)
 {
     virtual_chars.cur_font = &font;
-    if (font.load_state != load_defined)
-        return;
-    // A resident font is loaded now, also one whose TFM file lists no
-    // character (resident_font answers 0 for it, but it is resident).
-    resident_font(font);
-    if (font.load_state != load_defined)
-        return;
-    if (load_virtual_font(font))   // virtual fonts: before bitmap fonts
-        return;
-    for (CharDesc& c : font.chars)
-        c.flags = 0;
-    font.load_state = load_pre_scanned;
+    load_font_for_use(font, BitmapFonts::collect_marks);
 }
 
 void pre_scan_page()

@@ -6,7 +6,12 @@
 #include "base/diagnostics.h"
 #include "base/memory.h"
 #include "base/settings.h"
-#include "config/resident_fonts.h"
+#include "base/diagnostics.h"
+#include "base/memory.h"
+#include "driver/run.h"
+#include "base/settings.h"
+#include "dvifile/dvi_input.h"
+#include "dvifile/dvi_opcodes.h"
 #include "dvi/page_scan.h"
 #include "dvi/page_skip.h"
 #include "dvi/page_walk.h"
@@ -16,9 +21,8 @@
 #include "dvifile/preamble.h"
 #include "fonts/font_costs.h"
 #include "fonts/glyph_repack.h"
-#include "fonts/pk_font.h"
 #include "output/document.h"
-#include "fonts/virtual_font.h"
+#include "fonts/font_loading.h"
 
 Sectioning sectioning;
 
@@ -36,20 +40,6 @@ int fits()
     return font_budget.font_memory_left > sectioning.page_cost || sectioning.pages_in_section == 0;
 }
 
-void load_on_first_use(FontDesc& font)
-{
-    if (font.load_state != load_defined && font.load_state != load_pre_scanned)
-        return;
-    // A resident font whose TFM file lists no character is resident all
-    // the same, though resident_font answers 0 for it.
-    resident_font(font);
-    if (font.resident)
-        return;
-    if (load_virtual_font(font))   // virtual fonts: before the PK file
-        return;
-    load_font(font);
-}
-
 // A character of a font that is not virtual.
 int scan_character(FontDesc& font, int code)
 {
@@ -61,6 +51,7 @@ const PageScanner section_scanner = {
     use_font,
     scan_character,
     "! a non-existent virtual character is being used; check vf/tfm files",
+    true,
 };
 
 // The page's result once its eop is read.
@@ -148,7 +139,7 @@ void record_section(long start, long memory_used)
 int use_font(FontDesc& font)
 {
     virtual_chars.cur_font = &font;
-    load_on_first_use(font);
+    load_font_for_use(font, BitmapFonts::load);
     if (font.ps_font_number != 0)
         return 1;
     charge(font_memory_cost(font));

@@ -60,16 +60,23 @@ void leave_all_virtual_chars()
 
 FontDesc* font_of_number(int32_t number)
 {
-    VirtualChars& v = virtual_chars;
-    FontDesc* font = nullptr;
-    if (v.depth == 0 && number >= 0 && number <= 255) {
-        font = font_tables.fast_fonts[number];
-    } else if (FontMapEntry* entry = find_font_number(v.cur_font_map, number)) {
-        font = entry->font;
-    }
+    const VirtualChars& v = virtual_chars;
+    if (v.depth == 0 && number >= 0 && number <= 255)
+        return font_tables.fast_fonts[number];
+    // At page level the list as it stands: a definition earlier on the page
+    // counts.
+    FontMapEntry* list = v.depth == 0 ? font_tables.dvi_fonts : v.cur_font_map;
+    FontMapEntry* entry = find_font_number(list, number);
+    return entry ? entry->font : nullptr;
+}
+
+FontDesc& selected_font(int32_t number, bool name_number)
+{
+    FontDesc* font = font_of_number(number);
     if (!font) {
-        write_note(format_text("Font number %d not found\n", static_cast<int>(number)));
+        if (name_number)
+            write_note(format_text("Font number %d not found\n", static_cast<int>(number)));
         report_error("! no font selected");
     }
-    return font;
+    return *font;
 }

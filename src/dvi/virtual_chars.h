@@ -22,7 +22,10 @@ struct VirtualEntry {
 
 struct VirtualChars {
     FontDesc* cur_font = nullptr;            // none before a font is selected
-    FontMapEntry* cur_font_map = nullptr;    // where font numbers are looked up
+    // Inside a packet, the virtual font's own list, where its font numbers
+    // are looked up. At page level the DVI file's list is searched as it
+    // stands (a definition earlier on the same page counts), not this.
+    FontMapEntry* cur_font_map = nullptr;
     VirtualEntry entries[max_virtual_depth] = {};
     int depth = 0;                           // virtual characters being executed
 };
@@ -41,9 +44,15 @@ void leave_virtual_char();
 // Back to the page level, whatever the depth.
 void leave_all_virtual_chars();
 
-// The font a number selects: at page level 0..255 from the direct table,
-// otherwise from cur_font_map. An undefined number is fatal.
+// The font a number selects, or none when the number is undefined: at page
+// level 0..255 from the direct table and other numbers from the DVI file's
+// list, inside a packet from the virtual font's list.
 FontDesc* font_of_number(int32_t number);
+
+// The font a number selects; an undefined number is fatal ("! no font
+// selected"), with "Font number %d not found" on standard output first when
+// name_number is set.
+FontDesc& selected_font(int32_t number, bool name_number);
 
 // The virtual font whose packet is being read (depth > 0).
 inline const FontDesc& running_virtual_font()

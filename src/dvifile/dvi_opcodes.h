@@ -1,7 +1,14 @@
-// The command bytes of the DVI format.
+// The command bytes of the DVI format, and the one table that says for
+// every command byte what the command does and how its parameters are
+// read. Every reader of page contents decodes through it: the page
+// interpreter, the page scans before output, the page skipper and the walk
+// between pages.
 #pragma once
 
 #include <array>
+#include <cstdint>
+
+#include "dvifile/dvi_input.h"
 
 enum DviOpcode : int {
     op_set_char_0 = 0,      // 0..127 set that character
@@ -40,47 +47,89 @@ constexpr long bop_parameter_bytes = 44;
 // The part of them after \count0.
 constexpr long bop_rest_bytes = 40;
 
-// How a scan that keeps no positions treats a command: its parameter bytes
-// are dropped, or it needs attention of its own.
-enum class ScanAction : unsigned char {
-    skip,           // drop `bytes` parameter bytes (characters, rules, movements, fonts)
-    special,        // xxx1..xxx4: a length of `bytes` bytes, then the text
-    font_def,       // fnt_def1..fnt_def4: a number of `bytes` bytes, then the rest
+// What a command does, whichever of its forms (1 to 4 parameter bytes) it
+// comes in.
+enum class DviKind : unsigned char {
+    set_char,       // 0..127: the command byte is the character code
+    set,            // set1: the code in one byte follows; then advance
+    put,            // put1: likewise, without advance
+    set_rule,       // height and width, two signed 4-byte values; then advance
+    put_rule,
+    nop,
     eop,
-    unexpected,     // bop, pre, post, post_post, set2..4, put2..4, 250..255
+    push,
+    pop,
+    right,          // a horizontal movement follows
+    w0,             // move by w
+    w,              // w := the value that follows; move by it
+    x0,
+    x,
+    down,           // a vertical movement follows
+    y0,
+    y,
+    z0,
+    z,
+    fnt_num,        // fonts 0..63: the number is the command byte - op_fnt_num_0
+    fnt,            // the font number follows
+    xxx,            // the special's length follows, then its text
+    fnt_def,        // the font number follows, then the rest of the definition
+    not_in_page,    // bop, pre, post, post_post, set2..4, put2..4, 250..255
 };
 
-struct ScanStep {
-    ScanAction action;
+// Four bytes, so that an entry is one load.
+struct alignas(4) DviCommand {
+    DviKind kind;
+    // Parameter bytes after the command byte. For xxx only the length
+    // field, for fnt_def only the number field: the rest is variable.
     unsigned char bytes;
+    // The parameter is a two's complement value (movements, rules).
+    // Otherwise it is unsigned, except that a 4-byte value (fnt4's number,
+    // xxx4's length, fnt_def4's number) is signed in every command.
+    bool signed_value;
 };
 
-constexpr std::array<ScanStep, 256> build_scan_steps()
+constexpr std::array<DviCommand, 256> build_dvi_commands()
 {
-    std::array<ScanStep, 256> steps{};
-    for (auto& step : steps)
-        step = {ScanAction::unexpected, 0};
+    std::array<DviCommand, 256> table{};
+    for (auto& command : table)
+        command = {DviKind::not_in_page, 0, false};
     for (int c = op_set_char_0; c < op_set1; ++c)
-        steps[c] = {ScanAction::skip, 0};
-    steps[op_set1] = {ScanAction::skip, 1};
-    steps[op_put1] = {ScanAction::skip, 1};
-    steps[op_set_rule] = {ScanAction::skip, 8};
-    steps[op_put_rule] = {ScanAction::skip, 8};
-    for (int c : {op_nop, op_push, op_pop, op_w0, op_x0, op_y0, op_z0})
-        steps[c] = {ScanAction::skip, 0};
-    steps[op_eop] = {ScanAction::eop, 0};
-    // Movements and font selections with 1 to 4 parameter bytes.
-    for (int first : {op_right1, op_w1, op_x1, op_down1, op_y1, op_z1, op_fnt1})
-        for (int k = 0; k < 4; ++k)
-            steps[first + k] = {ScanAction::skip, static_cast<unsigned char>(k + 1)};
-    for (int c = op_fnt_num_0; c < op_fnt1; ++c)
-        steps[c] = {ScanAction::skip, 0};
+        table[c] = {DviKind::set_char, 0, false};
+    table[op_set1] = {DviKind::set, 1, false};
+    table[op_put1] = {DviKind::put, 1, false};
+    table[op_set_rule] = {DviKind::set_rule, 8, true};
+    table[op_put_rule] = {DviKind::put_rule, 8, true};
+    table[op_nop] = {DviKind::nop, 0, false};
+    table[op_eop] = {DviKind::eop, 0, false};
+    table[op_push] = {DviKind::push, 0, false};
+    table[op_pop] = {DviKind::pop, 0, false};
+    table[op_w0] = {DviKind::w0, 0, false};
+    table[op_x0] = {DviKind::x0, 0, false};
+    table[op_y0] = {DviKind::y0, 0, false};
+    table[op_z0] = {DviKind::z0, 0, false};
     for (int k = 0; k < 4; ++k) {
-        steps[op_xxx1 + k] = {ScanAction::special, static_cast<unsigned char>(k + 1)};
-        steps[op_fnt_def1 + k] = {ScanAction::font_def, static_cast<unsigned char>(k + 1)};
+        auto bytes = static_cast<unsigned char>(k + 1);
+        table[op_right1 + k] = {DviKind::right, bytes, true};
+        table[op_w1 + k] = {DviKind::w, bytes, true};
+        table[op_x1 + k] = {DviKind::x, bytes, true};
+        table[op_down1 + k] = {DviKind::down, bytes, true};
+        table[op_y1 + k] = {DviKind::y, bytes, true};
+        table[op_z1 + k] = {DviKind::z, bytes, true};
+        table[op_fnt1 + k] = {DviKind::fnt, bytes, false};
+        table[op_xxx1 + k] = {DviKind::xxx, bytes, false};
+        table[op_fnt_def1 + k] = {DviKind::fnt_def, bytes, false};
     }
-    return steps;
+    for (int c = op_fnt_num_0; c < op_fnt1; ++c)
+        table[c] = {DviKind::fnt_num, 0, false};
+    return table;
 }
 
-// The step for every command byte, for scans that read past page contents.
-inline constexpr std::array<ScanStep, 256> scan_steps = build_scan_steps();
+// The command of every command byte.
+inline constexpr std::array<DviCommand, 256> dvi_commands = build_dvi_commands();
+
+// Reads the one parameter of a command that has one (set1, put1, the
+// movements, fnt, the length of xxx, the number of fnt_def).
+inline int32_t dvi_parameter(const DviCommand& command)
+{
+    return command.signed_value ? dvi_signed_value(command.bytes) : dvi_length(command.bytes);
+}

@@ -191,3 +191,41 @@ TEST(PageRender, FiguresMagnifiedWithThePage)
         EXPECT_LE(page.pages[0].count_black(), outside_max) << "black outside the marks";
     }
 }
+
+// A font defined on the page that first uses it, under a number that only
+// the list of definitions holds (outside 0..255, with a number field of 2,
+// 3 or 4 bytes): every pass finds it there, with and without -a, and its
+// characters land where they belong.
+TEST(PageRender, FontsDefinedOnTheirOwnPageOutsideTheDirectTable)
+{
+    const struct {
+        int32_t number;
+        int bytes;
+    } fonts[] = {{300, 2}, {70000, 3}, {1 << 24, 4}, {-5, 4}};
+    for (const auto& f : fonts) {
+        for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"-a"}}) {
+            SCOPED_TRACE(std::to_string(f.number) + (options.empty() ? "" : " with -a"));
+            DocumentFiles files;
+            std::vector<PkChar> chars = sample_characters(300);
+            files.write_font("sample", 300, chars);
+            PageGeometry g = PageGeometry::tex(300, 300);
+            const int32_t x = inch, y = inch;
+            DviWriter dvi;
+            dvi.preamble().bop(1).fnt_def(f.number, "sample", 10 * pt, 0, 0, "", f.bytes).fnt(f.number, f.bytes)
+                .right(x).down(y).set("AB").eop().postamble();
+            files.dir.write("doc.dvi", dvi.bytes());
+            PageMarks marks;
+            marks.glyph(sample_character(chars, 'A'), g.h(x), g.v(y));
+            marks.glyph(sample_character(chars, 'B'), g.h(x) + sample_character(chars, 'A').dx, g.v(y));
+            std::vector<std::string> args = options;
+            args.push_back("doc");
+            ProgramResult r = files.convert(args);
+            ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+            EXPECT_EQ(r.out.find("not found"), std::string::npos) << r.out;
+            Rendering page = render_pbm(files.dir.path / "doc.ps", 300, 300, 612, 792);
+            ASSERT_TRUE(page.ok()) << page.log;
+            ASSERT_EQ(page.pages.size(), 1u);
+            expect_marks(page.pages[0], marks, portrait_device(300, 300));
+        }
+    }
+}

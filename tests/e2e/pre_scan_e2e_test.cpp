@@ -108,3 +108,28 @@ TEST_F(PreScanRun, CommentShownOnce)
     EXPECT_EQ(r.err.find(line, first + 1), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("[1] [2] [3] [4]"), std::string::npos) << r.err;
 }
+
+// An undefined font number ends the run in whichever scan meets it first:
+// with -a the pre-scan, which says only its own fatal line; without, the
+// prescan, which names the number on standard output first.
+TEST_F(PreScanRun, UndefinedFontNumberEndsTheRun)
+{
+    DviWriter dvi;
+    dvi.preamble().bop(1).fnt_def(0, "sample", 10 * pt).fnt(7).set('A').eop().postamble();
+    files.dir.write("undefined.dvi", dvi.bytes());
+    const struct {
+        std::vector<std::string> options;
+        std::string out;
+    } cases[] = {
+        {{"-a"}, ""},
+        {{}, "Font number 7 not found\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.options;
+        args.push_back("undefined");
+        ProgramResult r = files.convert(args);
+        EXPECT_EQ(r.exit_code, 1) << r.err;
+        EXPECT_NE(r.err.find("quill: ! no font selected\n"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+}

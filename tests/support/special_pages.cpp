@@ -12,6 +12,7 @@
 #include "output/primitives.h"
 #include "specials/color.h"
 #include "specials/literal_ps.h"
+#include "specials/page_hooks.h"
 #include "specials/specials.h"
 #include "support/dvi_source.h"
 #include "support/dvi_writer.h"
@@ -96,14 +97,15 @@ void SpecialDocument::scan(const std::set<int>& output_pages)
             skip_page();
             continue;
         }
-        bop_color(false);
+        specials_page_begin(false);
         for (int c; (c = dvi_byte()) != op_eop;) {
-            const ScanStep step = scan_steps[c];
-            if (step.action == ScanAction::special)
-                predospecial(dvi_length(step.bytes), 1);
+            const DviCommand& command = dvi_commands[c];
+            if (command.kind == DviKind::xxx)
+                predospecial(dvi_parameter(command), 1);
             else
-                dvi_skip(step.bytes);
+                dvi_skip(command.bytes);
         }
+        specials_page_end(false);
     }
 }
 
@@ -111,13 +113,13 @@ void SpecialDocument::output(int n)
 {
     seek_page(n);
     page_begin();
-    bop_color(true);
+    specials_page_begin(true);
     PositionState& p = positions;
     p.cur_h = p.cur_v = 0;
     for (int c; (c = dvi_byte()) != op_eop;) {
-        const ScanStep step = scan_steps[c];
-        if (step.action == ScanAction::special) {
-            dospecial(dvi_length(step.bytes));
+        const DviCommand& command = dvi_commands[c];
+        if (command.kind == DviKind::xxx) {
+            dospecial(dvi_parameter(command));
         } else if (c == op_set_rule || c == op_put_rule) {
             int height = dvi_signed_quad();
             int width = dvi_signed_quad();
@@ -129,8 +131,9 @@ void SpecialDocument::output(int n)
         } else if (c >= op_down1 && c < op_down1 + 4) {
             p.cur_v += dvi_signed_value(c - op_down1 + 1);
         } else {
-            dvi_skip(step.bytes);
+            dvi_skip(command.bytes);
         }
     }
+    specials_page_end(true);
     page_end();
 }

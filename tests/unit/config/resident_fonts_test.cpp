@@ -8,6 +8,7 @@
 #include "config/resident_fonts.h"
 #include "dvifile/dvi_input.h"
 #include "fonts/font_definition.h"
+#include "fonts/font_loading.h"
 #include "output/document.h"
 #include "output/headers.h"
 #include "support/in_process.h"

@@ -16,6 +16,7 @@
 #include "config/resident_fonts.h"
 #include "dvifile/dvi_input.h"
 #include "fonts/font_definition.h"
+#include "fonts/font_loading.h"
 #include "output/headers.h"
 #include "output/primitives.h"
 #include "support/ghostscript.h"

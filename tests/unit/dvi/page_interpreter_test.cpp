@@ -369,3 +369,67 @@ TEST_F(Interpreter, VirtualCharactersNestNineDeep)
     o = page(commands().fnt(1).set('x'));
     EXPECT_EQ(o.err, "quill: ! More pops than pushes\n");
 }
+
+namespace {
+
+// A sink that writes down what it hears, one line per call.
+std::string heard;
+
+void heard_line(const std::string& line)
+{
+    heard += line + "\n";
+}
+
+std::string at_text(DviPoint at)
+{
+    return std::to_string(at.h) + "," + std::to_string(at.v) + " (" + std::to_string(positions.cur_h) + "," +
+           std::to_string(positions.cur_v) + ")";
+}
+
+const PageSink listening_sink = {
+    nullptr,
+    [](void*) { heard_line("begin"); },
+    [](void*, const FontDesc&, const CharDesc&, int code, DviPoint at) {
+        heard_line(std::string("char ") + static_cast<char>(code) + " at " + at_text(at));
+    },
+    [](void*, const SinkRule& r) {
+        heard_line("rule at " + at_text(r.at) + ": " + std::to_string(r.height) + "x" + std::to_string(r.width) +
+                   " (" + std::to_string(r.pixel_height) + "x" + std::to_string(r.pixel_width) + ")");
+    },
+    [](void*, int32_t length) {
+        dvi_skip(length);
+        heard_line("special " + std::to_string(length));
+    },
+    [](void*) { heard_line("end"); },
+};
+
+} // namespace
+
+// Another sink hears every character (downloaded or not), rule and special
+// at its DVI position, with the pixel position current, inside virtual
+// characters too, and the output gets nothing: a measuring pass needs no
+// interpreter of its own.
+TEST_F(Interpreter, ASinkHearsWhatThePageDraws)
+{
+    font->chars['e'].flags = 0;
+    FontDesc* v = virtual_font(1, entry(5, font));
+    // A rule of a quarter by the whole size of the virtual font, then a
+    // special of two bytes.
+    virtual_character(v, 'v', 0, 0, commands().set('c').set_rule(1 << 18, 1 << 20).special("xy"));
+    attach_dvi_bytes(commands().right(100 * px).down(200 * px).fnt(0).set('c').put('e').put_rule(2 * px, 3 * px)
+                         .special("abc").fnt(1).set('v').bytes() + "\x8c");
+    heard.clear();
+    Outcome o = capture([] { interpret_page_to(listening_sink); });
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(heard, "begin\n"
+                     "char c at 100000,200000 (100,200)\n"
+                     "char e at 110000,200000 (112,200)\n"
+                     "rule at 110000,200000 (112,200): 2000x3000 (2x3)\n"
+                     "special 3\n"
+                     "char c at 110000,200000 (112,200)\n"
+                     "rule at 120000,200000 (123,200): 15000x60000 (15x60)\n"
+                     "special 2\n"
+                     "end\n");
+    EXPECT_EQ(positions.cur_h, 112) << "the packet ended far from the virtual character's advance";
+    EXPECT_EQ(output.text(), "");
+}

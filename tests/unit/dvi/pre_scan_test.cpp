@@ -226,8 +226,9 @@ TEST_F(PreScan, Faults)
     };
     const Case cases[] = {
         {{}, "a", "quill: ! Bad DVI file: no font selected\n", ""},
-        {{}, DviWriter().fnt(5).bytes(), "quill: ! no font selected\n", "Font number 5 not found\n"},
-        {{}, DviWriter().fnt(300, 2).bytes(), "quill: ! no font selected\n", "Font number 300 not found\n"},
+        // Only the fatal line: "Font number ... not found" is the prescan's.
+        {{}, DviWriter().fnt(5).bytes(), "quill: ! no font selected\n", ""},
+        {{}, DviWriter().fnt(300, 2).bytes(), "quill: ! no font selected\n", ""},
         {{}, DviWriter().fnt(0).raw({129, 1, 44}).bytes(), "quill: ! DVI file contains unexpected command (129)\n",
          ""},
         {{}, DviWriter().raw({139}).bytes(), "quill: ! DVI file contains unexpected command (139)\n", ""},

@@ -1,0 +1,37 @@
+#include "dvi/page_sink.h"
+
+#include "output/document.h"
+#include "output/primitives.h"
+#include "specials/page_hooks.h"
+#include "specials/specials.h"
+
+namespace {
+
+void begin_output_page(void*)
+{
+    page_begin();
+    specials_page_begin(true);
+}
+
+void output_rule(void*, const SinkRule& rule)
+{
+    draw_rule(rule.pixel_width, rule.pixel_height);
+}
+
+// The specials draw at the wanted position, which is current.
+void output_special(void*, int32_t length)
+{
+    dospecial(length);
+}
+
+void end_output_page(void*)
+{
+    specials_page_end(true);
+    page_end();
+}
+
+} // namespace
+
+const PageSink output_sink = {
+    nullptr, begin_output_page, output_character, output_rule, output_special, end_output_page,
+};

@@ -1,0 +1,61 @@
+// Where the page interpreter sends what a page draws. The interpreter keeps
+// the positions (DVI units and printer pixels, with the drift correction),
+// the spacing amounts, the position stack and the virtual characters, and
+// reports every character, rule and special to a sink: the output sink
+// writes them as PostScript; another sink (a bounding-box pass) can measure
+// the same page without a second interpreter.
+#pragma once
+
+#include <cstdint>
+
+#include "fonts/font_desc.h"
+#include "output/primitives.h"
+
+// The exact position on the page in DVI units, v growing downwards; a page
+// starts at page_origin() (page_interpreter.h: the -O offsets). The wanted
+// position in printer pixels is positions.cur_h, cur_v (output/primitives.h)
+// at every call.
+struct DviPoint {
+    int32_t h, v;
+};
+
+// A rule with both sides positive, its lower left corner at `at`. Inside a
+// virtual character the sides are already scaled to DVI units.
+struct SinkRule {
+    DviPoint at;
+    int32_t height, width;               // DVI units
+    int32_t pixel_height, pixel_width;   // printer pixels, rounded up
+};
+
+struct PageSink {
+    void* context;   // handed to every call
+    // The page begins, before the interpreter sets up its positions.
+    void (*begin_page)(void* context);
+    // A character of a font that is not virtual (or a virtual one without a
+    // packet for the character), at its reference point: every character
+    // the page sets or puts, whether its glyph was downloaded or not.
+    void (*character)(void* context, const FontDesc& font, const CharDesc& c, int code, DviPoint at);
+    // A rule with both sides positive (others draw nothing).
+    void (*rule)(void* context, const SinkRule& rule);
+    // A special of length bytes; the sink reads its text with the DVI byte
+    // readers (or skips it), so the input stands after it on return. The
+    // length is the xxx command's, unchecked.
+    void (*special)(void* context, int32_t length);
+    // The page's eop, read from the file (not the end of a packet).
+    void (*end_page)(void* context);
+};
+
+// The output: page_begin and the page hooks of the special families,
+// draw_char for the characters whose glyphs were downloaded (or that a
+// resident font has), draw_rule, the special dispatch, and page_end.
+extern const PageSink output_sink;
+
+// The output sink's character. Characters are the page interpreter's hot
+// path: it calls this one directly when it writes the output, so that the
+// call costs no more than draw_char itself. A character that the download
+// left out is blank: nothing is drawn.
+inline void output_character(void*, const FontDesc& font, const CharDesc& c, int code, DviPoint)
+{
+    if (c.flags & char_exists)
+        draw_char(font, c, static_cast<unsigned char>(code));
+}

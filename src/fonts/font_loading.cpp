@@ -1,0 +1,88 @@
+#include "fonts/font_loading.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/settings.h"
+#include "config/resident_fonts.h"
+#include "fonts/pk_font.h"
+#include "fonts/tfm.h"
+#include "fonts/virtual_font.h"
+#include "output/document.h"
+#include "output/headers.h"
+
+namespace {
+
+// The font files go out as headers in map order; the first one carries the
+// font's PostScript name, so that its copy is marked as that font.
+void add_font_files(const ResidentFont& entry)
+{
+    const char* outer_font_name = header_list.header_font_name;
+    header_list.header_font_name = entry.ps_name;
+    for (const char* p = entry.download; *p;) {
+        const char* end = std::strchr(p, ' ');
+        std::string name = end ? std::string(p, end) : std::string(p);
+        add_header(name.c_str());
+        header_list.header_font_name = nullptr;
+        p = end ? end + 1 : p + name.size();
+    }
+    header_list.header_font_name = outer_font_name;
+}
+
+// The -a pre-scan collects the marks of the characters used.
+void collect_marks(FontDesc& font)
+{
+    for (CharDesc& c : font.chars)
+        c.flags = 0;
+    font.load_state = load_pre_scanned;
+}
+
+} // namespace
+
+int resident_font(FontDesc& font)
+{
+    if (font.area && *font.area)
+        return 0;
+    ResidentFont* entry = find_resident(font.name);
+    if (!entry)
+        return 0;
+    if (entry->download && settings.ps_fonts_as_pk) {
+        if (debugging(debug_fonts))
+            std::fprintf(stderr, "Using PK font %s for <%s>.\n", entry->tex_name, entry->ps_name);
+        return 0;
+    }
+    if (debugging(debug_fonts))
+        std::fprintf(stderr, "Font %s <%s> is resident.\n", entry->tex_name, entry->ps_name);
+    font.resident = entry;
+    font.name = entry->tex_name;
+    for (CharDesc& c : font.chars)
+        c = CharDesc{};
+    add_document_font(entry->ps_name);
+    if (entry->download)
+        add_font_files(*entry);
+    int count = load_tfm(font);
+    resident_fonts.resident_fonts_used = true;
+    return count < 0 ? 1 : count;
+}
+
+void load_font_for_use(FontDesc& font, BitmapFonts bitmaps)
+{
+    const bool undecided = font.load_state == load_defined ||
+        (font.load_state == load_pre_scanned && bitmaps == BitmapFonts::load);
+    if (!undecided)
+        return;
+    // A resident font whose TFM file lists no character is resident all
+    // the same, though resident_font answers 0 for it.
+    resident_font(font);
+    if (font.resident)
+        return;
+    if (load_virtual_font(font))
+        return;
+    if (bitmaps == BitmapFonts::collect_marks) {
+        collect_marks(font);
+        return;
+    }
+    // The PK file, or the TFM widths alone when no PK file is found.
+    load_font(font);
+}
