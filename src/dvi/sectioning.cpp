@@ -8,7 +8,6 @@
 #include "base/settings.h"
 #include "base/diagnostics.h"
 #include "base/memory.h"
-#include "driver/run.h"
 #include "base/settings.h"
 #include "dvifile/dvi_input.h"
 #include "dvifile/dvi_opcodes.h"
