@@ -255,7 +255,8 @@ TEST_F(VirtualFontPages, FaultsInPackets)
             Outcome o = convert(document(DviWriter().fnt(1).set('x').bytes()), {option});
             EXPECT_EQ(o.exit_code, 1);
             EXPECT_EQ(o.err, c.err);
-            EXPECT_EQ(stdout_text, c.out);
+            // The -a pre-scan ends the run with its own message alone.
+            EXPECT_EQ(stdout_text, std::string(option) == "-a" ? "" : c.out);
             expect_clean_end(o, c.what);
         }
 
