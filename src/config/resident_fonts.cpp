@@ -35,6 +35,8 @@ const char* end_of_word(const char* p)
     return p;
 }
 
+} // namespace
+
 void read_map_line(const char* line)
 {
     if (!line[0] || is_blank_code(line[0]) || std::strchr("*#;%", line[0]))
@@ -80,6 +82,22 @@ void read_map_line(const char* line)
     entry->next = chain;
     chain = entry;
 }
+
+std::string map_line_of(const ResidentFont& entry)
+{
+    std::string line = std::string(entry.tex_name) + " " + entry.ps_name;
+    if (entry.instructions)
+        line += std::string(" \"") + entry.instructions + "\"";
+    for (const char* p = entry.download; p && *p;) {
+        const char* end = std::strchr(p, ' ');
+        line += " <";
+        line.append(p, end ? end : p + std::strlen(p));
+        p = end ? end + 1 : p + std::strlen(p);
+    }
+    return line;
+}
+
+namespace {
 
 // The font files go out as headers in map order; the first one carries the
 // font's PostScript name, so that its copy is marked as that font.
