@@ -29,7 +29,8 @@ const char* command_template()
 // What the font maker needs to know of this run, handed to the command
 // through its environment: the programs beside this one come first in
 // PATH, and the maker gets the TFM and header paths and the font's map line
-// (when the map has one) as this run has them.
+// as this run has them (the line is empty when the map has none, so that
+// the maker does not look in the maps itself).
 std::vector<EnvChange> command_environment(const char* font_name)
 {
     const char* path = env_value("PATH");
@@ -37,7 +38,7 @@ std::vector<EnvChange> command_environment(const char* font_name)
         {"PATH", program_directory() + ":" + (path ? path : "/usr/local/bin:/usr/bin:/bin")},
         {"QUILL_TFM_PATH", settings.tfm_path},
         {"QUILL_HEADER_PATH", settings.header_path},
-        {"QUILL_FONT_MAP_LINE", std::nullopt},
+        {"QUILL_FONT_MAP_LINE", ""},
     };
     if (const ResidentFont* entry = find_resident(font_name))
         changes.back().value = map_line_of(*entry);
