@@ -153,13 +153,12 @@ void make_pk_font(const MakeRequest& r)
     check_font_name(r.font);
     const std::string cache = cache_directory();
     const TfmMetrics tfm = read_metrics(r.font);
-    const OutlineSource source = find_outline(r.font.c_str());
-
     const double pixels_per_point = r.base_dpi * r.magnification / points_per_inch;
     const double em_pixels = tfm.design_size / fix_word_unit * pixels_per_point;
     if (!(em_pixels > 0 && em_pixels <= largest_em_pixels))
         report_error(format_text("! Font %s at %d dpi would be %.0f pixels per em; the maker makes at most %.0f",
                                  r.font.c_str(), r.dpi, em_pixels, largest_em_pixels));
+    const OutlineSource source = find_outline(r.font.c_str());
     OutlineFont outline;
     std::string error;
     if (!open_outline(outline, source, em_pixels, error))

@@ -139,7 +139,9 @@ bool render_glyph(OutlineFont& font, int code, PkGlyph& glyph)
     if (index == 0)
         return false;
     FT_Face face = font.face;
-    if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) ||
+    // Unhinted, as a printer draws the outline: at 300 dpi the hinter moves
+    // accents over capitals by two pixels and more.
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING) || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) ||
         face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
         return false;
     copy_bitmap(face->glyph, glyph);
