@@ -121,20 +121,25 @@ GlyphAgreement agreement(const GlyphPair& p, int dx = 0)
     };
     GlyphAgreement a;
     a.code = p.code;
-    Cell moved = o;
-    std::fill(moved.ink.begin(), moved.ink.end(), 0);
-    for (int y = t.y0; y < t.y0 + t.size; ++y)
-        for (int x = t.x0; x < t.x0 + t.size; ++x) {
+    Box our_box = o.box();
+    our_box.left += dx;
+    our_box.right += dx;
+    const Box their_box = t.box();
+    a.box_distance = our_box.empty() != their_box.empty() ? 1000 : our_box.distance(their_box);
+    // Only the two boxes hold ink.
+    Box region = our_box.empty() ? their_box : our_box;
+    if (!their_box.empty())
+        region = {std::min(region.left, their_box.left), std::min(region.top, their_box.top),
+                  std::max(region.right, their_box.right), std::max(region.bottom, their_box.bottom)};
+    for (int y = region.top; y < region.bottom; ++y)
+        for (int x = region.left; x < region.right; ++x) {
             const bool ob = ours(x, y), tb = theirs(x, y);
-            moved.at(x, y) = ob;
             a.ours += ob;
             a.theirs += tb;
             a.both += ob && tb;
             a.ours_near += ob && near(theirs, x, y);
             a.theirs_near += tb && near(ours, x, y);
         }
-    const Box our_box = moved.box(), their_box = t.box();
-    a.box_distance = our_box.empty() != their_box.empty() ? 1000 : our_box.distance(their_box);
     return a;
 }
 
