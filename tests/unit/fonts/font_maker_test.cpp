@@ -15,6 +15,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "driver/settings.h"
@@ -27,6 +28,7 @@
 #include "support/lmodern.h"
 #include "support/pk_fonts.h"
 #include "support/programs.h"
+#include "support/tfm_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -438,6 +440,57 @@ TEST_F(FontMaker, SlantFontAndExtendFont)
     f.instructions_ps = "[1 0 .167 1 0 0] makefont [1.1 0 0 1 0 0] makefont";
     for (int dpi : {300, 600})
         check_made_font(f, dpi);
+}
+
+// Without a map line the outline is the file named after the font, here
+// an OpenType font; codes go to glyphs through the font's own encoding.
+// LM Mono 10 is the design of lmtt10: its letters come out as the Type 1
+// font's do through its map line.
+TEST_F(FontMaker, AnOutlineNamedAfterTheFont)
+{
+    const fs::path opentype = lmodern_directory("opentype");
+    ASSERT_FALSE(opentype.empty());
+    TfmWriter tfm;
+    tfm.checksum = 0x12345678;
+    const std::string letters = "AgxQ";
+    for (char c : letters)
+        tfm.character(c, fix_word(0.525));
+    dir.write("lmmono10-regular.tfm", tfm.bytes());
+    const int dpi = 600;
+    ProgramResult r = run_program({.program = "quill-mkpk",
+                                   .args = {"lmmono10-regular", std::to_string(dpi)},
+                                   .env = {{"XDG_CACHE_HOME", cache.path.string()},
+                                           {"QUILL_TFM_PATH", dir.path.string()},
+                                           {"QUILL_HEADER_PATH", type1_dir.string() + ";" + opentype.string()},
+                                           {"QUILL_FONT_MAP_LINE", ""}}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const MapFont mono{.tfm_name = "lmmono10-regular"};
+    const std::string pk = read_text(made_file(mono, dpi));
+    ASSERT_GT(pk.size(), 3u + static_cast<unsigned char>(pk[2]) + 8);
+    EXPECT_EQ(pk.substr(3 + static_cast<unsigned char>(pk[2]) + 4, 4), std::string("\x12\x34\x56\x78"));
+    FontDesc* from_otf = load_made(mono, dpi);
+
+    ASSERT_EQ(run_maker(map_font("ec-lmtt10"), dpi).exit_code, 0);
+    FontDesc* from_pfb = load_made(map_font("ec-lmtt10"), dpi);
+    for (char c : letters) {
+        const CharDesc& a = from_otf->chars[static_cast<unsigned char>(c)];
+        const CharDesc& b = from_pfb->chars[static_cast<unsigned char>(c)];
+        ASSERT_TRUE(a.packet && b.packet) << c;
+        EXPECT_EQ(a.pixel_width, std::lround(0.525 * design_points * dpi / points_per_inch)) << c;
+        const GlyphHeader ha = glyph_header(a.packet), hb = glyph_header(b.packet);
+        GlyphPair pair{c, Cell{-100, -200, 300}, Cell{-100, -200, 300}};
+        for (const auto& [glyph, header, cell] : {std::tuple{unpacked(a), ha, &pair.ours},
+                                                  std::tuple{unpacked(b), hb, &pair.theirs}})
+            for (int y = 0; y < glyph.height; ++y)
+                for (int x = 0; x < glyph.width; ++x)
+                    if (glyph.at(x, y))
+                        cell->at(x - header.hoff, y - header.voff - 1) = 1;
+        const GlyphAgreement g = agreement(pair);
+        EXPECT_GT(g.ours, 100) << c;
+        EXPECT_LE(g.box_distance, 1) << c;
+        EXPECT_GE(g.near(), min_near) << c;
+    }
 }
 
 // Bad input: a clear message, exit code 1, and no file in the cache, not
