@@ -17,9 +17,10 @@ install_packages() {
     fi
 }
 
-# What configuring the source tree needs (the tests are part of it).
+# What configuring the source tree needs (the tests are part of it; the font
+# maker renders with FreeType).
 # shellcheck disable=SC2034  # used by the scripts that source this file
-build_packages=(cmake ninja-build g++ libgtest-dev libpng-dev)
+build_packages=(cmake ninja-build g++ libgtest-dev libpng-dev libfreetype-dev)
 
 # Builds the targets named in build/, configuring it first when needed.
 build_targets() {

@@ -1,11 +1,37 @@
 #include "base/settings.h"
 
 #include <cstring>
+#include <string>
 
 #include "base/diagnostics.h"
 #include "base/string_pool.h"
+#include "platform/system.h"
 
 Settings settings;
+
+namespace {
+
+constexpr const char* built_in_pk_directory = "c:\\texfonts\\pixel.lj\\\\.";
+
+// The built-in PK directory, then the cache where the font maker puts the
+// fonts it makes, so that the search after making a font finds it and the
+// next run makes nothing. A "%" in the cache's name is doubled (the PK
+// path's format letters); a name with ";" cannot be one element of a path
+// and is left out.
+const char* default_pk_path()
+{
+    static std::string path;
+    path = built_in_pk_directory;
+    std::string cache = pk_cache_directory();
+    if (cache.empty() || cache.find(';') != std::string::npos)
+        return path.c_str();
+    path += ';';
+    for (char c : cache)
+        path += c == '%' ? std::string("%%") : std::string(1, c);
+    return path.c_str();
+}
+
+} // namespace
 
 void set_default_settings()
 {
@@ -26,7 +52,7 @@ void set_default_settings()
     settings.printer_memory = 180000;
 
     settings.tfm_path = "c:\\tarvo\\tfm!";
-    settings.pk_path = "c:\\texfonts\\pixel.lj\\\\.";
+    settings.pk_path = default_pk_path();
     settings.vf_path = "c:\\texfonts\\vf";
     settings.figure_path = ".;.;c:\\tarvo\\data\\quill;c:\\tarvo\\texinput!";
     settings.header_path = ".;c:\\tarvo\\data\\quill";

@@ -9,9 +9,6 @@
 #include "base/string_pool.h"
 #include "config/config_state.h"
 #include "config/path_search.h"
-#include "base/memory.h"
-#include "base/settings.h"
-#include "base/string_pool.h"
 
 ResidentFonts resident_fonts;
 
@@ -33,6 +30,8 @@ const char* end_of_word(const char* p)
         ++p;
     return p;
 }
+
+} // namespace
 
 void read_map_line(const char* line)
 {
@@ -80,7 +79,19 @@ void read_map_line(const char* line)
     chain = entry;
 }
 
-} // namespace
+std::string map_line_of(const ResidentFont& entry)
+{
+    std::string line = std::string(entry.tex_name) + " " + entry.ps_name;
+    if (entry.instructions)
+        line += std::string(" \"") + entry.instructions + "\"";
+    for (const char* p = entry.download; p && *p;) {
+        const char* end = std::strchr(p, ' ');
+        line += " <";
+        line.append(p, end ? end : p + std::strlen(p));
+        p = end ? end + 1 : p + std::strlen(p);
+    }
+    return line;
+}
 
 void read_font_map(const char* name)
 {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // One map entry; every text lives in the string pool.
 struct ResidentFont {
@@ -32,6 +33,14 @@ constexpr size_t map_line_size = 500;
 // the chains, each entry at the head of its chain. A missing file is
 // skipped silently.
 void read_font_map(const char* name);
+
+// Reads one line of a map file into the chains (comment lines and lines
+// without a TeX name add nothing).
+void read_map_line(const char* line);
+
+// An entry written as a map line that read_map_line reads back to the same
+// entry.
+std::string map_line_of(const ResidentFont& entry);
 
 // Reverses every chain.
 void reverse_font_chains();

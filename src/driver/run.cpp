@@ -25,6 +25,7 @@
 #include "fonts/font_download.h"
 #include "fonts/font_libraries.h"
 #include "fonts/glyph_repack.h"
+#include "fonts/font_making.h"
 #include "fonts/pk_font.h"
 #include "fonts/raster_pool.h"
 #include "fonts/resolution.h"
@@ -49,6 +50,7 @@ void reset_run(const char* invocation_name, unsigned debug_flags)
     font_tables = FontTables{};
     known_sizes = KnownSizes{};
     pk_state = PkState{};
+    font_making = FontMaking{};
     raster_pool = RasterPool{};
     repack_state = RepackState{};
     font_libraries = FontLibraries{};
@@ -281,6 +283,24 @@ void write_sections()
         finish_output();
 }
 
+// After the prescan wrote requests into the job file: the user may stop the
+// run (exit code 8) to make the missing fonts first. When the PostScript
+// goes to standard output the question goes to the error stream, so that it
+// does not end up in the output; when the DVI file is standard input no
+// answer can be read there, and the run goes on.
+void ask_to_stop_for_fonts()
+{
+    const bool output_to_stdout = !*settings.output_name;
+    FILE* terminal = output_to_stdout ? stderr : stdout;
+    std::fputs("Exit to make missing fonts now (y/n)? ", terminal);
+    std::fflush(terminal);
+    if (!*settings.input_name)
+        return;
+    char answer[4];
+    if (std::fgets(answer, sizeof answer, stdin) && (answer[0] == 'y' || answer[0] == 'Y'))
+        throw RunExit{8};
+}
+
 // Returns false when the run ends with the usage text.
 bool run_steps(const Words& words)
 {
@@ -327,9 +347,8 @@ bool run_steps(const Words& words)
     if (settings.conserve_memory)
         pre_scan_pages();
     divide_into_sections();
-    // Here the job file for missing fonts would be closed and the user asked
-    // whether to stop and make them (exit code 8); font making is not built,
-    // so no such file is ever opened.
+    if (close_mfjob_file())
+        ask_to_stop_for_fonts();
     add_requested_prologues();
     plan_copies(section_count());
     check_epsf();

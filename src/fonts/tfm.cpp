@@ -35,53 +35,66 @@ TfmFile open_tfm(const FontDesc& font)
     return tfm;
 }
 
-int load_tfm(FontDesc& font)
+TfmMetrics read_tfm_metrics(File& file, const std::string& name)
 {
-    TfmFile tfm = open_tfm(font);
-    FontFileReader in{*tfm.file, "TFM", tfm.name};
+    FontFileReader in{file, "TFM", name};
+    TfmMetrics tfm;
 
     // lf, lh, bc, ec, nw, then nh, nd, ni, nl, nk, ne, np (unused).
     unsigned char counts[24];
     in.read(counts, sizeof counts);
-    int lh = pair_at(counts + 2), bc = pair_at(counts + 4), ec = pair_at(counts + 6);
-    int nw = pair_at(counts + 8);
-    if (ec > 255 || bc > ec + 1)
+    int lh = pair_at(counts + 2), nw = pair_at(counts + 8);
+    tfm.bc = pair_at(counts + 4);
+    tfm.ec = pair_at(counts + 6);
+    if (tfm.ec > 255 || tfm.bc > tfm.ec + 1)
         in.refuse("character codes out of range");
     if (nw > 256)
         in.refuse("too many widths");
 
-    uint32_t checksum = in.number(4);
-    if (checksum != 0 && font.checksum != 0 && checksum != static_cast<uint32_t>(font.checksum))
-        report_error(format_text("Checksum mismatch in %s", tfm.name.c_str()));
-    int64_t design = clamp_to_int32(in.quad() * dvi_input.alpha);
-    int64_t tolerance = dvi_input.font_size_tolerance;
-    if (design > font.design_size + tolerance || design < font.design_size - tolerance)
-        report_error(format_text("Design size mismatch in %s", tfm.name.c_str()));
+    tfm.checksum = in.number(4);
+    tfm.design_size = in.quad();
     in.skip(4L * (lh - 2));
 
-    int codes = ec - bc + 1;
+    int codes = tfm.ec - tfm.bc + 1;
     std::vector<unsigned char> char_info(4 * static_cast<size_t>(codes));
     in.read(char_info.data(), char_info.size());
-    int counted = 0;
     for (int i = 0; i < codes; ++i) {
         const unsigned char* info = &char_info[4 * i];
         if (info[0] >= nw)
             in.refuse("width index out of range");
         if (info[0] || info[1] || info[2] || info[3])
-            ++counted;
+            ++tfm.counted;
     }
 
     int32_t widths[256];
     for (int i = 0; i < nw; ++i)
-        widths[i] = scale_fix_word(in.quad(), font.scaled_size);
-    file_close(tfm.file);
-
+        widths[i] = in.quad();
     for (int i = 0; i < codes; ++i) {
-        CharDesc& cd = font.chars[bc + i];
-        cd.tfm_width = widths[char_info[4 * i]];
+        tfm.width_index[tfm.bc + i] = char_info[4 * i];
+        tfm.widths[tfm.bc + i] = widths[char_info[4 * i]];
+    }
+    return tfm;
+}
+
+int load_tfm(FontDesc& font)
+{
+    TfmFile file = open_tfm(font);
+    TfmMetrics tfm = read_tfm_metrics(*file.file, file.name);
+    file_close(file.file);
+
+    if (tfm.checksum != 0 && font.checksum != 0 && tfm.checksum != static_cast<uint32_t>(font.checksum))
+        report_error(format_text("Checksum mismatch in %s", file.name.c_str()));
+    int64_t design = clamp_to_int32(tfm.design_size * dvi_input.alpha);
+    int64_t tolerance = dvi_input.font_size_tolerance;
+    if (design > font.design_size + tolerance || design < font.design_size - tolerance)
+        report_error(format_text("Design size mismatch in %s", file.name.c_str()));
+
+    for (int code = tfm.bc; code <= tfm.ec; ++code) {
+        CharDesc& cd = font.chars[code];
+        cd.tfm_width = scale_fix_word(tfm.widths[code], font.scaled_size);
         cd.pixel_width = pixels_of_width(cd.tfm_width, dvi_input.conv);
         cd.flags = font.resident ? char_exists : 0;
     }
     font.load_state = load_loaded;
-    return counted;
+    return tfm.counted;
 }

@@ -11,13 +11,17 @@
 
 namespace fs = std::filesystem;
 
-std::string installation_directory()
+std::string program_directory()
 {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return ".";
-    fs::path dir = exe.parent_path();
+    return ec ? std::string(".") : exe.parent_path().string();
+}
+
+std::string installation_directory()
+{
+    std::error_code ec;
+    fs::path dir = program_directory();
     if (fs::is_directory(dir / "drive", ec))
         return dir.string();
     fs::path installed = dir.parent_path() / QUILL_DATA_SUBDIR;

@@ -9,6 +9,10 @@
 // otherwise drive/<letter> of the installation.
 std::string drive_directory(char letter);
 
+// The directory of the running program (a native name): the build tree, or
+// the installed bin/ directory, where the programs it calls lie beside it.
+std::string program_directory();
+
 // The directory holding the installation's drive/ tree: the directory of the
 // running program when it has one (a build tree), else the installed data
 // directory beside bin/.

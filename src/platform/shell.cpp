@@ -3,9 +3,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -19,9 +22,29 @@ bool starts_with_nocase(std::string_view text, std::string_view prefix)
     return true;
 }
 
+// This program's environment with the changes applied, as "NAME=value"
+// entries.
+std::vector<std::string> changed_environment(const std::vector<EnvChange>& changes)
+{
+    std::vector<std::string> entries;
+    for (char** e = environ; e && *e; ++e) {
+        const char* equals = std::strchr(*e, '=');
+        std::string_view name(*e, equals ? static_cast<size_t>(equals - *e) : std::strlen(*e));
+        bool changed = false;
+        for (const EnvChange& c : changes)
+            changed = changed || c.name == name;
+        if (!changed)
+            entries.emplace_back(*e);
+    }
+    for (const EnvChange& c : changes)
+        if (c.value)
+            entries.push_back(c.name + "=" + *c.value);
+    return entries;
+}
+
 } // namespace
 
-int run_command(std::string_view command_line)
+int run_command(std::string_view command_line, const std::vector<EnvChange>& changes)
 {
     // The call form may follow blanks (an 'E' configuration line's text
     // starts right after its letter).
@@ -29,13 +52,21 @@ int run_command(std::string_view command_line)
     if (start != std::string_view::npos && starts_with_nocase(command_line.substr(start), "command /c "))
         command_line.remove_prefix(start + 11);
     std::string command(command_line);
+    // Everything the child needs is built before it exists.
+    std::vector<std::string> entries = changed_environment(changes);
+    std::vector<char*> envp;
+    for (std::string& entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char sh[] = "sh", dash_c[] = "-c";
+    char* argv[] = {sh, dash_c, command.data(), nullptr};
     std::fflush(stdout);
     std::fflush(stderr);
     pid_t pid = fork();
     if (pid < 0)
         return -1;
     if (pid == 0) {
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        execve("/bin/sh", argv, envp.data());
         _exit(127);
     }
     int status = 0;
@@ -57,4 +88,12 @@ std::string shell_quote(std::string_view text)
     }
     quoted += '\'';
     return quoted;
+}
+
+std::string shell_word(std::string_view text)
+{
+    bool plain = !text.empty();
+    for (char c : text)
+        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || (c && std::strchr("_-.,+/:@%^", c)));
+    return plain ? std::string(text) : shell_quote(text);
 }

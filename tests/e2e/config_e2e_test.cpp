@@ -28,12 +28,13 @@ TEST(Configuration, PathTraceShowsTheConfiguredPaths)
     auto env = clean_environment(dir);
     env["TEXCONFIG"] = "conf;";
     env["TEXPKS"] = "c:\\pk\\%d;";
+    env["XDG_CACHE_HOME"] = "/cache";
     ProgramResult r = run_program({.args = {"-d", "2", "-Plj", "doc.dvi"}, .directory = dir.path, .env = env});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     const std::string home = (dir.path / "home").string();
     const std::string trace = "input file doc.dvi output file doc.ps swmem 250000\n"
                               "tfm path c:\\tarvo\\tfm!;c:\\myfonts\n"
-                              "pk path c:\\pk\\%d;c:\\texfonts\\pixel.lj\\\\.\n"
+                              "pk path c:\\pk\\%d;c:\\texfonts\\pixel.lj\\\\.;/cache/quill/pk\n"
                               "fig path " + home + "\\pics;.;.;c:\\tarvo\\data\\quill;c:\\tarvo\\texinput!\n"
                               "vf path c:\\texfonts\\vf\n"
                               "config path conf;.;c:\\tarvo\\data\\quill\n"

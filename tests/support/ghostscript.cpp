@@ -103,22 +103,25 @@ Rendering run_gs(const std::vector<std::string>& args, const fs::path& directory
 }
 
 Rendering render(const char* device, const char* extension, const fs::path& file, int h_dpi, int v_dpi,
-                 int width_bp, int height_bp, const TempDir& pages)
+                 int width_bp, int height_bp, const TempDir& pages, const std::vector<std::string>& options = {})
 {
-    return run_gs({std::string("-sDEVICE=") + device, "-r" + std::to_string(h_dpi) + "x" + std::to_string(v_dpi),
-                   "-dDEVICEWIDTHPOINTS=" + std::to_string(width_bp),
-                   "-dDEVICEHEIGHTPOINTS=" + std::to_string(height_bp), "-dFIXEDMEDIA",
-                   "-sOutputFile=" + (pages.path / (std::string("page-%03d.") + extension)).string(),
-                   file.string()},
-                  pages.path);
+    std::vector<std::string> args{std::string("-sDEVICE=") + device,
+                                  "-r" + std::to_string(h_dpi) + "x" + std::to_string(v_dpi),
+                                  "-dDEVICEWIDTHPOINTS=" + std::to_string(width_bp),
+                                  "-dDEVICEHEIGHTPOINTS=" + std::to_string(height_bp), "-dFIXEDMEDIA",
+                                  "-sOutputFile=" + (pages.path / (std::string("page-%03d.") + extension)).string()};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(file.string());
+    return run_gs(args, pages.path);
 }
 
 } // namespace
 
-Rendering render_pbm(const fs::path& file, int h_dpi, int v_dpi, int width_bp, int height_bp)
+Rendering render_pbm(const fs::path& file, int h_dpi, int v_dpi, int width_bp, int height_bp,
+                     const std::vector<std::string>& options)
 {
     TempDir pages;
-    Rendering result = render("pbmraw", "pbm", file, h_dpi, v_dpi, width_bp, height_bp, pages);
+    Rendering result = render("pbmraw", "pbm", file, h_dpi, v_dpi, width_bp, height_bp, pages, options);
     for (const fs::path& page : numbered_pages(pages.path, "pbm"))
         result.pages.push_back(read_pbm(page));
     return result;

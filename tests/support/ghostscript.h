@@ -59,9 +59,9 @@ struct Rendering {
 };
 
 // Renders every page of a PostScript file on paper of the given size (big
-// points) at the given resolution.
+// points) at the given resolution, with more Ghostscript options if given.
 Rendering render_pbm(const std::filesystem::path& file, int h_dpi, int v_dpi, int width_bp,
-                     int height_bp);
+                     int height_bp, const std::vector<std::string>& options = {});
 
 // Renders every page on the paper that the PostScript itself asks for (with
 // setpagedevice), or on Ghostscript's default paper when it asks for none.

@@ -1,10 +1,15 @@
 #include "support/in_process.h"
 
+#include <cstdlib>
+
 #include "base/diagnostics.h"
 #include "driver/run.h"
+#include "support/programs.h"
 
 void QuillTest::SetUp()
 {
+    // Fonts are never made into, nor found in, the user's own cache.
+    setenv("XDG_CACHE_HOME", test_font_cache, 1);
     reset_run("quill");
 }
 

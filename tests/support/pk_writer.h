@@ -17,6 +17,8 @@
 #include <variant>
 #include <vector>
 
+#include "fonts/pk_packing.h"
+
 // A bitmap: pixels row by row from the top, 1 = black.
 struct Glyph {
     int width = 0;
@@ -40,19 +42,8 @@ struct Glyph {
 Glyph glyph_of_raster(const unsigned char* raster, int w, int h);
 
 enum class PkForm { automatic, short_form, extended, long_form };
-enum class PkRaster { automatic, bitmap, run_length };
 
-// A raster as PK packs it.
-struct PackedRaster {
-    int dyn_f = 14;              // 14: bitmap
-    bool black_first = false;
-    std::string bytes;
-    int flag() const { return dyn_f << 4 | (black_first ? 8 : 0); }
-};
-
-// Packs a glyph. Run-length with dyn_f -1 takes the shortest of 0..13;
-// automatic takes the shorter of that and the bitmap. Without repeats, no
-// row repeat count is used.
+// Packs a glyph as the program's own PK packing does (pk_packing.h).
 PackedRaster pack_raster(const Glyph& glyph, PkRaster encoding = PkRaster::automatic, int dyn_f = -1,
                          bool repeats = true);
 

@@ -42,6 +42,7 @@ ProgramResult run_program(const ProgramRun& run)
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        setenv("XDG_CACHE_HOME", test_font_cache, 1);
         for (const auto& [name, value] : run.env) {
             if (value.empty())
                 unsetenv(name.c_str());

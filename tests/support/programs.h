@@ -39,6 +39,11 @@ struct TempDir {
 
 std::string read_file(const std::filesystem::path& path);
 
+// The font cache that every test program gets unless its test names
+// another: it can never be created, so no test reads or writes the user's
+// own cache, and fonts made by one test never reach another.
+inline constexpr const char* test_font_cache = "/dev/null/quill-test-cache";
+
 // Every environment variable the configuration reads: tests unset them to
 // start from the built-in paths.
 inline constexpr const char* configuration_variables[] = {

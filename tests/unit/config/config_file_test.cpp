@@ -11,6 +11,7 @@
 #include "output/paper.h"
 #include "support/in_process.h"
 #include "support/programs.h"
+#include "support/scoped.h"
 #include "support/record_names.h"
 #include "support/scoped.h"
 
@@ -150,12 +151,13 @@ TEST_F(ConfigFile, SearchPathLetters)
         {"T ;c:\\myfonts", &Settings::tfm_path, "c:\\tarvo\\tfm!;c:\\myfonts"},
         {"T c:\\myfonts", &Settings::tfm_path, "c:\\myfonts"},
         {"T  c:\\a;;c:\\b  rest", &Settings::tfm_path, "c:\\a;c:\\tarvo\\tfm!;c:\\b"},
-        {"P c:\\pk\\%d;", &Settings::pk_path, "c:\\pk\\%d;c:\\texfonts\\pixel.lj\\\\."},
+        {"P c:\\pk\\%d;", &Settings::pk_path, "c:\\pk\\%d;c:\\texfonts\\pixel.lj\\\\.;/cache/quill/pk"},
         {"V c:\\vf", &Settings::vf_path, "c:\\vf"},
         {"v ;c:\\vf", &Settings::vf_path, "c:\\texfonts\\vf;c:\\vf"},
         {"S pics;", &Settings::figure_path, "pics;.;.;c:\\tarvo\\data\\quill;c:\\tarvo\\texinput!"},
         {"H hdr", &Settings::header_path, "hdr"},
     };
+    ScopedEnv cache("XDG_CACHE_HOME", "/cache");
     for (const auto& c : cases) {
         reset_run("quill");
         settings.config_path = new_string(dir.path.string());

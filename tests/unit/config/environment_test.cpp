@@ -86,9 +86,11 @@ TEST_F(Environment, OnlyTheFirstPkVariableThatIsSetCounts)
         {"a", "b", "c", "a"},
         {nullptr, "b", "c", "b"},
         {nullptr, nullptr, "c", "c"},
-        {nullptr, nullptr, nullptr, "c:\\texfonts\\pixel.lj\\\\."},
-        {"", "b", "c", "c:\\texfonts\\pixel.lj\\\\."},
+        {nullptr, nullptr, nullptr, "c:\\texfonts\\pixel.lj\\\\.;/cache/quill/pk"},
+        {"", "b", "c", "c:\\texfonts\\pixel.lj\\\\.;/cache/quill/pk"},
+        {"a;", "b", "c", "a;c:\\texfonts\\pixel.lj\\\\.;/cache/quill/pk"},
     };
+    ScopedEnv cache("XDG_CACHE_HOME", "/cache");
     for (const auto& c : cases) {
         reset_run("quill");
         ScopedEnv texpks("TEXPKS", c.texpks);
@@ -96,5 +98,33 @@ TEST_F(Environment, OnlyTheFirstPkVariableThatIsSetCounts)
         ScopedEnv pkfonts("PKFONTS", c.pkfonts);
         read_environment(false);
         EXPECT_STREQ(settings.pk_path, c.expected);
+    }
+}
+
+// The default PK path ends with the cache that the font maker writes into.
+TEST_F(Environment, TheDefaultPkPathEndsWithTheFontCache)
+{
+    const struct {
+        const char* xdg_cache_home;
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {"/var/cache/u", "/home/u", "c:\\texfonts\\pixel.lj\\\\.;/var/cache/u/quill/pk"},
+        {nullptr, "/home/u", "c:\\texfonts\\pixel.lj\\\\.;/home/u/.cache/quill/pk"},
+        // Only an absolute name counts; an empty one is no name.
+        {"cache", "/home/u", "c:\\texfonts\\pixel.lj\\\\.;/home/u/.cache/quill/pk"},
+        {"", "/home/u", "c:\\texfonts\\pixel.lj\\\\.;/home/u/.cache/quill/pk"},
+        {nullptr, nullptr, "c:\\texfonts\\pixel.lj\\\\."},
+        {nullptr, "home", "c:\\texfonts\\pixel.lj\\\\."},
+        // The PK path's format character is doubled; ";" cannot be part of
+        // one element of a path.
+        {"/c%d", nullptr, "c:\\texfonts\\pixel.lj\\\\.;/c%%d/quill/pk"},
+        {"/a;b", "/home/u", "c:\\texfonts\\pixel.lj\\\\."},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv cache("XDG_CACHE_HOME", c.xdg_cache_home);
+        ScopedEnv home("HOME", c.home);
+        reset_run("quill");
+        EXPECT_STREQ(settings.pk_path, c.expected) << (c.xdg_cache_home ? c.xdg_cache_home : "(unset)");
     }
 }

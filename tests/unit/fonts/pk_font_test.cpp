@@ -155,9 +155,9 @@ TEST_F(PkLoad, ScalingIsExplainedOncePerRun)
     std::copy(std::begin(sizes), std::end(sizes), settings.last_resort_sizes);
     Outcome first = load(font("cmr", 360));
     Outcome second = load(font("cmbx", 432));
-    EXPECT_EQ(first.err, "quill: Font cmr.300pk at 360 dpi not found; scaling 300 instead.\n"
-                         "quill: Such scaling will generate extremely poor output.\n");
-    EXPECT_EQ(second.err, "quill: Font cmbx.300pk at 432 dpi not found; scaling 300 instead.\n");
+    EXPECT_EQ(messages(first.err), "quill: Font cmr.300pk at 360 dpi not found; scaling 300 instead.\n"
+                                   "quill: Such scaling will generate extremely poor output.\n");
+    EXPECT_EQ(messages(second.err), "quill: Font cmbx.300pk at 432 dpi not found; scaling 300 instead.\n");
 }
 
 TEST_F(PkLoad, PacketFormsAndWhatIsStored)

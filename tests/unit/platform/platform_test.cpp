@@ -1,9 +1,12 @@
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "config/path_search.h"
+#include "platform/atomic_file.h"
 #include "platform/file_io.h"
 #include "platform/file_names.h"
 #include "platform/shell.h"
@@ -136,6 +139,97 @@ TEST(Shell, QuotedTextCannotRunCommands)
         EXPECT_EQ(read_file(out), text);
         EXPECT_FALSE(std::filesystem::exists(marker)) << text;
     }
+}
+
+// Plain words stay as they are (so that the usual font names print as
+// themselves); anything else is quoted and still reaches the command as
+// the one word it was.
+TEST(Shell, ShellWordsAreQuotedOnlyWhenNeeded)
+{
+    TempDir dir;
+    const std::string marker = (dir.path / "pwned").string();
+    const struct {
+        std::string text;
+        bool plain;
+    } cases[] = {
+        {"cmr10", true},
+        {"ec-lmr10", true},
+        {"a_b.c,d+e/f:g@h%i^j", true},
+        {"", false},
+        {"a b", false},
+        {"x;touch " + marker, false},
+        {"$(touch " + marker + ")", false},
+        {"`touch " + marker + "`", false},
+        {"it's", false},
+        {"~root", false},
+        {"*", false},
+        {"a\nb", false},
+        {"\xe9t\xe9", false},
+    };
+    for (const auto& c : cases) {
+        const std::string word = shell_word(c.text);
+        EXPECT_EQ(word == c.text, c.plain) << c.text;
+        const std::string out = (dir.path / "word.txt").string();
+        EXPECT_EQ(run_command("printf '[%s]' " + word + " > " + shell_quote(out)), 0) << word;
+        EXPECT_EQ(read_file(out), "[" + c.text + "]");
+        EXPECT_FALSE(std::filesystem::exists(marker)) << c.text;
+    }
+}
+
+// A command gets its own changes to the environment; ours stays as it was.
+TEST(Shell, EnvironmentChangesReachOnlyTheCommand)
+{
+    TempDir dir;
+    ScopedEnv kept("QUILL_TEST_KEPT", "kept");
+    ScopedEnv removed("QUILL_TEST_REMOVED", "there");
+    ScopedEnv changed("QUILL_TEST_CHANGED", "old");
+    const std::string out = (dir.path / "env.txt").string();
+    const std::vector<EnvChange> changes{
+        {"QUILL_TEST_REMOVED", std::nullopt}, {"QUILL_TEST_CHANGED", "new"}, {"QUILL_TEST_ADDED", "a b"}};
+    EXPECT_EQ(run_command("echo \"$QUILL_TEST_KEPT|${QUILL_TEST_REMOVED-unset}|$QUILL_TEST_CHANGED|"
+                          "$QUILL_TEST_ADDED\" > " + shell_quote(out),
+                          changes),
+              0);
+    EXPECT_EQ(read_file(out), "kept|unset|new|a b\n");
+    EXPECT_STREQ(env_value("QUILL_TEST_REMOVED"), "there");
+    EXPECT_STREQ(env_value("QUILL_TEST_CHANGED"), "old");
+    EXPECT_EQ(env_value("QUILL_TEST_ADDED"), nullptr);
+}
+
+// A file written atomically is there whole or not at all: the new bytes
+// replace the old ones, and a failed write leaves nothing behind.
+TEST(AtomicFile, WritesWholeFilesOrNothing)
+{
+    TempDir dir;
+    std::string error;
+    const std::string file = (dir.path / "font.300pk").string();
+    ASSERT_TRUE(write_file_atomically(file, "first", error)) << error;
+    EXPECT_EQ(read_file(file), "first");
+    ASSERT_TRUE(write_file_atomically(file, std::string(100000, 'x'), error)) << error;
+    EXPECT_EQ(read_file(file), std::string(100000, 'x'));
+    // The usual permissions, not the temporary file's private ones.
+    const mode_t mask = umask(022);
+    ASSERT_TRUE(write_file_atomically(file, "third", error)) << error;
+    umask(mask);
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0644));
+    // Nothing but the file itself is left in the directory.
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+        entries += entry.path().filename() == "font.300pk" ? 1 : 100;
+    EXPECT_EQ(entries, 1);
+
+    // A directory that does not exist: an error and no file.
+    EXPECT_FALSE(write_file_atomically((dir.path / "nosuch" / "f").string(), "x", error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "nosuch"));
+
+    // Directories are made with their parents; a file in the way is an error.
+    EXPECT_TRUE(make_directories((dir.path / "a" / "b").string(), error)) << error;
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path / "a" / "b"));
+    EXPECT_TRUE(make_directories((dir.path / "a" / "b").string(), error)) << "already there";
+    EXPECT_FALSE(make_directories(file + "/c", error));
+    EXPECT_FALSE(error.empty());
 }
 
 TEST(System, DirectoryListingAndEnvironment)
