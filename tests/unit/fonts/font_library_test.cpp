@@ -3,6 +3,7 @@
 // one library, the four open library files (the least recently used one
 // closed for a fifth), the traces, and corrupt directories and entries.
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,16 @@ TEST_F(FontLibraryTest, EntriesThatDoNotPointAtPkData)
 // a library entry that is not PK leaves the PK file name for the path.
 TEST_F(FontLibraryTest, LastResortSizes)
 {
+    // The program's own messages; the font-making command that runs between
+    // the searches speaks for itself.
+    auto messages = [](const std::string& err) {
+        std::istringstream lines(err);
+        std::string line, kept;
+        while (std::getline(lines, line))
+            if (line.rfind("quill: ", 0) == 0)
+                kept += line + "\n";
+        return kept;
+    };
     FontLibraryWriter lib;
     lib.add("cmr", 300, square_font(3)).add("cmtt", 300, "not a PK file");
     write_library("lib.fli", lib);
@@ -263,9 +274,9 @@ TEST_F(FontLibraryTest, LastResortSizes)
     ASSERT_EQ(read_libraries("lib").exit_code, 0);
     Outcome o;
     EXPECT_EQ(loaded_side("cmr", 500, &o), 3);
-    EXPECT_EQ(o.err, "quill: Font lib.fli cmr 300dpi at 500 dpi not found; scaling 300 instead.\n"
+    EXPECT_EQ(messages(o.err), "quill: Font lib.fli cmr 300dpi at 500 dpi not found; scaling 300 instead.\n"
                      "quill: Such scaling will generate extremely poor output.\n");
     EXPECT_EQ(loaded_side("cmtt", 500, &o), 30);
-    EXPECT_EQ(o.err, "quill: lib.fli cmtt 300dpi isn't PK format, ignoring\n"
+    EXPECT_EQ(messages(o.err), "quill: lib.fli cmtt 300dpi isn't PK format, ignoring\n"
                      "quill: Font cmtt.300pk at 500 dpi not found; scaling 300 instead.\n");
 }
