@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -182,23 +181,36 @@ MapFont map_font(const std::string& tfm_name)
     for (std::string line; std::getline(lines, line);)
         if (line.rfind(tfm_name + " ", 0) == 0)
             f.line = line;
-    std::smatch m;
-    if (std::regex_search(f.line, m, std::regex("^\\S+\\s+(\\S+)")))
-        f.ps_name = m[1];
-    if (std::regex_search(f.line, m, std::regex("<\\s*(\\S+\\.enc)")))
-        f.enc = m[1];
-    if (std::regex_search(f.line, m, std::regex("<\\s*(\\S+\\.pfb)")))
-        f.pfb = m[1];
+    // The words of the line: the TeX name, the PostScript name, and files
+    // after "<" (with or without a blank between).
+    std::istringstream words(f.line);
+    std::string word, previous;
+    for (int n = 0; words >> word; ++n, previous = word) {
+        if (n == 1)
+            f.ps_name = word;
+        std::string file = word == "<" ? "" : word[0] == '<' ? word.substr(1) : previous == "<" ? word : "";
+        if (file.ends_with(".enc"))
+            f.enc = file;
+        else if (file.ends_with(".pfb"))
+            f.pfb = file;
+    }
     return f;
 }
 
 // The name that an encoding file defines its vector under.
 std::string encoding_name(const fs::path& enc)
 {
-    std::smatch m;
+    // The first "/name" followed by "[" (blanks may stand between).
     const std::string text = read_text(enc);
-    std::regex_search(text, m, std::regex("/([^\\s\\[/]+)\\s*\\["));
-    return m[1];
+    for (size_t slash = text.find('/'); slash != std::string::npos; slash = text.find('/', slash + 1)) {
+        size_t end = text.find_first_of(" \t\r\n[/", slash + 1);
+        if (end == std::string::npos || end == slash + 1)
+            continue;
+        size_t next = text.find_first_not_of(" \t\r\n", end);
+        if (next != std::string::npos && text[next] == '[')
+            return text.substr(slash + 1, end - slash - 1);
+    }
+    return "";
 }
 
 class FontMaker : public PkFontTest {
