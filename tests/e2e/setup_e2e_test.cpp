@@ -207,12 +207,10 @@ TEST(QuillSetup, ReachesFontsLaidOutDeeperThanTheSearch)
     vf.character({.code = 'B', .tfm_width = sample_character(chars, 'A').tfm_width,
                   .commands = DviWriter().set('A').bytes()});
     tree.write("fonts/vf/public/v/samplev.vf", vf.bytes());
-    tree.write("fonts/tfm/flat.tfm", "");
-    tree.write("fonts/tfm/a/b/c/deep.tfm", "");
-    tree.write("fonts/tfm/odd dir/x/odd.tfm", "");
-    tree.write("fonts/vf/semi;colon/x/odd.vf", "");
-    tree.write("fonts/type1/public/t/t.pfb", "");
-    tree.write("fonts/enc/e/t.enc", "");
+    // Files that only need to be there.
+    for (const char* file : {"fonts/tfm/flat.tfm", "fonts/tfm/a/b/c/deep.tfm", "fonts/tfm/odd dir/x/odd.tfm",
+                             "fonts/vf/semi;colon/x/odd.vf", "fonts/type1/public/t/t.pfb", "fonts/enc/e/t.enc"})
+        tree.write(file, "");
     tree.write("fonts/map/m/fonts.map", "% a map\nsamplet SampleT \"1 ExtendFont\" <t.enc <t.pfb\n");
     tree.write("fonts/map/names/names.map", "samplet SampleT\n");
     tree.write("fonts/map/m/with blank.map", "samplet SampleT <t.pfb\n");
