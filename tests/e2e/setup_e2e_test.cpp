@@ -159,7 +159,8 @@ TEST(QuillSetup, LeavesADamagedFileAlone)
 }
 
 // The file keeps its permissions and stays where a link points; a dry run
-// writes nothing; a bad option is refused.
+// writes nothing; a directory in the file's place and a bad option are
+// refused.
 TEST(QuillSetup, WritesWhereTheFileIsAndAsItWas)
 {
     TempDir home;
@@ -179,6 +180,12 @@ TEST(QuillSetup, WritesWhereTheFileIsAndAsItWas)
     EXPECT_EQ(text.rfind("D 600\n" + begin_line, 0), 0u) << text;
     EXPECT_EQ(fs::status(home.path / "dotfiles" / "quill.ini").permissions(),
               fs::perms::owner_read | fs::perms::owner_write);
+
+    TempDir odd_home;
+    fs::create_directory(odd_home.path / "quill.ini");
+    ProgramResult directory = setup(odd_home.path);
+    EXPECT_EQ(directory.exit_code, 1);
+    EXPECT_NE(directory.err.find("is not a plain file; nothing written"), std::string::npos) << directory.err;
 
     ProgramResult bad = setup(home.path, {"--frobnicate"});
     EXPECT_EQ(bad.exit_code, 2);
