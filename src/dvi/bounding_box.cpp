@@ -12,6 +12,7 @@
 #include "dvi/sectioning.h"
 #include "dvifile/dvi_input.h"
 #include "fonts/tfm.h"
+#include "specials/special_extent.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ struct Measure {
     PageExtremes extremes;
     DviPoint origin;
     std::vector<std::unique_ptr<FontBoxes>> fonts;
+    SpecialExtents specials;
 };
 
 // Sums that a damaged file may drive anywhere are held to 32 bits.
@@ -85,9 +87,22 @@ void measure_rule(void* context, const SinkRule& rule)
     m.extremes.cover(h, sum(v, -int64_t{rule.height}), sum(h, rule.width), v);
 }
 
-void measure_special(void*, int32_t length)
+// What a special covers comes in page pixels; the extremes are DVI units,
+// rounded outwards.
+void cover_pixels(void* context, double left, double top, double right, double bottom)
 {
-    dvi_skip(length);
+    Measure& m = *static_cast<Measure*>(context);
+    const DviInput& in = dvi_input;
+    auto units = [](double pixels, double conv, int32_t origin, double (*round)(double)) {
+        return clamp_to_int32(round(pixels / conv) - origin);
+    };
+    m.extremes.cover(units(left, in.conv, m.origin.h, std::floor), units(top, in.v_conv, m.origin.v, std::floor),
+                     units(right, in.conv, m.origin.h, std::ceil), units(bottom, in.v_conv, m.origin.v, std::ceil));
+}
+
+void measure_page_special(void* context, int32_t length)
+{
+    measure_special(length, static_cast<Measure*>(context)->specials);
 }
 
 void nothing(void*) {}
@@ -130,7 +145,10 @@ PageExtremes measure_page(long contents)
 {
     Measure m;
     m.origin = page_origin();
-    const PageSink sink = {&m, nothing, measure_character, measure_rule, measure_special, nothing, measure_character};
+    m.specials.context = &m;
+    m.specials.cover = cover_pixels;
+    const PageSink sink = {&m, nothing, measure_character, measure_rule, measure_page_special, nothing,
+                           measure_character};
     long saved = dvi_tell();
     dvi_seek(contents);
     interpret_page_to(sink);

@@ -31,7 +31,7 @@ std::string box_in_points(const PageExtremes& extremes);
 // The extremes of the page whose contents start at the DVI file position
 // `contents` (just after its bop parameters): every character's TFM box
 // (a virtual character's own box and those of its pieces), every rule,
-// and what the specials that tell their extent draw (see bounding_box.cpp).
+// and what the specials that tell their extent draw (special_extent.h).
 // The page must have been scanned; the file position is kept.
 PageExtremes measure_page(long contents);
 

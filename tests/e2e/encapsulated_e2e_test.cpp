@@ -119,10 +119,11 @@ std::string one_page(const std::string& body)
 
 // Each page's box, as Ghostscript finds the ink, lies inside the declared
 // one, and no side is further from it than the one-point margin, the half
-// point of rounding to whole points, and what the glyphs keep inside their
-// metrics: nothing for the blocks and rules, at most 0.6 point of side
-// bearing and overshoot for the Latin Modern letters chosen (measured: the
-// H of Latin Modern Roman keeps 0.33 pt left of its stem).
+// point of rounding to whole points, two pixels, and what the glyphs keep
+// inside their metrics: nothing for the blocks, rules and drawings, at
+// most 0.6 point of side bearing and overshoot for the Latin Modern
+// letters chosen (measured: the H of Latin Modern Roman keeps 0.33 pt left
+// of its stem).
 TEST(Encapsulated, DeclaredBoxHoldsWhatThePageInks)
 {
     ASSERT_FALSE(lmodern_directory("tfm").empty()) << "the lmodern fonts are installed";
@@ -141,6 +142,15 @@ TEST(Encapsulated, DeclaredBoxHoldsWhatThePageInks)
         {"text", DviWriter().down(100 * pt).fnt(0).set("HHH").down(12 * pt).set("HlH").bytes(), 0.6},
         {"slanted", DviWriter().down(100 * pt).right(10 * pt).fnt(1).set("HllH").down(12 * pt).set("lHl").bytes(),
          0.6},
+        // A tpic square and circle with a thick pen, a figure filling its
+        // box, a ky line.
+        {"drawings",
+         DviWriter().down(100 * pt).right(30 * pt).special("pn 30").special("pa 0 0").special("pa 1000 0")
+             .special("pa 1000 500").special("pa 0 500").special("pa 0 0").special("fp")
+             .special("ar 2000 -300 300 300 0 6.283185").down(100 * pt).special("psfile=box.eps llx=0 lly=0 urx=50 ury=30")
+             .special("ky:linewidth 3pt").special("ky:point 1").right(300 * pt).down(-250 * pt).special("ky:point 2")
+             .special("ky:line 1,2").bytes(),
+         0},
         {"everything",
          DviWriter().down(50 * pt).fnt(0).set("H").fnt(1).set("l").fnt(2).set("ab").down(50 * pt)
              .set_rule(3 * pt, 200 * pt).bytes(),
@@ -149,6 +159,7 @@ TEST(Encapsulated, DeclaredBoxHoldsWhatThePageInks)
     for (const auto& c : cases) {
         EpsfFiles e;
         e.files.dir.write("page.dvi", one_page(c.body));
+        e.files.dir.write("box.eps", "%!PS-Adobe-2.0 EPSF-2.0\n%%BoundingBox: 0 0 50 30\n0 0 50 30 rectfill\n");
         ProgramResult r = e.convert({"-q", "-E", "page"});
         ASSERT_EQ(r.exit_code, 0) << c.label << "\n" << r.err;
         EXPECT_EQ(r.err, "") << c.label;

@@ -227,3 +227,65 @@ TEST_F(BoundingBox, MalformedMetrics)
         EXPECT_EQ(o.err, c.message) << c.what;
     }
 }
+
+// Specials that tell their extent: figures by their boxes, tpic paths
+// where the special that draws them stands, arcs, ky lines and pictures of
+// a given size. The reference point lies an inch right and down (300
+// pixels at 300 dpi); the pens are of no width unless said.
+TEST_F(BoundingBox, CoversWhatSpecialsDraw)
+{
+    const int32_t inch = 4736287;
+    auto at_inch = [&](const std::vector<std::string>& specials) {
+        DviWriter dvi;
+        dvi.down(inch).right(inch);
+        for (const std::string& s : specials) {
+            if (s == "right")
+                dvi.right(inch);
+            else if (s == "down")
+                dvi.down(inch / 2);
+            else
+                dvi.special(s);
+        }
+        return dvi.bytes();
+    };
+    const Points nothing = in_points(PageExtremes{});
+    const struct {
+        const char* what;
+        std::vector<std::string> specials;
+        Points covered;
+    } cases[] = {
+        {"figure box", {"psfile=x.eps llx=0 lly=0 urx=72 ury=36"}, {72.27, 36.135, 144.54, 72.27}},
+        {"figure size", {"psfile=x.eps hsize=72 vsize=36 clip"}, {72.27, 36.135, 144.54, 72.27}},
+        {"figure scaled and moved", {"psfile=x.eps llx=10 lly=10 urx=82 ury=46 hscale=50 hoffset=72"},
+         {144.54, 36.135, 180.675, 72.27}},
+        {"figure turned", {"psfile=x.eps hsize=72 vsize=36 angle=90"}, {36.135, 0, 72.27, 72.27}},
+        {"figure of a wanted width", {"psfile=x.eps hsize=72 vsize=36 rwi=360"}, {72.27, 54.202, 108.405, 72.27}},
+        {"figure without a size", {"psfile=x.eps hscale=50"}, nothing},
+        {"figure with a faulty value", {"psfile=x.eps hsize=wide vsize=36"}, {72.27, 36.135, 72.27, 72.27}},
+        {"literal PostScript", {"ps: 0 0 moveto 5000 5000 lineto stroke", "\" 0 0 moveto"}, nothing},
+        {"tpic path", {"pn 0", "pa 0 0", "pa 1000 500", "fp"}, {72.27, 72.27, 144.54, 108.405}},
+        {"tpic path drawn elsewhere", {"pn 0", "pa 0 0", "pa 1000 500", "right", "da 0.1"},
+         {144.54, 72.27, 216.81, 108.405}},
+        {"tpic pen", {"pn 1000", "pa 0 0", "fp"}, {36.135, 36.135, 108.405, 108.405}},
+        {"tpic path never drawn", {"pn 0", "pa 0 0", "pa 1000 500"}, nothing},
+        {"tpic arc", {"pn 0", "ar 0 0 1000 500 0 6.28319"}, {0, 36.135, 144.54, 108.405}},
+        {"ky line", {"ky:linewidth 0pt", "ky:point 1", "right", "down", "ky:point 2", "ky:line 1,2"},
+         {72.27, 72.27, 144.54, 108.405}},
+        {"ky line of its own width", {"ky:point 1", "right", "ky:point 2", "ky:line 1,2, 1in"},
+         {36.135, 36.135, 180.675, 108.405}},
+        {"ky line to no point", {"ky:point 1", "ky:line 1,7"}, nothing},
+        {"ky lineto", {"ky:linewidth 0in", "ky:moveto", "right", "down", "ky:lineto"},
+         {72.27, 72.27, 144.54, 108.405}},
+        {"ky graph", {"ky:graph pic.pcx 1in,0.5in"}, {72.27, 72.27, 144.54, 108.405}},
+        {"ky graph at its own size", {"ky:graph pic.pcx"}, nothing},
+    };
+    for (const auto& c : cases) {
+        reset_run("quill");
+        SetUp();
+        Outcome o;
+        Points p = measure(at_inch(c.specials), &o);
+        EXPECT_EQ(o.exit_code, 0) << c.what << "\n" << o.err;
+        EXPECT_EQ(o.err, "") << c.what;
+        EXPECT_EQ(p, c.covered) << c.what << ": " << text(p);
+    }
+}
