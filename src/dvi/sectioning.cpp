@@ -77,6 +77,7 @@ const IncludedFontCharges included_font_charges = {
     charge_included_font,
     charge_included_char,
     &sectioning.page_cost,
+    false,
 };
 
 // The page's result once its eop is read.

@@ -99,10 +99,17 @@ int32_t size_in_dvi_units(std::string_view item)
     return static_cast<int32_t>(value);
 }
 
+bool marks_only()
+{
+    return included_fonts.charges->marks_only;
+}
+
 // The font name item on its own line of the error stream, before the
 // warning about it.
 void warn_about(std::string_view item, const char* message)
 {
+    if (marks_only())
+        return;
     if (diagnostics.progress_column > 0)
         std::fputc('\n', stderr);
     diagnostics.progress_column = 0;
@@ -128,14 +135,12 @@ void enter_included_font(FontDesc& font)
     table.chains[table.chain_count++] = &font;
 }
 
-// A new descriptor at the head of the font list, with the size as written.
-FontDesc* define_included_font(const std::string& name, const std::string& area, int32_t scaled, int32_t design,
-                               std::string_view size_text)
+// A new descriptor at the head of the font list.
+FontDesc* define_included_font(const std::string& name, const std::string& area, int32_t scaled, int32_t design)
 {
     const char* pooled_area = new_string(area);
     const char* pooled_name = new_string(name);
     FontDesc* font = new_font_desc(0, scaled, design, pooled_name, pooled_area);
-    font->scale_name = new_string(size_text);
     font->next = font_tables.font_list;
     font_tables.font_list = font;
     return font;
@@ -208,8 +213,18 @@ void parse_font_usage(std::string_view text)
     std::string size_text(items[1]);
     const IncludedFontCharges& charges = *included_fonts.charges;
     FontDesc* font = match_font(name.c_str(), area.c_str(), scaled, size_text.c_str());
+    if (charges.marks_only) {
+        // A new descriptor gets its size text (and its entry) when the
+        // section scan meets it.
+        if (!font)
+            font = define_included_font(name, area, scaled, design);
+        charges.use_font(*font);
+        parse_char_list(*font, items.size() > 3 ? items[3] : std::string_view());
+        return;
+    }
     if (!font) {
-        font = define_included_font(name, area, scaled, design, size_text);
+        font = define_included_font(name, area, scaled, design);
+        font->scale_name = new_string(size_text);
         charges.use_font(*font);
         enter_included_font(*font);
     } else {
@@ -229,7 +244,8 @@ long vm_usage_value(const char* text)
 {
     long first = 0, second = 0;
     if (!read_number(text, &first)) {
-        report_error("Missing data in VMusage comment");
+        if (!marks_only())
+            report_error("Missing data in VMusage comment");
         return 0;
     }
     if (read_number(text, &second) && second > first)

@@ -18,12 +18,16 @@
 
 #include "fonts/font_desc.h"
 
-// How the section scan charges what a figure uses. The scan's current font
-// is the same after each call.
+// How a scan charges what a figure uses. The scan's current font is the
+// same after each call.
 struct IncludedFontCharges {
     int (*use_font)(FontDesc& font);            // the font, loaded on first use
     int (*use_char)(FontDesc& font, int code);  // a character, one unit of page cost with it
     long* page_cost;                            // the cost of the page being scanned
+    // The special pre-scan of -a: the fonts are defined and decided and
+    // their characters marked, so that their glyphs are kept; nothing is
+    // entered, charged or reported (the section scan does that).
+    bool marks_only;
 };
 
 // Distinct pairs of font name and directory that figures may name.

@@ -74,20 +74,25 @@ TEST(IncludedFonts, FigureTextPrintsInTheDownloadedFontsAtBothSizes)
     EXPECT_LE(p.count_black(), 22 * 32 + 38 * 14) << "nothing else is black";
 }
 
-// With compressed glyphs the figure's fonts print the same.
-TEST(IncludedFonts, CompressedGlyphsToo)
+// With compressed glyphs, and with -a (which keeps only the glyphs the
+// pages and their figures use), the figure's fonts print the same.
+TEST(IncludedFonts, CompressedGlyphsAndConservedMemory)
 {
-    DocumentFiles files;
-    write_fig_fonts(files);
-    files.dir.write("fig.eps", two_sizes);
-    files.dir.write("doc.dvi", figure_page("psfile=fig.eps llx=0 lly=0 urx=200 ury=100"));
-    ProgramResult r = files.convert({"-q", "-Z", "doc"});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    Rendering page = render_pbm(files.dir.path / "doc.ps", 300, 300, 612, 792);
-    ASSERT_TRUE(page.ok()) << page.log;
-    const Bitmap& p = page.pages[0];
-    EXPECT_EQ(p.count_black(684, 788, 702, 816), 18 * 28) << "A at 10 bp";
-    EXPECT_EQ(p.count_black(1101, 806, 1135, 816), 34 * 10) << "B at 12 bp";
+    for (const char* option : {"-Z", "-a"}) {
+        DocumentFiles files;
+        write_fig_fonts(files);
+        files.dir.write("fig.eps", two_sizes);
+        files.dir.write("doc.dvi", figure_page("psfile=fig.eps llx=0 lly=0 urx=200 ury=100"));
+        ProgramResult r = files.convert({"-q", option, "doc"});
+        ASSERT_EQ(r.exit_code, 0) << option << r.err;
+        EXPECT_EQ(r.err, "") << option;
+        Rendering page = render_pbm(files.dir.path / "doc.ps", 300, 300, 612, 792);
+        ASSERT_TRUE(page.ok()) << option << page.log;
+        const Bitmap& p = page.pages[0];
+        EXPECT_EQ(p.count_black(684, 788, 702, 816), 18 * 28) << option << ": A at 10 bp";
+        EXPECT_EQ(p.count_black(1101, 806, 1135, 816), 34 * 10) << option << ": B at 12 bp";
+        EXPECT_EQ(p.count_black(), 20 * 30 + 36 * 12) << option;
+    }
 }
 
 // A font named with its directory goes to fstore as a string made a name,

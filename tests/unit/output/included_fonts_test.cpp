@@ -14,6 +14,7 @@
 #include "base/settings.h"
 #include "base/string_pool.h"
 #include "dvi/page_list.h"
+#include "dvi/pre_scan.h"
 #include "dvi/sectioning.h"
 #include "fonts/font_costs.h"
 #include "fonts/font_desc.h"
@@ -345,4 +346,34 @@ TEST_F(FigureFonts, AHundredFontNamesAtMost)
     o = divide(document({special("psfile=more.eps")}));
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err.substr(o.err.rfind("quill:")), "quill: ! Too many fonts in included psfiles\n");
+}
+
+// With -a the special pre-scan marks a figure's characters of the fonts the
+// document defines, so that their glyphs are kept; a font only the figure
+// names is loaded whole by the prescan. Warnings come once.
+TEST_F(FigureFonts, ConserveMemoryKeepsTheFiguresGlyphs)
+{
+    files.dir.write("fig.eps", figure("%*Font: f 9.96264 9.96264 61:8\n%*Font: g 9.96264 9.96264 3F:2\n"
+                                      "%*Font: f 9.96264 9.96264 6:1\n%%VMusage:\n"));
+    DviWriter dvi = document({DviWriter().fnt(0).set("z").bytes() + special("psfile=fig.eps")});
+    for (bool conserve : {false, true}) {
+        reset_run("quill");
+        SetUp();
+        settings.conserve_memory = conserve;
+        attach_dvi_bytes(dvi.bytes());
+        Outcome o = capture([&] {
+            if (settings.conserve_memory)
+                pre_scan_pages();
+            divide_into_sections();
+        });
+        ASSERT_EQ(o.exit_code, 0) << o.err;
+        EXPECT_EQ(o.err, "6:1\nquill: Bad syntax in included font usage table\n"
+                         "quill: Missing data in VMusage comment\n")
+            << conserve;
+        EXPECT_EQ(joined(sections()), "[g:A+ f:az+] ") << conserve;
+        FontDesc* f = font_named("f");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(stored(*f), conserve ? "az" : "abcdefghijklmnopqrstuvwxyz");
+        EXPECT_EQ(included_fonts.chain_count, 2) << conserve;
+    }
 }
