@@ -289,3 +289,24 @@ TEST_F(BoundingBox, CoversWhatSpecialsDraw)
         EXPECT_EQ(p, c.covered) << c.what << ": " << text(p);
     }
 }
+
+// The metrics are read again for the box: a checksum that differs from the
+// document's is warned about, naming the font, as the widths' reading warns
+// naming the file.
+TEST_F(BoundingBox, ChecksumMismatch)
+{
+    TfmWriter m;
+    m.checksum = 0x1234;
+    m.character('A', fix_word(0.5));
+    dir.write("m.tfm", m.bytes());
+    DviWriter dvi;
+    dvi.preamble().bop(1).fnt_def(0, "m", 10 * pt, 0, 0x5678).fnt(0).set('A').eop();
+    attach_dvi_bytes(dvi.postamble().bytes());
+    Outcome o = capture([] {
+        divide_into_sections();
+        measure_page(sectioning.first_page);
+    });
+    EXPECT_EQ(o.exit_code, 0);
+    EXPECT_NE(o.err.find("quill: Checksum mismatch in m.tfm\n"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("quill: Checksum mismatch in m\n"), std::string::npos) << o.err;
+}

@@ -255,7 +255,9 @@ TEST_F(VirtualFontPages, FaultsInPackets)
             Outcome o = convert(document(DviWriter().fnt(1).set('x').bytes()), {option});
             EXPECT_EQ(o.exit_code, 1);
             EXPECT_EQ(o.err, c.err);
-            EXPECT_EQ(stdout_text, c.out);
+            // With -a the pre-scan meets an undefined number first and
+            // gives only its own fatal line.
+            EXPECT_EQ(stdout_text, std::string(option) == "-a" ? "" : c.out);
             expect_clean_end(o, c.what);
         }
 
