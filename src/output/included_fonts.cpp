@@ -1,6 +1,5 @@
 #include "output/included_fonts.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
