@@ -14,6 +14,7 @@
 #include "config/path_search.h"
 #include "config/resident_fonts.h"
 #include "driver/options.h"
+#include "dvi/bounding_box.h"
 #include "dvi/page_list.h"
 #include "dvi/pre_scan.h"
 #include "dvi/section_output.h"
@@ -31,6 +32,7 @@
 #include "fonts/resolution.h"
 #include "output/document.h"
 #include "output/headers.h"
+#include "output/included_fonts.h"
 #include "output/paper.h"
 #include "output/paper_choice.h"
 #include "output/primitives.h"
@@ -56,6 +58,7 @@ void reset_run(const char* invocation_name, unsigned debug_flags)
     font_libraries = FontLibraries{};
     download_state = DownloadState{};
     header_list = HeaderList{};
+    included_fonts = IncludedFonts{};
     paper_list = PaperList{};
     paper_choice = PaperChoice{};
     output_state = OutputState{};
@@ -115,6 +118,8 @@ int default_max_drift(int dpi)
 
 void add_requested_prologues()
 {
+    if (included_fonts.included_fonts_used)
+        add_header("finclude.pro");
     if (resident_fonts.resident_fonts_used)
         add_header("texps.pro");
     if (specials.special_header_needed)
@@ -352,6 +357,7 @@ bool run_steps(const Words& words)
     add_requested_prologues();
     plan_copies(section_count());
     check_epsf();
+    document.measure_page_box = compute_bounding_box;
     write_sections();
     if (!settings.quiet)
         std::fputc('\n', stderr);

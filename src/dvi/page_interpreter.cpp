@@ -195,6 +195,9 @@ void character(int code, bool set)
         report_error("! Bad DVI file: no font selected");
     const CharDesc& c = font->chars[code];
     if ((c.flags & char_exists) && font->load_state == load_virtual) {
+        if constexpr (!to_output)
+            if (page.sink.virtual_character)
+                page.sink.virtual_character(page.sink.context, *font, c, code, {page.dvi_h, page.dvi_v});
         start_virtual_char(c, set);
         return;
     }

@@ -33,5 +33,5 @@ void end_output_page(void*)
 } // namespace
 
 const PageSink output_sink = {
-    nullptr, begin_output_page, output_character, output_rule, output_special, end_output_page,
+    nullptr, begin_output_page, output_character, output_rule, output_special, end_output_page, nullptr,
 };

@@ -43,6 +43,9 @@ struct PageSink {
     void (*special)(void* context, int32_t length);
     // The page's eop, read from the file (not the end of a packet).
     void (*end_page)(void* context);
+    // A character of a virtual font at its reference point, before the
+    // pieces of its packet are reported; none: only the pieces are.
+    void (*virtual_character)(void* context, const FontDesc& font, const CharDesc& c, int code, DviPoint at);
 };
 
 // The output: page_begin and the page hooks of the special families,

@@ -16,6 +16,7 @@
 #include "dvifile/dvi_opcodes.h"
 #include "dvifile/preamble.h"
 #include "fonts/font_loading.h"
+#include "output/included_fonts.h"
 
 namespace {
 
@@ -31,6 +32,20 @@ int mark_char(FontDesc& font, int code)
         font.chars[code].flags = char_exists;
     return 1;
 }
+
+// A figure's fonts are decided and its characters marked like the page's
+// own, so that their glyphs are kept; the scan's current font stays.
+int select_figure_font(FontDesc& font)
+{
+    FontDesc* current = virtual_chars.cur_font;
+    pre_use_font(font);
+    virtual_chars.cur_font = current;
+    return 1;
+}
+
+long figure_cost = 0;   // the pre-scan keeps no page cost
+
+const IncludedFontCharges figure_charges = {select_figure_font, mark_char, &figure_cost, true};
 
 const PageScanner pre_scanner = {
     select_font,
@@ -59,6 +74,7 @@ void pre_scan_pages()
     int page_budget = settings.max_pages;
     PageWalk walk;
     dvi_input.in_pre_scan = true;
+    included_fonts.charges = &figure_charges;
     read_preamble();
     walk_to_first_page(walk);
     dvi_skip(bop_rest_bytes);

@@ -21,6 +21,7 @@
 #include "fonts/font_costs.h"
 #include "fonts/glyph_repack.h"
 #include "output/document.h"
+#include "output/included_fonts.h"
 #include "fonts/font_loading.h"
 
 Sectioning sectioning;
@@ -51,6 +52,32 @@ const PageScanner section_scanner = {
     scan_character,
     "! a non-existent virtual character is being used; check vf/tfm files",
     true,
+};
+
+// What a figure on the page uses is charged like the page's own; the
+// scan's current font stays the one the page selected.
+int charge_included_font(FontDesc& font)
+{
+    FontDesc* current = virtual_chars.cur_font;
+    int result = use_font(font);
+    virtual_chars.cur_font = current;
+    return result;
+}
+
+int charge_included_char(FontDesc& font, int code)
+{
+    FontDesc* current = virtual_chars.cur_font;
+    virtual_chars.cur_font = &font;
+    int result = scan_character(font, code);
+    virtual_chars.cur_font = current;
+    return result;
+}
+
+const IncludedFontCharges included_font_charges = {
+    charge_included_font,
+    charge_included_char,
+    &sectioning.page_cost,
+    false,
 };
 
 // The page's result once its eop is read.
@@ -174,6 +201,7 @@ void divide_into_sections()
 {
     Sectioning& s = sectioning;
     PageWalk& walk = dvi_input.walk;
+    included_fonts.charges = &included_font_charges;
     read_preamble();
     walk_to_first_page(walk);
     bool at_post = false;
@@ -194,6 +222,8 @@ void divide_into_sections()
             if (!page_is_selected(dvi_input.cur_page_number)) {
                 skip_page();
             } else {
+                if (s.first_page < 0)
+                    s.first_page = dvi_tell();
                 result = scan_page();
                 if (result == 0)
                     break;

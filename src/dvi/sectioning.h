@@ -23,19 +23,11 @@ struct Section {
     SectionFont* fonts;      // in the order of font_list
 };
 
-// Marks of FontDesc::ps_used: included PostScript uses the font on the page
-// being scanned, in the section being built, or (during the download) in
-// the section being written.
-enum PsUsedMarks : uint8_t {
-    ps_used_download = 1,
-    ps_used_section = 2,
-    ps_used_page = 4,
-};
-
 struct Sectioning {
     long page_cost = 0;          // estimated memory of the page being scanned
     long pages_in_section = 0;
     Section* sections = nullptr; // in output order
+    long first_page = -1;        // just after the bop parameters of the first page scanned; -1: none
 };
 
 extern Sectioning sectioning;

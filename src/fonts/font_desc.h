@@ -54,6 +54,15 @@ struct FontDesc {
     CharDesc chars[256];
 };
 
+// Marks of FontDesc::ps_used: included PostScript uses the font on the page
+// being scanned, in the section being built, or (during the download) in
+// the section being written.
+enum PsUsedMarks : uint8_t {
+    ps_used_download = 1,
+    ps_used_section = 2,
+    ps_used_page = 4,
+};
+
 struct FontMapEntry {
     int32_t number;
     FontDesc* font;

@@ -98,3 +98,52 @@ int load_tfm(FontDesc& font)
     font.load_state = load_loaded;
     return tfm.counted;
 }
+
+void read_tfm_extents(const FontDesc& font, TfmExtents& extents)
+{
+    extents = TfmExtents{};
+    TfmFile tfm = open_tfm(font);
+    FontFileReader in{*tfm.file, "TFM", tfm.name};
+
+    // lf, lh, bc, ec, nw, nh, nd, ni, nl, nk, ne, np.
+    unsigned char counts[24];
+    in.read(counts, sizeof counts);
+    int lh = pair_at(counts + 2), bc = pair_at(counts + 4), ec = pair_at(counts + 6);
+    int nw = pair_at(counts + 8), nh = pair_at(counts + 10), nd = pair_at(counts + 12);
+    int skipped = pair_at(counts + 14) + pair_at(counts + 16) + pair_at(counts + 18) + pair_at(counts + 20);
+    int np = pair_at(counts + 22);
+    if (ec > 255 || bc > ec + 1)
+        in.refuse("character codes out of range");
+    if (nh > 16 || nd > 16)
+        in.refuse("too many heights or depths");
+
+    uint32_t checksum = in.number(4);
+    if (checksum != 0 && font.checksum != 0 && checksum != static_cast<uint32_t>(font.checksum))
+        report_error(format_text("Checksum mismatch in %s", font.name));
+    in.skip(4L * (lh - 1));
+
+    int codes = ec - bc + 1;
+    std::vector<unsigned char> char_info(4 * static_cast<size_t>(codes));
+    in.read(char_info.data(), char_info.size());
+    // Index 0 of an empty table stands for no extent.
+    for (int i = 0; i < codes; ++i) {
+        int h = char_info[4 * i + 1] >> 4, d = char_info[4 * i + 1] & 15;
+        if ((h > 0 && h >= nh) || (d > 0 && d >= nd))
+            in.refuse("height or depth index out of range");
+    }
+    in.skip(4L * nw);
+    int32_t heights[16] = {}, depths[16] = {};
+    for (int i = 0; i < nh; ++i)
+        heights[i] = scale_fix_word(in.quad(), font.scaled_size);
+    for (int i = 0; i < nd; ++i)
+        depths[i] = scale_fix_word(in.quad(), font.scaled_size);
+    in.skip(4L * skipped);
+    if (np > 0)
+        extents.slant = in.quad();
+    file_close(tfm.file);
+
+    for (int i = 0; i < codes; ++i) {
+        extents.height[bc + i] = heights[char_info[4 * i + 1] >> 4];
+        extents.depth[bc + i] = depths[char_info[4 * i + 1] & 15];
+    }
+}

@@ -39,3 +39,20 @@ TfmFile open_tfm(const FontDesc& font);
 // sets the font loaded. Returns how many codes have a non-zero char_info.
 // A malformed file ends the run (read_tfm_metrics).
 int load_tfm(FontDesc& font);
+
+// How far the characters of a font reach above and below their baseline,
+// and how much the font leans: what a measure of the ink a page covers
+// needs beyond the widths.
+struct TfmExtents {
+    int32_t height[256];   // DVI units at the font's scaled size; codes outside
+    int32_t depth[256];    // bc..ec (or without a char_info) have 0
+    int32_t slant;         // fix_word, unscaled; 0 without parameters
+};
+
+// Reads the heights, depths and slant of the font's TFM file (found as
+// open_tfm finds it). A checksum that differs from the font's (neither of
+// them 0) is warned about as "Checksum mismatch in <font>"; a malformed file
+// (codes beyond 255, bc above ec + 1, more than 16 heights or depths, an
+// index beyond its table, an early end) ends the run with "! Bad TFM file
+// <name>: <reason>".
+void read_tfm_extents(const FontDesc& font, TfmExtents& extents);

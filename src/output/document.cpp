@@ -49,10 +49,10 @@ void open_stream()
 }
 
 // The bounding box of the single page of encapsulated output comes from a
-// scan of the page's contents; without that scan there is no box.
+// measure of the page's contents; without one there is no box.
 const char* find_epsf_box()
 {
-    return nullptr;
+    return document.measure_page_box ? document.measure_page_box() : nullptr;
 }
 
 void write_first_line()

@@ -16,6 +16,9 @@ struct DocumentState {
     int page_sequence = 0;        // pages begun in the run, over every output file
     bool setup_done = false;      // the setup block of this output file is written
     const char* epsf_box = nullptr;   // bounding box text of encapsulated output
+    // Measures the single page of encapsulated output when the output is
+    // opened: its box as "llx lly urx ury", or none. Set by the run.
+    const char* (*measure_page_box)() = nullptr;
     // PostScript names of the resident fonts the document uses, in order of
     // first use, for "%%DocumentFonts:".
     HeaderRecord* first_document_font = nullptr;

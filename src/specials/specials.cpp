@@ -73,11 +73,16 @@ void predospecial(int32_t length, int full_scan)
         return;
     make_prescan_room(length);
     char* text = read_text(length);
-    if (dvi_input.in_pre_scan)
-        return;
     text = trimmed(text, length);
     if (!text)
         return;
+    if (dvi_input.in_pre_scan) {
+        // The special pre-scan acts on nothing but the fonts of figures,
+        // whose characters it marks with the page's own.
+        if (full_scan == 1 && text[0] != '"' && !find_row(text, configuration_prescan_rows, shared_prescan_rows))
+            keyword_step(text);
+        return;
+    }
     if (debugging(debug_specials))
         std::fprintf(stderr, "Preprocessing special: %s\n", text);
     if (const SpecialRow* row = find_row(text, configuration_prescan_rows, shared_prescan_rows)) {

@@ -23,6 +23,15 @@ TfmWriter& TfmWriter::character(int code, int32_t width)
     return *this;
 }
 
+TfmWriter& TfmWriter::extent(int code, int32_t height, int32_t depth)
+{
+    heights.push_back(height);
+    depths.push_back(depth);
+    auto& info = char_info.at(code - bc);
+    info[1] = static_cast<uint8_t>((heights.size() - 1) << 4 | (depths.size() - 1));
+    return *this;
+}
+
 TfmWriter& TfmWriter::info(int code, std::array<uint8_t, 4> bytes)
 {
     char_info.at(code - bc) = bytes;
@@ -31,10 +40,11 @@ TfmWriter& TfmWriter::info(int code, std::array<uint8_t, 4> bytes)
 
 std::string TfmWriter::bytes() const
 {
-    // One height (0 and the character height), one depth, one italic entry.
-    const int nh = 2, nd = 1, ni = 1, nl = 0, nk = 0, ne = 0, np = 0;
+    // The heights, the depths, one italic entry and the parameters.
+    const int nh = static_cast<int>(heights.size()), nd = static_cast<int>(depths.size());
+    const int ni = 1, nl = 0, nk = 0, ne = 0, np = static_cast<int>(params.size());
     int written_nw = nw >= 0 ? nw : static_cast<int>(widths.size());
-    int words = 6 + lh + static_cast<int>(char_info.size()) + static_cast<int>(widths.size()) + nh + nd + ni;
+    int words = 6 + lh + static_cast<int>(char_info.size()) + static_cast<int>(widths.size()) + nh + nd + ni + np;
     std::string out;
     for (int v : {words, lh, bc, ec, written_nw, nh, nd, ni, nl, nk, ne, np})
         put_big_endian(out, static_cast<uint32_t>(v), 2);
@@ -47,10 +57,13 @@ std::string TfmWriter::bytes() const
             out += static_cast<char>(b);
     for (int32_t width : widths)
         put_big_endian(out, static_cast<uint32_t>(width), 4);
-    put_big_endian(out, 0, 4);
-    put_big_endian(out, fix_word(0.7), 4);
-    put_big_endian(out, 0, 4);
-    put_big_endian(out, 0, 4);
+    for (int32_t v : heights)
+        put_big_endian(out, static_cast<uint32_t>(v), 4);
+    for (int32_t v : depths)
+        put_big_endian(out, static_cast<uint32_t>(v), 4);
+    put_big_endian(out, 0, 4);   // the italic correction
+    for (int32_t v : params)
+        put_big_endian(out, static_cast<uint32_t>(v), 4);
     if (cut_at < out.size())
         out.resize(cut_at);
     return out;

@@ -26,6 +26,11 @@ struct TfmWriter {
     int bc = 1;                        // first and last code as written; character()
     int ec = 0;                        // widens them
     std::vector<int32_t> widths{0};    // fix_words; width 0 is 0 by convention
+    // Heights and depths (fix_words); entry 0 is 0 by convention. Every
+    // character() gets height 1 and depth 0 unless extent() says otherwise.
+    std::vector<int32_t> heights{0, fix_word(0.7)};
+    std::vector<int32_t> depths{0};
+    std::vector<int32_t> params;       // the first one is the slant
     // One entry per code bc..ec: width index and the height/depth, italic
     // and tag bytes.
     std::vector<std::array<uint8_t, 4>> char_info;
@@ -35,6 +40,9 @@ struct TfmWriter {
     // Gives a code a width of its own (extending bc..ec with all-zero
     // char_info for the codes in between).
     TfmWriter& character(int code, int32_t width);
+    // Gives a code already in bc..ec a height and a depth of its own
+    // (at most 15 of each in all).
+    TfmWriter& extent(int code, int32_t height, int32_t depth);
     // Sets the raw char_info of a code already in bc..ec.
     TfmWriter& info(int code, std::array<uint8_t, 4> bytes);
 

@@ -1,0 +1,42 @@
+// What a special draws, as far as its text tells, for the bounding box of
+// encapsulated output: a measuring pass over the page hands every special
+// here instead of to the output dispatch. Rectangles are page pixels (the
+// coordinates of the output, v downwards), taken from the wanted position
+// cur_h, cur_v (output/primitives.h) at the special's reference point.
+//
+// Measured: figures (the box their keywords give, llx lly urx ury or
+// hsize vsize, offset, scaled, turned and magnified as the figure is
+// placed), tpic drawings (the points of a path where the special that
+// draws it stands, arcs by their ellipse's box, half the pen around them)
+// and point-and-line specials (lines between points and from the last
+// moveto, half the line width around them; pictures given both a width
+// and a height). Not measured: literal PostScript, colours and
+// backgrounds, figures that give no size, pictures at their own size.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+struct SpecialExtents {
+    // Where the rectangles go: left, top, right, bottom in page pixels.
+    void* context = nullptr;
+    void (*cover)(void* context, double left, double top, double right, double bottom) = nullptr;
+
+    // The state a page's drawing specials build up, the measuring pass's
+    // own: the width of lines (tpic's pen and ky's line width, pixels),
+    // tpic's path (milli-inches from the reference point of the special
+    // that draws it), ky's points and the position of its last moveto or
+    // lineto (page pixels).
+    double line_width = 2;
+    std::vector<std::pair<double, double>> path;
+    std::map<int, std::pair<double, double>> points;
+    double last_h = 0, last_v = 0;
+};
+
+// Reads a special of length bytes with the DVI byte readers (so that the
+// input stands after it on return) and reports what it covers. Nothing is
+// written and nothing is reported: the output pass reports what is wrong
+// with a special.
+void measure_special(int32_t length, SpecialExtents& extents);
