@@ -62,9 +62,12 @@ FontDesc* font_of_number(int32_t number)
 {
     VirtualChars& v = virtual_chars;
     FontDesc* font = nullptr;
+    // At page level the DVI file's own list as it stands now: a page may
+    // define the font it selects next.
+    FontMapEntry* list = v.depth == 0 ? font_tables.dvi_fonts : v.cur_font_map;
     if (v.depth == 0 && number >= 0 && number <= 255) {
         font = font_tables.fast_fonts[number];
-    } else if (FontMapEntry* entry = find_font_number(v.cur_font_map, number)) {
+    } else if (FontMapEntry* entry = find_font_number(list, number)) {
         font = entry->font;
     }
     if (!font) {

@@ -41,8 +41,10 @@ void leave_virtual_char();
 // Back to the page level, whatever the depth.
 void leave_all_virtual_chars();
 
-// The font a number selects: at page level 0..255 from the direct table,
-// otherwise from cur_font_map. An undefined number is fatal.
+// The font a number selects: at page level 0..255 from the direct table and
+// others from the DVI file's definitions read so far (those of the current
+// page included), inside a virtual character from cur_font_map. An
+// undefined number is fatal.
 FontDesc* font_of_number(int32_t number);
 
 // The virtual font whose packet is being read (depth > 0).
