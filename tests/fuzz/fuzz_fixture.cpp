@@ -8,6 +8,7 @@
 #include "driver/run.h"
 #include "dvifile/dvi_input.h"
 #include "dvifile/preamble.h"
+#include "fonts/font_definition.h"
 #include "fuzz/fuzz_samples.h"
 #include "output/primitives.h"
 #include "platform/file_io.h"
@@ -59,6 +60,16 @@ std::string write_input(const char* name, const uint8_t* data, size_t size)
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
                                                                     static_cast<std::streamsize>(size));
     return path;
+}
+
+FontDesc& fuzz_font(const char* name, int32_t checksum, int dpi)
+{
+    constexpr int32_t ten_points = 10 << 16;
+    FontDesc* f = new_font_desc(checksum, ten_points, ten_points, new_string(name), new_string(""));
+    f->dpi = f->loaded_dpi = static_cast<uint16_t>(dpi);
+    f->next = font_tables.font_list;
+    font_tables.font_list = f;
+    return *f;
 }
 
 void fresh_fuzz_run()

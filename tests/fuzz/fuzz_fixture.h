@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/diagnostics.h"
+#include "fonts/font_desc.h"
 
 // The fixture directory (no separator at the end).
 const std::string& fuzz_directory();
@@ -21,6 +22,10 @@ std::string write_input(const char* name, const uint8_t* data, size_t size);
 // (headers also in the prologue directory), and the output open on the null
 // device.
 void fresh_fuzz_run();
+
+// A 10pt font at the head of the font list, wanted at dpi; its files are
+// found along the search paths.
+FontDesc& fuzz_font(const char* name, int32_t checksum = 0, int dpi = 300);
 
 // Runs code, ending as the program ends when the run ends.
 template <class Code>

@@ -6,7 +6,6 @@
 #include "base/string_pool.h"
 #include "fonts/char_set.h"
 #include "fonts/font_costs.h"
-#include "fonts/font_definition.h"
 #include "fonts/font_download.h"
 #include "fonts/font_libraries.h"
 #include "fonts/glyph_packet.h"
@@ -17,19 +16,6 @@
 #include "fuzz/fuzz_targets.h"
 
 namespace {
-
-constexpr int fuzz_dpi = 300;
-constexpr int32_t ten_points = 10 << 16;
-
-// A 10pt font of the font list, wanted at dpi, found along the search paths.
-FontDesc& fixture_font(const char* name, int dpi = fuzz_dpi, int32_t checksum = 0)
-{
-    FontDesc* f = new_font_desc(checksum, ten_points, ten_points, new_string(name), new_string(""));
-    f->dpi = f->loaded_dpi = static_cast<uint16_t>(dpi);
-    f->next = font_tables.font_list;
-    font_tables.font_list = f;
-    return *f;
-}
 
 // Glyphs up to this many bytes of raster are downloaded. The PK format
 // lets a few bytes of run-length data describe a glyph of up to 65535 x
@@ -67,7 +53,7 @@ void fuzz_tfm(const uint8_t* data, size_t size)
 {
     fresh_fuzz_run();
     write_input("fuzz.tfm", data, size);
-    until_run_ends([] { load_tfm(fixture_font("fuzz", fuzz_dpi, 0x46554a5a)); });
+    until_run_ends([] { load_tfm(fuzz_font("fuzz", 0x46554a5a)); });
 }
 
 void fuzz_pk(const uint8_t* data, size_t size)
@@ -75,7 +61,7 @@ void fuzz_pk(const uint8_t* data, size_t size)
     fresh_fuzz_run();
     write_input("fuzz.300pk", data, size);
     until_run_ends([] {
-        FontDesc& font = fixture_font("fuzz", fuzz_dpi, 0x46554a5a);
+        FontDesc& font = fuzz_font("fuzz", 0x46554a5a);
         load_font(font);
         charge_and_download(font);
     });
@@ -85,7 +71,7 @@ void fuzz_vf(const uint8_t* data, size_t size)
 {
     fresh_fuzz_run();
     write_input("fuzz.vf", data, size);
-    until_run_ends([] { load_virtual_font(fixture_font("fuzz", fuzz_dpi, 0x46554a5a)); });
+    until_run_ends([] { load_virtual_font(fuzz_font("fuzz", 0x46554a5a)); });
 }
 
 void fuzz_font_library(const uint8_t* data, size_t size)
@@ -102,7 +88,7 @@ void fuzz_font_library(const uint8_t* data, size_t size)
             for (const FontLibrarySize& s : library.sizes)
                 for (size_t i = s.first; i < s.first + s.count && i < library.entries.size() && loaded < 4; ++i) {
                     int dpi = static_cast<int>((int64_t{s.size} + 32768) / 65536);
-                    FontDesc& font = fixture_font(library.entries[i].name.c_str(), std::clamp(dpi, 1, 65535));
+                    FontDesc& font = fuzz_font(library.entries[i].name.c_str(), 0, std::clamp(dpi, 1, 65535));
                     load_font(font);
                     charge_and_download(font);
                     settings.compress_fonts = false;

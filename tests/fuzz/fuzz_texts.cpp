@@ -9,7 +9,6 @@
 #include "config/resident_fonts.h"
 #include "dvi/page_list.h"
 #include "fonts/char_set.h"
-#include "fonts/font_definition.h"
 #include "fonts/font_download.h"
 #include "fuzz/fuzz_fixture.h"
 #include "fuzz/fuzz_targets.h"
@@ -22,8 +21,6 @@ std::string text_of(const uint8_t* data, size_t size)
     return std::string(reinterpret_cast<const char*>(data), size);
 }
 
-constexpr int32_t ten_points = 10 << 16;
-
 // Each entry of the map (up to a few) made resident by a font of its name,
 // and downloaded; then the font files it asked for are copied.
 void use_resident_fonts()
@@ -31,16 +28,13 @@ void use_resident_fonts()
     int n = 0;
     for (ResidentFont* chain : resident_fonts.chains)
         for (ResidentFont* entry = chain; entry && n < 8; entry = entry->next) {
-            FontDesc* font = new_font_desc(0, ten_points, ten_points, entry->key, new_string(""));
-            font->dpi = font->loaded_dpi = 300;
-            font->next = font_tables.font_list;
-            font_tables.font_list = font;
-            if (!resident_font(*font))
+            FontDesc& font = fuzz_font(entry->key);
+            if (!resident_font(font))
                 continue;
             CharSet codes;
             for (int code : {0, 32, 65, 120, 200, 255})
                 codes.add(code);
-            download_font(*font, codes, ++n);
+            download_font(font, codes, ++n);
         }
     send_headers();
 }
