@@ -1,5 +1,6 @@
 // A whole conversion of a DVI file with the fixture's fonts.
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 

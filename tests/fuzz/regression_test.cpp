@@ -42,7 +42,9 @@ void feed(const FuzzTarget& t, const fs::path& file)
     SCOPED_TRACE(file.string());
     const std::string bytes = read_file(file);
     ASSERT_LE(bytes.size(), t.max_len) << "longer than the fuzzer tries";
+    ::testing::internal::CaptureStdout();   // the notes of the runs
     Outcome o = capture([&] { t.entry(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); });
+    ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(o.exit_code, 0) << "the entry lets the run's end through";
 }
 
