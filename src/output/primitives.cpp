@@ -1,5 +1,6 @@
 #include "output/primitives.h"
 
+#include <cstdint>
 #include <cstring>
 
 OutputState output_state;
@@ -232,7 +233,8 @@ void draw_char(const FontDesc& font, const CharDesc& c, unsigned char code)
         positions.last_font = font.ps_font_number;
     }
     string_char_out(code);
-    positions.out_h = positions.cur_h + c.pixel_width;
+    // Wrapped as the page interpreter wraps the position it advances.
+    positions.out_h = static_cast<int32_t>(int64_t{positions.cur_h} + c.pixel_width);
 }
 
 void draw_rule(int width, int height)

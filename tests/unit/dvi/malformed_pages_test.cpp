@@ -78,6 +78,27 @@ TEST_F(MalformedPages, SampleIsWellFormed)
     EXPECT_EQ(o.err, "");
 }
 
+// TeX defines a font on the page that first uses it; a number above 255
+// is found there too, in both passes, also inside a section's later page
+// and backwards.
+TEST_F(MalformedPages, FontNumbersAbove255DefinedOnTheirPage)
+{
+    DviWriter dvi;
+    dvi.preamble();
+    dvi.bop(1).fnt_def(300, "sample", 10 * pt).fnt(300).set("AB").eop();
+    dvi.bop(2).fnt_def(70000, "sample", 12 * pt, 10 * pt).fnt(70000).set('C').fnt(300).set('D').eop();
+    files.dir.write("doc.dvi", dvi.postamble().bytes());
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"-q", "doc"},
+                                                  std::vector<std::string>{"-q", "-r", "doc"},
+                                                  std::vector<std::string>{"-q", "-a", "doc"}}) {
+        Outcome o = run_words(words);
+        EXPECT_EQ(o.exit_code, 0) << words[1] << o.err;
+        EXPECT_EQ(o.err, "") << words[1];
+        std::string ps = read_file(files.dir.path / "doc.ps");
+        EXPECT_NE(ps.find("/Fb"), std::string::npos) << words[1] << ": both fonts downloaded";
+    }
+}
+
 TEST_F(MalformedPages, CorruptedBytesEndCleanly)
 {
     const std::string doc = sample_document();

@@ -1,0 +1,92 @@
+#include "fuzz/fuzz_fixture.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "base/settings.h"
+#include "base/string_pool.h"
+#include "driver/run.h"
+#include "dvifile/dvi_input.h"
+#include "dvifile/preamble.h"
+#include "fonts/font_definition.h"
+#include "fuzz/fuzz_samples.h"
+#include "output/primitives.h"
+#include "platform/file_io.h"
+#include "support/dvi_writer.h"
+#include "support/programs.h"
+
+namespace {
+
+struct Fixture {
+    TempDir dir;
+    std::string name = dir.path.string();
+    std::string preamble = DviWriter().preamble().bytes();
+
+    Fixture()
+    {
+        for (const NamedFile& f : fixture_files(name))
+            dir.write(f.name, f.bytes);
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture made;
+    return made;
+}
+
+void read_preamble_of(const std::string& bytes)
+{
+    auto* start = reinterpret_cast<const unsigned char*>(bytes.data());
+    dvi_input.packet_pos = start;
+    dvi_input.packet_end = start + bytes.size();
+    read_preamble();
+    dvi_input.packet_pos = dvi_input.packet_end = nullptr;
+}
+
+} // namespace
+
+const std::string& fuzz_directory()
+{
+    return fixture().name;
+}
+
+std::string write_input(const char* name, const uint8_t* data, size_t size)
+{
+    std::string path = fuzz_directory() + "/" + name;
+    // A new file rather than the old one cut short: some file systems write
+    // a truncated file out to the disk when it is closed.
+    std::remove(path.c_str());
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
+                                                                    static_cast<std::streamsize>(size));
+    return path;
+}
+
+FontDesc& fuzz_font(const char* name, int32_t checksum, int dpi)
+{
+    constexpr int32_t ten_points = 10 << 16;
+    FontDesc* f = new_font_desc(checksum, ten_points, ten_points, new_string(name), new_string(""));
+    f->dpi = f->loaded_dpi = static_cast<uint16_t>(dpi);
+    f->next = font_tables.font_list;
+    font_tables.font_list = f;
+    return *f;
+}
+
+void fresh_fuzz_run()
+{
+    const Fixture& f = fixture();
+    reset_run("quill");
+    settings.quiet = true;
+    settings.secure = true;
+    settings.no_font_making = true;
+    const char* dir = new_string(f.name);
+    settings.tfm_path = settings.pk_path = settings.vf_path = settings.figure_path = dir;
+    settings.config_path = settings.pict_path = settings.font_library_path = dir;
+    settings.header_path = new_string(f.name + ";c:\\tarvo\\data\\quill");
+    settings.font_library_names = "";
+    settings.input_name = new_string("fuzz.dvi");
+    settings.output_name = new_string("/dev/null");
+    output_state.file = open_file("/dev/null", "w");
+    output_state.stream = output_state.file->fp;
+    read_preamble_of(f.preamble);
+}

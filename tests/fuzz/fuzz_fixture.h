@@ -1,0 +1,38 @@
+// What the fuzz entries share: the fixture directory with the fixed files
+// of fuzz_samples.h, made once per process and removed when it ends; the
+// fresh run each input starts from; and the catch of the run's end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "base/diagnostics.h"
+#include "fonts/font_desc.h"
+
+// The fixture directory (no separator at the end).
+const std::string& fuzz_directory();
+
+// Writes the input to a file of the fixture directory; returns its full name.
+std::string write_input(const char* name, const uint8_t* data, size_t size);
+
+// A fresh run as the program starts one (reset_run), quiet and secure (no
+// command of a configuration runs, no font is made), with TeX's units at 300
+// dpi as a preamble sets them, every search path in the fixture directory
+// (headers also in the prologue directory), and the output open on the null
+// device.
+void fresh_fuzz_run();
+
+// A 10pt font at the head of the font list, wanted at dpi; its files are
+// found along the search paths.
+FontDesc& fuzz_font(const char* name, int32_t checksum = 0, int dpi = 300);
+
+// Runs code, ending as the program ends when the run ends.
+template <class Code>
+void until_run_ends(Code code)
+{
+    try {
+        code();
+    } catch (const RunExit&) {
+    }
+}

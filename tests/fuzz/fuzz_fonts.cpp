@@ -1,0 +1,98 @@
+// The font loaders: TFM, PK (with unpacking, re-packing and download), VF
+// and font libraries.
+#include <algorithm>
+
+#include "base/settings.h"
+#include "base/string_pool.h"
+#include "fonts/char_set.h"
+#include "fonts/font_costs.h"
+#include "fonts/font_download.h"
+#include "fonts/font_libraries.h"
+#include "fonts/glyph_packet.h"
+#include "fonts/pk_font.h"
+#include "fonts/tfm.h"
+#include "fonts/virtual_font.h"
+#include "fuzz/fuzz_fixture.h"
+#include "fuzz/fuzz_targets.h"
+
+namespace {
+
+// Glyphs up to this many bytes of raster are downloaded. The PK format
+// lets a few bytes of run-length data describe a glyph of up to 65535 x
+// 65535 pixels, which the download unpacks into a raster of half a
+// gigabyte and sends as a gigabyte of hexadecimal: allowed, bounded, and
+// too slow for a fuzzer to go through again and again.
+constexpr long download_raster_limit = 1L << 22;
+
+// What a section does with a loaded bitmap font: charge every character,
+// download them, and once more re-packed as -Z sends them.
+void charge_and_download(FontDesc& font)
+{
+    CharSet codes;
+    font_memory_cost(font);
+    for (int code = 0; code < 256; ++code) {
+        CharDesc& c = font.chars[code];
+        if (!c.packet)
+            continue;
+        char_memory_cost(font, c);
+        GlyphHeader g = glyph_header(c.packet);
+        if (long{g.height} * ((g.width + 7) / 8) <= download_raster_limit)
+            codes.add(code);
+    }
+    download_font(font, codes, 1);
+    settings.compress_fonts = true;
+    download_font(font, codes, 2);
+    for (int code = 0; code < 256; ++code)
+        if (codes.contains(code))
+            char_memory_cost(font, font.chars[code]);
+}
+
+} // namespace
+
+void fuzz_tfm(const uint8_t* data, size_t size)
+{
+    fresh_fuzz_run();
+    write_input("fuzz.tfm", data, size);
+    until_run_ends([] { load_tfm(fuzz_font("fuzz", 0x46554a5a)); });
+}
+
+void fuzz_pk(const uint8_t* data, size_t size)
+{
+    fresh_fuzz_run();
+    write_input("fuzz.300pk", data, size);
+    until_run_ends([] {
+        FontDesc& font = fuzz_font("fuzz", 0x46554a5a);
+        load_font(font);
+        charge_and_download(font);
+    });
+}
+
+void fuzz_vf(const uint8_t* data, size_t size)
+{
+    fresh_fuzz_run();
+    write_input("fuzz.vf", data, size);
+    until_run_ends([] { load_virtual_font(fuzz_font("fuzz", 0x46554a5a)); });
+}
+
+void fuzz_font_library(const uint8_t* data, size_t size)
+{
+    fresh_fuzz_run();
+    write_input("fuzz.fli", data, size);
+    settings.font_library_names = new_string("fuzz.fli");
+    until_run_ends([] {
+        load_font_libraries();
+        // A few of its fonts, each at the resolution of its entry; a font
+        // that is not in the library is looked for on the PK path.
+        int loaded = 0;
+        for (const FontLibrary& library : font_libraries.libraries)
+            for (const FontLibrarySize& s : library.sizes)
+                for (size_t i = s.first; i < s.first + s.count && i < library.entries.size() && loaded < 4; ++i) {
+                    int dpi = static_cast<int>((int64_t{s.size} + 32768) / 65536);
+                    FontDesc& font = fuzz_font(library.entries[i].name.c_str(), 0, std::clamp(dpi, 1, 65535));
+                    load_font(font);
+                    charge_and_download(font);
+                    settings.compress_fonts = false;
+                    ++loaded;
+                }
+    });
+}

@@ -1,0 +1,53 @@
+// The libFuzzer program of one target (QUILL_FUZZ_TARGET names it). Its
+// limits are given to libFuzzer ahead of the command line's flags, which
+// may override them: the input size, the time for one input, the memory,
+// the target's dictionary; and a report of every input slower than a second.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_targets.h"
+
+namespace {
+
+const FuzzTarget& this_target()
+{
+    static const FuzzTarget* target = find_fuzz_target(QUILL_FUZZ_TARGET);
+    if (!target) {
+        std::fprintf(stderr, "no fuzz target %s\n", QUILL_FUZZ_TARGET);
+        std::abort();
+    }
+    return *target;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    const FuzzTarget& t = this_target();
+    static std::vector<std::string> flags{
+        "-max_len=" + std::to_string(t.max_len),
+        "-timeout=" + std::to_string(t.timeout),
+        "-rss_limit_mb=" + std::to_string(fuzz_rss_limit_mb),
+        "-malloc_limit_mb=" + std::to_string(fuzz_malloc_limit_mb),
+        "-report_slow_units=1",
+        std::string("-dict=") + QUILL_SOURCE_DIR + "/tests/fuzz/dict/" + t.dict,
+    };
+    static std::vector<char*> words;
+    words.push_back((*argv)[0]);
+    for (std::string& f : flags)
+        words.push_back(f.data());
+    for (int i = 1; i < *argc; ++i)
+        words.push_back((*argv)[i]);
+    words.push_back(nullptr);
+    *argc = static_cast<int>(words.size()) - 1;
+    *argv = words.data();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    this_target().entry(data, size);
+    return 0;
+}

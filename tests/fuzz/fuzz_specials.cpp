@@ -1,0 +1,68 @@
+// Special texts through the dispatch of the program this is linked with
+// (standard or alternative), and the picture decoders.
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "dvifile/dvi_input.h"
+#include "fuzz/fuzz_fixture.h"
+#include "fuzz/fuzz_targets.h"
+#include "output/headers.h"
+#include "output/primitives.h"
+#include "specials/literal_ps.h"
+#include "specials/pictures.h"
+#include "specials/specials.h"
+
+namespace {
+
+// The pieces of the input between zero bytes (a special's text ends at its
+// first zero byte for every handler anyway).
+std::vector<std::string> pieces_of(const uint8_t* data, size_t size)
+{
+    std::vector<std::string> pieces(1);
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i])
+            pieces.back() += static_cast<char>(data[i]);
+        else
+            pieces.emplace_back();
+    }
+    return pieces;
+}
+
+// Reads a special of this text through the DVI byte readers, as if it stood
+// in the DVI file.
+template <class Read>
+void as_special(const std::string& text, Read read)
+{
+    auto* start = reinterpret_cast<const unsigned char*>(text.data());
+    dvi_input.packet_pos = start;
+    dvi_input.packet_end = start + text.size();
+    read(static_cast<int32_t>(text.size()));
+    dvi_input.packet_pos = dvi_input.packet_end = nullptr;
+}
+
+} // namespace
+
+void fuzz_special(const uint8_t* data, size_t size)
+{
+    fresh_fuzz_run();
+    const std::vector<std::string> pieces = pieces_of(data, size);
+    until_run_ends([&] {
+        for (const std::string& text : pieces)
+            as_special(text, [](int32_t length) { predospecial(length, 1); });
+        add_requested_prologues();
+        send_headers();
+        emit_header_specials();
+        positions.cur_h = 300;
+        positions.cur_v = 600;
+        for (const std::string& text : pieces)
+            as_special(text, dospecial);
+    });
+}
+
+void fuzz_picture(const uint8_t* data, size_t size)
+{
+    fresh_fuzz_run();
+    write_input("fuzz.pic", data, size);
+    until_run_ends([] { include_graph("fuzz.pic", 0, 0); });
+}
