@@ -10,6 +10,7 @@
 #include "dvi/page_list.h"
 #include "fonts/char_set.h"
 #include "fonts/font_download.h"
+#include "fonts/font_loading.h"
 #include "fuzz/fuzz_fixture.h"
 #include "fuzz/fuzz_targets.h"
 #include "output/headers.h"
