@@ -1,15 +1,16 @@
 #include "base/settings.h"
 
-#include <cstring>
 #include <string>
 
-#include "base/diagnostics.h"
-#include "base/string_pool.h"
 #include "platform/system.h"
 
 Settings settings;
 
 namespace {
+
+// What the text fields hold until a name is given: the settings come
+// before the string pool in the floor, so the empty name is their own.
+char no_name[1] = "";
 
 constexpr const char* built_in_pk_directory = "c:\\texfonts\\pixel.lj\\\\.";
 
@@ -40,9 +41,9 @@ void set_default_settings()
     settings.v_dpi = 300;
     settings.max_drift = -1;
     settings.v_max_drift = -1;
-    settings.output_name = string_pool.empty_string;
-    settings.input_name = string_pool.empty_string;
-    settings.full_input_name = string_pool.empty_string;
+    settings.output_name = no_name;
+    settings.input_name = no_name;
+    settings.full_input_name = no_name;
     settings.page_copies = 1;
     settings.copies = 1;
     settings.collated_copies = 1;
@@ -61,16 +62,4 @@ void set_default_settings()
     settings.font_library_path = "c:\\texfonts";
     settings.font_library_names = "lj_base;lj_more";
     settings.font_map_name = "psfonts.map";
-}
-
-void set_landscape_from_name(const char* value)
-{
-    if (std::strcmp(value, "landscape") == 0) {
-        if (settings.paper_width || settings.paper_height)
-            report_error(landscape_conflict);
-        else
-            settings.landscape = true;
-    } else {
-        settings.paper_format = new_string(value);
-    }
 }

@@ -15,7 +15,7 @@ struct Settings {
     bool quiet;
     bool filter_mode;
 
-    // Names (string pool texts; none is nullptr).
+    // Names (string pool texts, or an empty name; none is nullptr).
     char* output_name;       // "" means standard output
     char* input_name;
     char* full_input_name;
@@ -105,14 +105,5 @@ inline bool debugging(unsigned bits)
     return (settings.debug_flags & bits) != 0;
 }
 
-// Sets every default; the text fields start as the pool's empty string.
+// Sets every default; the text fields start as an empty name.
 void set_default_settings();
-
-// The warning when both landscape and a paper size are asked for; the later
-// request is ignored.
-constexpr const char* landscape_conflict = "both landscape and papersize specified; ignoring landscape";
-
-// A paper format name (from -t or a configuration line): "landscape" turns
-// the page unless a paper size is already set (then a warning); any other
-// name becomes paper_format.
-void set_landscape_from_name(const char* value);

@@ -17,6 +17,7 @@
 #include "fonts/font_costs.h"
 #include "fonts/font_libraries.h"
 #include "output/headers.h"
+#include "output/paper_choice.h"
 #include "platform/shell.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "config/dimensions.h"
 #include "dvi/page_list.h"
 #include "output/headers.h"
+#include "output/paper_choice.h"
 
 namespace {
 

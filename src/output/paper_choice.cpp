@@ -6,6 +6,7 @@
 #include "base/diagnostics.h"
 #include "base/memory.h"
 #include "base/settings.h"
+#include "base/string_pool.h"
 #include "output/headers.h"
 #include "output/primitives.h"
 
@@ -167,5 +168,17 @@ void send_paper_code(const char* code, bool header_part)
             out_char('\n');
         }
         line += length;
+    }
+}
+
+void set_landscape_from_name(const char* value)
+{
+    if (std::strcmp(value, "landscape") == 0) {
+        if (settings.paper_width || settings.paper_height)
+            report_error(landscape_conflict);
+        else
+            settings.landscape = true;
+    } else {
+        settings.paper_format = new_string(value);
     }
 }

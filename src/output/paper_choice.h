@@ -28,3 +28,12 @@ bool near_enough(long difference);
 // Writes the lines of a paper code: with header_part only the "!" lines
 // (without the "!" and the blanks after it), else only the other lines.
 void send_paper_code(const char* code, bool header_part);
+
+// The warning when both landscape and a paper size are asked for; the later
+// request is ignored.
+constexpr const char* landscape_conflict = "both landscape and papersize specified; ignoring landscape";
+
+// A paper format name (from -t or a configuration line): "landscape" turns
+// the page unless a paper size is already set (then a warning); any other
+// name becomes paper_format.
+void set_landscape_from_name(const char* value);
