@@ -16,32 +16,39 @@ bool postscript_to_stdout()
     return settings.filter_mode && (!name || !*name || std::strcmp(name, "-") == 0);
 }
 
-} // namespace
-
-void report_error(std::string_view message)
+// "<invocation>: <message>" on the error stream, after ending a pending
+// progress line.
+void write_message(std::string_view message)
 {
-    if (!message.empty() && message[0] == '!')
-        release_notes();
     if (diagnostics.progress_column > 0)
         std::fputc('\n', stderr);
     diagnostics.progress_column = 0;
     std::fprintf(stderr, "%s: %.*s\n", diagnostics.invocation_name.c_str(),
                  static_cast<int>(message.size()), message.data());
-    if (message.empty() || message[0] != '!')
-        return;
+}
+
+} // namespace
+
+void report_error(std::string_view message)
+{
+    // Our own fatal messages go to fatal_error; a text from outside (a
+    // configuration file's warning line, a warning special) that begins
+    // with "!" ends the run the same way.
+    if (!message.empty() && message[0] == '!')
+        fatal_error(message);
+    write_message(message);
+}
+
+void fatal_error(std::string_view message)
+{
+    release_notes();
+    write_message(message);
     // A fatal error while the output is being finished must not loop back.
     if (auto finish = diagnostics.finish_output_hook) {
         diagnostics.finish_output_hook = nullptr;
         finish();
     }
     std::fflush(stderr);
-    throw RunExit{1};
-}
-
-void fatal_error(std::string_view message)
-{
-    report_error(message);
-    // Reached only for a message without its "!": the run ends all the same.
     throw RunExit{1};
 }
 

@@ -16,21 +16,21 @@ struct Diagnostics {
 
 extern Diagnostics diagnostics;
 
-// Ends the run with an exit code. Thrown by report_error for a fatal message
-// (code 1) and by the run for its other early ends; caught by main.
+// Ends the run with an exit code. Thrown by fatal_error (code 1) and by the
+// run for its other early ends; caught by main.
 struct RunExit {
     int code;
 };
 
 // Writes "<invocation>: <message>" to the error stream after ending a pending
-// progress line. A message that begins with "!" is fatal: the notes still
-// held are written first, the open output is finished and the run ends with
-// exit code 1.
+// progress line. Our own fatal messages go to fatal_error instead; a text
+// that comes from outside (a configuration file's warning line, a warning
+// special) and begins with "!" is fatal all the same, as fatal_error.
 void report_error(std::string_view message);
 
-// The fatal path for code that must not go on: message begins with "!" and
-// goes through report_error, which finishes the open output and ends the run
-// with exit code 1. Never returns.
+// The fatal path: the notes still held are written, then the message as
+// report_error writes it (our fatal messages begin with "!"); the open
+// output is finished and the run ends with exit code 1.
 [[noreturn]] void fatal_error(std::string_view message);
 
 // Writes a note for the user ("Got a new papersize", the options prompt, ...)

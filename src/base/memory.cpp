@@ -13,7 +13,7 @@ unsigned char hex_value[256];
 void* allocate(long size)
 {
     if (size > allocation_limit)
-        report_error("! can't allocate more than 64K!");
+        fatal_error("! can't allocate more than 64K!");
     if (size <= 0)
         size = 1;
     memory_state.total_allocated += size;
@@ -21,7 +21,7 @@ void* allocate(long size)
         std::fprintf(stderr, "Alloc %ld\n", size);
     unsigned char* block = new (std::nothrow) unsigned char[size]();
     if (!block)
-        report_error("! no memory");
+        fatal_error("! no memory");
     memory_state.blocks.emplace_back(block);
     return block;
 }

@@ -16,7 +16,7 @@ void next_output_name()
 {
     char* name = settings.output_name;
     if (!name || !*name)
-        report_error("! need an output file name to specify separate files");
+        fatal_error("! need an output file name to specify separate files");
     if (name[0] == '!' || name[0] == '|')
         return;
     if (!output_numbering.number_place) {

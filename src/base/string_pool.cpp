@@ -37,7 +37,7 @@ char* new_string(std::string_view text)
     long n = static_cast<long>(text.size());
     if (string_pool.next_string + n >= string_pool.limit) {
         if (n >= string_block_limit - 1)
-            report_error("! out of string space");
+            fatal_error("! out of string space");
         new_string_block();
     }
     char* result = string_pool.next_string;
@@ -66,7 +66,7 @@ char* pool_write(std::string_view text)
     long room = string_pool.end - string_pool.next_string;
     if (needed > room) {
         if (needed > string_block_size - 1)
-            report_error("! out of string space");
+            fatal_error("! out of string space");
         new_string_block();
     }
     char* result = string_pool.next_string;

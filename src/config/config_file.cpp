@@ -24,7 +24,7 @@ bool read_config_file(const char* name)
     FileHandle file = search_open(path, file_name.c_str(), "r");
     if (!file) {
         if (settings.printer_name)
-            report_error("! no such printer (can't find corresponding config file)");
+            fatal_error("! no such printer (can't find corresponding config file)");
         return false;
     }
     // "@+" lines continue definitions of the same file only.

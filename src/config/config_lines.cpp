@@ -188,7 +188,7 @@ void last_resort_sizes(const char* argument)
         if (!*p)
             break;
         if (!std::isdigit(static_cast<unsigned char>(*p)))
-            report_error("! only numbers expected on `R' line in config!");
+            fatal_error("! only numbers expected on `R' line in config!");
         int size = 0;
         for (; std::isdigit(static_cast<unsigned char>(*p)); ++p)
             size = std::min(10 * size + (*p - '0'), 32767);

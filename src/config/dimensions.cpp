@@ -36,7 +36,7 @@ int read_unsigned(const char*& position)
     int value = 0;
     for (; is_digit(*position); ++position) {
         if (value > 100000000)
-            report_error("! arithmetic overflow in parameter");
+            fatal_error("! arithmetic overflow in parameter");
         value = 10 * value + (*position - '0');
     }
     return value;
@@ -46,7 +46,7 @@ int scale_length(int a, int b, int c, int d)
 {
     int64_t e = int64_t{a} * d + int64_t{b} * (d / c);
     if (e < 0 || e > largest_length)
-        report_error("! arithmetic overflow in parameter");
+        fatal_error("! arithmetic overflow in parameter");
     return static_cast<int>(e + (2 * int64_t{b} * (d % c) + c) / (2 * int64_t{c}));
 }
 

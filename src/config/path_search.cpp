@@ -47,7 +47,7 @@ void begin_element(const char*& p, const char*& cached_home, std::string& buffer
         return;
     ++p;
     if (*p && *p != ';' && !is_separator(*p))
-        report_error("! ~username in path???");
+        fatal_error("! ~username in path???");
     buffer = home_directory(cached_home);
 }
 
@@ -65,7 +65,7 @@ void append_file_name(std::string& buffer, const char* name)
 void check_length(const std::string& buffer)
 {
     if (buffer.size() + 1 > name_buffer_size)
-        report_error("! overran allocated storage in search()");
+        fatal_error("! overran allocated storage in search()");
 }
 
 const char* mode_from_resolution()
@@ -79,7 +79,7 @@ const char* mode_from_resolution()
         case 635: path_search.derived_mf_mode = "linolo"; break;
         case 1270: path_search.derived_mf_mode = "linohi"; break;
         case 2540: path_search.derived_mf_mode = "linosuper"; break;
-        default: report_error("! MF mode not set, but used in pk path");
+        default: fatal_error("! MF mode not set, but used in pk path");
         }
     }
     return path_search.derived_mf_mode;
@@ -194,7 +194,7 @@ FileHandle pk_search_open(const char* path, const char* name, const char* mode,
             case 'm': buffer += mode_from_resolution(); break;
             case 'p': buffer += "pk"; break;
             case '%': buffer += '%'; break;
-            default: report_error("! bad format character in pk path");
+            default: fatal_error("! bad format character in pk path");
             }
             p += 2;
         }

@@ -111,7 +111,7 @@ void number_in_range(OptionPass& pass, int* field, int low, int high, const char
 {
     int n = *field;
     if (!pass.number(&n) || n < low || n > high)
-        report_error(message);
+        fatal_error(message);
     *field = n;
 }
 
@@ -122,7 +122,7 @@ void page_option(OptionPass& pass, int* page, int* sequence, bool* given, const 
         text = "";
     int read = read_page_option(text, page, sequence);
     if (read == 0)
-        report_error(message);
+        fatal_error(message);
     if (read == 1)
         *sequence = 0;
     *given = true;
@@ -135,7 +135,7 @@ void process_p_option(OptionPass& pass)
         pass.own += 1;
         const char* text = pass.value();
         if (parse_page_list(text ? text : "") != 0)
-            report_error("! Bad page list specifier (-pp).");
+            fatal_error("! Bad page list specifier (-pp).");
         settings.page_list_given = true;
     } else if (second == 'j' || second == 'v') {
         pass.own += 1;
@@ -165,24 +165,24 @@ void process_option(OptionPass& pass, char letter)
     case 'b': {
         int n = settings.page_copies;
         if (!pass.number(&n))
-            report_error("! Bad number of page copies option (-b).");
+            fatal_error("! Bad number of page copies option (-b).");
         if (n < 1 || n > 1000)
-            report_error("! can only print one to a thousand page copies");
+            fatal_error("! can only print one to a thousand page copies");
         settings.page_copies = n;
         break;
     }
     case 'c':
         if (!pass.number(&settings.copies))
-            report_error("! Bad number of copies option (-c).");
+            fatal_error("! Bad number of copies option (-c).");
         break;
     case 'C':
         if (!pass.number(&settings.collated_copies))
-            report_error("! Bad number of collated copies option (-C).");
+            fatal_error("! Bad number of collated copies option (-C).");
         break;
     case 'd': {
         int n = static_cast<int>(settings.debug_flags);
         if (!pass.number(&n))
-            report_error("! Bad debug option (-d).");
+            fatal_error("! Bad debug option (-d).");
         settings.debug_flags = static_cast<unsigned>(n);
         break;
     }
@@ -197,7 +197,7 @@ void process_option(OptionPass& pass, char letter)
     case 'e': {
         int n = settings.max_drift;
         if (!pass.number(&n) || n < 0)
-            report_error("! Bad maxdrift option (-e).");
+            fatal_error("! Bad maxdrift option (-e).");
         settings.max_drift = settings.v_max_drift = n;
         break;
     }
@@ -230,7 +230,7 @@ void process_option(OptionPass& pass, char letter)
     case 'M': settings.no_font_making = pass.flag(); break;
     case 'n':
         if (!pass.number(&settings.max_pages))
-            report_error("! Bad number of pages option (-n).");
+            fatal_error("! Bad number of pages option (-n).");
         break;
     case 'N': settings.no_comments = pass.flag(); break;
     case 'o': {
@@ -262,7 +262,7 @@ void process_option(OptionPass& pass, char letter)
     case 's': settings.safety_enclosure = pass.flag(); break;
     case 'S':
         if (!pass.number(&settings.max_section_pages))
-            report_error("! Bad section size arg (-S).");
+            fatal_error("! Bad section size arg (-S).");
         break;
     case 't': {
         const char* name = pass.value();
@@ -290,14 +290,14 @@ void process_option(OptionPass& pass, char letter)
     }
     case 'Z': settings.compress_fonts = pass.flag(); break;
     default:
-        report_error("! Bad option, not one of acdefhiklmnopqrstxCDEFKMNOPSTUXYZ?");
+        fatal_error("! Bad option, not one of acdefhiklmnopqrstxCDEFKMNOPSTUXYZ?");
     }
 }
 
 void set_input_name(const std::string& word)
 {
     if (*settings.input_name)
-        report_error("! Two input file names specified.");
+        fatal_error("! Two input file names specified.");
     settings.input_name = pool_write(word + ".dvi");
 }
 

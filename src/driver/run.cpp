@@ -335,9 +335,9 @@ bool run_steps(const Words& words)
     }
     init_color();
     if (!dvi_input.dvi_file)
-        report_error(format_text("! DVI file <%s> can't be opened.", settings.input_name));
+        fatal_error(format_text("! DVI file <%s> can't be opened.", settings.input_name));
     if (!file_seek(*dvi_input.dvi_file, 0))
-        report_error("! DVI file must not be a pipe.");
+        fatal_error("! DVI file must not be a pipe.");
     load_font_libraries();
 
     // The headers' declared memory comes off the printer's.

@@ -126,14 +126,14 @@ void move_down(int32_t d)
 void push_position(int32_t h, int32_t dvi_h)
 {
     if (page.depth >= position_stack_size - 1)
-        report_error("! Out of stack space");
+        fatal_error("! Out of stack space");
     page.stack[page.depth++] = {h, positions.cur_v, dvi_h, page.dvi_v, page.w, page.x, page.y, page.z};
 }
 
 void pop_position()
 {
     if (page.depth == 0)
-        report_error("! More pops than pushes");
+        fatal_error("! More pops than pushes");
     const SavedPosition& s = page.stack[--page.depth];
     positions.cur_h = s.h;
     positions.cur_v = s.v;
@@ -177,7 +177,7 @@ void end_virtual_char()
     leave_virtual_char();
     font_became_current(virtual_chars.cur_font);
     if (page.depth == 0)
-        report_error("! More pops than pushes");
+        fatal_error("! More pops than pushes");
     SavedPosition& top = page.stack[page.depth - 1];
     int64_t saved = top.h;
     if (saved - 2 < positions.cur_h && positions.cur_h < saved + 2)
@@ -192,7 +192,7 @@ void character(int code, bool set)
 {
     FontDesc* font = virtual_chars.cur_font;
     if (!font)
-        report_error("! Bad DVI file: no font selected");
+        fatal_error("! Bad DVI file: no font selected");
     const CharDesc& c = font->chars[code];
     if ((c.flags & char_exists) && font->load_state == load_virtual) {
         if constexpr (!to_output)
@@ -341,7 +341,7 @@ void read_page(const PageSink& sink)
             break;
         }
         case DviKind::not_in_page:
-            report_error("! synch");
+            fatal_error("! synch");
         }
     }
 }

@@ -15,7 +15,7 @@ int enter_packet(const PageScanner& scanner, const CharDesc& c)
 {
     enter_virtual_char(c);
     if (!c.packet)
-        report_error(scanner.missing_packet);
+        fatal_error(scanner.missing_packet);
     FontMapEntry* first = virtual_chars.cur_font_map;
     virtual_chars.cur_font = nullptr;
     return first ? scanner.use_font(*first->font) : 1;
@@ -25,7 +25,7 @@ int character(const PageScanner& scanner, int code)
 {
     FontDesc* font = virtual_chars.cur_font;
     if (!font)
-        report_error("! Bad DVI file: no font selected");
+        fatal_error("! Bad DVI file: no font selected");
     if (font->load_state == load_virtual)
         return enter_packet(scanner, font->chars[code]);
     return scanner.use_char(*font, code);

@@ -23,7 +23,7 @@ bool pass_command(int c, int full_scan)
     case DviKind::eop:
         return false;
     case DviKind::not_in_page:
-        report_error(format_text("! DVI file contains unexpected command (%d)", c));
+        fatal_error(format_text("! DVI file contains unexpected command (%d)", c));
         break;
     default:
         // Characters, rules, movements and font selections: no font is

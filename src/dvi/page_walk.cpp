@@ -61,9 +61,9 @@ void walk_to_first_page(PageWalk& walk)
     for (;;) {
         int c = skip_nops();
         if (c == op_post)
-            report_error("! End of document before first specified page");
+            fatal_error("! End of document before first specified page");
         if (c != op_bop)
-            report_error("! Bad DVI file: expected bop");
+            fatal_error("! Bad DVI file: expected bop");
         read_bop_start(walk);
         walk.page_count += 1;
         int n = page_number(walk);
@@ -103,7 +103,7 @@ bool read_next_bop(PageWalk& walk, bool trace)
     if (c == op_post)
         return false;
     if (c != op_bop)
-        report_error("! Bad DVI file: expected bop");
+        fatal_error("! Bad DVI file: expected bop");
     read_bop_start(walk, trace);
     dvi_skip(bop_rest_bytes);
     return true;

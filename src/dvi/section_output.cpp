@@ -140,7 +140,7 @@ void progress_page_end()
 void seek_back_position(long position)
 {
     if (position < 1 || !dvi_seek(position - 1) || dvi_byte() != op_bop)
-        report_error("! Bad DVI file: expected bop");
+        fatal_error("! Bad DVI file: expected bop");
 }
 
 // The back pointer of the page whose bop ends at `here`: the page before
@@ -149,7 +149,7 @@ long back_position(long here)
 {
     long back = long{dvi_signed_quad()} + 1;
     if (settings.reverse_order && back >= here)
-        report_error("! Bad DVI file: expected bop");
+        fatal_error("! Bad DVI file: expected bop");
     return back;
 }
 

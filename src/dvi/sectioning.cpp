@@ -208,7 +208,7 @@ void divide_into_sections()
     while (settings.max_pages > 0 && !at_post) {
         start_section_fonts();
         if (long{settings.printer_memory} - section_reserve <= 1000)
-            report_error("! Too little VM in printer");
+            fatal_error("! Too little VM in printer");
         font_budget.font_memory_left = settings.printer_memory - section_reserve;
         s.pages_in_section = 0;
         long start = walk.bop_position;

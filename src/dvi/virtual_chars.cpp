@@ -27,7 +27,7 @@ void enter_virtual_char(const CharDesc& c)
 {
     VirtualChars& v = virtual_chars;
     if (v.depth >= max_virtual_depth)
-        report_error("! virtual recursion stack overflow");
+        fatal_error("! virtual recursion stack overflow");
     v.entries[v.depth++] = {dvi_input.packet_pos, dvi_input.packet_end, v.cur_font, v.cur_font_map};
     const unsigned char* start = no_commands;
     long length = 0;
@@ -76,7 +76,7 @@ FontDesc& selected_font(int32_t number, bool name_number)
     if (!font) {
         if (name_number)
             write_note(format_text("Font number %d not found\n", static_cast<int>(number)));
-        report_error("! no font selected");
+        fatal_error("! no font selected");
     }
     return *font;
 }

@@ -45,16 +45,16 @@ void read_preamble()
 {
     DviInput& in = dvi_input;
     if (dvi_byte() != op_pre)
-        report_error("! Bad DVI file: first byte not preamble");
+        fatal_error("! Bad DVI file: first byte not preamble");
     if (dvi_byte() != dvi_id_byte)
-        report_error("! Bad DVI file: id byte not 2");
+        fatal_error("! Bad DVI file: id byte not 2");
     in.num = dvi_signed_quad();
     in.den = dvi_signed_quad();
     int64_t mag = combined_magnification(dvi_signed_quad());
     // Zero or negative values would divide by zero or turn pages inside out
     // in every conversion below.
     if (in.num <= 0 || in.den <= 0 || mag <= 0 || mag > INT32_MAX)
-        report_error("! Bad DVI file: num, den and magnification must be positive");
+        fatal_error("! Bad DVI file: num, den and magnification must be positive");
     settings.mag = static_cast<int>(mag);
 
     double den_scale = static_cast<double>(in.den) * 254000000.0;

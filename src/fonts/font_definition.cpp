@@ -122,7 +122,7 @@ FontDesc* font_of_definition(int32_t checksum, int32_t scaled_size, int32_t desi
     // The two texts go straight into the current pool block, which is not
     // extended for them.
     if (static_cast<long>(area.size() + name.size()) > string_pool.limit - string_pool.next_string)
-        report_error("! out of string space");
+        fatal_error("! out of string space");
     const char* pooled_area = pool_text(area);
     char* pooled_name = pool_text(name);
 

@@ -195,7 +195,7 @@ struct RowEncoder {
                 emit((m & mark_zero) ? op_zeros : op_ones);
                 last = -1;
             } else {
-                report_error("! bug");
+                fatal_error("! bug");
             }
         }
     }
@@ -237,7 +237,7 @@ struct RowEncoder {
         else
             emit(op_row_end);
         if (k != nb)
-            report_error("! internal inconsistency in repack");
+            fatal_error("! internal inconsistency in repack");
     }
 };
 
@@ -273,7 +273,7 @@ void repack_rows(const unsigned char* raster, int w, int h, long stride)
 void repack_glyph(CharDesc& c)
 {
     if (!c.packet)
-        report_error("! no raster?");
+        fatal_error("! no raster?");
     RepackState& r = repack_state;
     const GlyphHeader g = glyph_header(c.packet);
     const long f = g.size;

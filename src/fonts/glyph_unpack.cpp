@@ -68,7 +68,7 @@ struct Decoder {
         if (i < 14)
             return (i - dyn_f - 1) * 16 + nybble() + dyn_f + 1;
         if (repeat != 0)
-            report_error("! recursive repeat count in pk file");
+            fatal_error("! recursive repeat count in pk file");
         repeat = 1;
         if (i == 14)
             repeat = packed_number();

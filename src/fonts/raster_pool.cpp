@@ -59,7 +59,7 @@ unsigned char* take_vf_raster(long n)
                 return static_cast<unsigned char*>(allocate(n));
             unsigned char* bytes = new (std::nothrow) unsigned char[static_cast<size_t>(n)];
             if (!bytes)
-                report_error("! no memory");
+                fatal_error("! no memory");
             pool.large_packets.emplace_back(bytes);
             return bytes;
         }
@@ -75,7 +75,7 @@ unsigned char* scratch_raster(long need)
         pool.scratch.reset(new (std::nothrow) unsigned char[size]);
         pool.scratch_size = pool.scratch ? size : 0;
         if (!pool.scratch)
-            report_error("! no memory");
+            fatal_error("! no memory");
     }
     std::memset(pool.scratch.get(), 0, static_cast<size_t>(need));
     return pool.scratch.get();

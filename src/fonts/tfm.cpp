@@ -31,7 +31,7 @@ TfmFile open_tfm(const FontDesc& font)
     report_error("I will use cmr10.tfm instead, so expect bad output.");
     tfm.file = search_open(path, "cmr10.tfm", "rb");
     if (!tfm.file)
-        report_error("! I can't find cmr10.tfm; please reinstall me with proper paths");
+        fatal_error("! I can't find cmr10.tfm; please reinstall me with proper paths");
     return tfm;
 }
 

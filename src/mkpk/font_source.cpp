@@ -47,9 +47,9 @@ void read_encoding(const std::string& name, OutlineSource& source)
 {
     std::string text, found;
     if (!read_header_file(name, text, found))
-        report_error(format_text("! Encoding file %s not found along the header path", name.c_str()));
+        fatal_error(format_text("! Encoding file %s not found along the header path", name.c_str()));
     if (!parse_encoding(text, source.encoding))
-        report_error(format_text("! No encoding vector in %s", found.c_str()));
+        fatal_error(format_text("! No encoding vector in %s", found.c_str()));
     source.re_encoded = true;
 }
 
@@ -61,12 +61,12 @@ void from_map_line(const ResidentFont& entry, OutlineSource& source)
                 read_encoding(file, source);
         } else if (source.outline_name.empty()) {
             if (!read_header_file(file, source.outline_bytes, source.outline_name))
-                report_error(format_text("! Font file %s of font %s not found along the header path", file.c_str(),
+                fatal_error(format_text("! Font file %s of font %s not found along the header path", file.c_str(),
                                          entry.tex_name));
         }
     }
     if (source.outline_name.empty())
-        report_error(format_text("! The map line of font %s names no outline file", entry.tex_name));
+        fatal_error(format_text("! The map line of font %s names no outline file", entry.tex_name));
     source.matrix = instruction_matrix(entry.instructions);
 }
 
@@ -104,7 +104,7 @@ OutlineSource find_outline(const char* font_name)
     for (const char* extension : {".pfb", ".otf"})
         if (read_header_file(std::string(font_name) + extension, source.outline_bytes, source.outline_name))
             return source;
-    report_error(format_text("! No outline for font %s: no map line names one, and neither %s.pfb nor %s.otf "
+    fatal_error(format_text("! No outline for font %s: no map line names one, and neither %s.pfb nor %s.otf "
                              "is on the header path",
                              font_name, font_name, font_name));
     return source;

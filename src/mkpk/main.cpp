@@ -58,14 +58,14 @@ int resolution_argument(const char* text)
     char* end = nullptr;
     long value = std::strtol(text, &end, 10);
     if (end == text || *end || value < 1 || value > 65535)
-        report_error(usage);
+        fatal_error(usage);
     return static_cast<int>(value);
 }
 
 MakeRequest read_arguments(int argc, char** argv)
 {
     if (argc < 3 || argc > 6)
-        report_error(usage);
+        fatal_error(usage);
     MakeRequest r;
     r.font = argv[1];
     r.dpi = resolution_argument(argv[2]);
@@ -75,7 +75,7 @@ MakeRequest read_arguments(int argc, char** argv)
         char* end = nullptr;
         r.magnification = std::strtod(argv[4], &end);
         if (end == argv[4] || *end || !std::isfinite(r.magnification) || r.magnification <= 0)
-            report_error(usage);
+            fatal_error(usage);
     }
     return r;
 }
@@ -88,7 +88,7 @@ void check_font_name(const std::string& name)
     for (char c : name)
         plain = plain && static_cast<unsigned char>(c) > ' ' && c != 127 && !std::strchr("/\\:", c);
     if (!plain)
-        report_error(format_text("! Bad font name <%s>", name.c_str()));
+        fatal_error(format_text("! Bad font name <%s>", name.c_str()));
 }
 
 void read_configuration()
@@ -109,10 +109,10 @@ std::string cache_directory()
 {
     std::string cache = pk_cache_directory();
     if (cache.empty())
-        report_error("! No directory for the font cache: neither XDG_CACHE_HOME nor HOME names one");
+        fatal_error("! No directory for the font cache: neither XDG_CACHE_HOME nor HOME names one");
     std::string error;
     if (!make_directories(cache, error))
-        report_error(format_text("! Can't make the font cache %s: %s", cache.c_str(), error.c_str()));
+        fatal_error(format_text("! Can't make the font cache %s: %s", cache.c_str(), error.c_str()));
     return cache;
 }
 
@@ -121,7 +121,7 @@ TfmMetrics read_metrics(const std::string& font)
     const std::string name = font + ".tfm";
     FileHandle file = search_open(settings.tfm_path, name.c_str(), "rb");
     if (!file)
-        report_error(format_text("! TFM file %s not found along the TFM path", name.c_str()));
+        fatal_error(format_text("! TFM file %s not found along the TFM path", name.c_str()));
     return read_tfm_metrics(*file, native_name(path_search.found_name));
 }
 
@@ -156,13 +156,13 @@ void make_pk_font(const MakeRequest& r)
     const double pixels_per_point = r.base_dpi * r.magnification / points_per_inch;
     const double em_pixels = tfm.design_size / fix_word_unit * pixels_per_point;
     if (!(em_pixels > 0 && em_pixels <= largest_em_pixels))
-        report_error(format_text("! Font %s at %d dpi would be %.0f pixels per em; the maker makes at most %.0f",
+        fatal_error(format_text("! Font %s at %d dpi would be %.0f pixels per em; the maker makes at most %.0f",
                                  r.font.c_str(), r.dpi, em_pixels, largest_em_pixels));
     const OutlineSource source = find_outline(r.font.c_str());
     OutlineFont outline;
     std::string error;
     if (!open_outline(outline, source, em_pixels, error))
-        report_error(format_text("! FreeType can't read %s: %s", source.outline_name.c_str(), error.c_str()));
+        fatal_error(format_text("! FreeType can't read %s: %s", source.outline_name.c_str(), error.c_str()));
     std::vector<PkGlyph> glyphs = render_characters(outline, tfm, pixels_per_point, r.font);
     close_outline(outline);
 
@@ -173,7 +173,7 @@ void make_pk_font(const MakeRequest& r)
     head.pixels_per_point = pixels_per_point;
     const std::string file = cache + "/" + r.font + "." + std::to_string(r.dpi) + "pk";
     if (!write_file_atomically(file, pk_file_bytes(head, glyphs), error))
-        report_error(format_text("! Can't write %s: %s", file.c_str(), error.c_str()));
+        fatal_error(format_text("! Can't write %s: %s", file.c_str(), error.c_str()));
 }
 
 } // namespace

@@ -37,10 +37,10 @@ void open_stream()
         file = wrap_stream(stdout, false);
     } else {
         if (name[0] == '!' || name[0] == '|')
-            report_error("! can't open output pipe");
+            fatal_error("! can't open output pipe");
         file = traced_open(name, "w");
         if (!file)
-            report_error("! couldn't open PostScript file");
+            fatal_error("! couldn't open PostScript file");
     }
     output_state = OutputState{};
     output_state.stream = file->fp;

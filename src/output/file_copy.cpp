@@ -185,7 +185,7 @@ void TextCopy::run_removing_comments()
         if (line.compare(0, 14, "%%BeginBinary:") != 0)
             continue;
         if (e == EOF)
-            report_error("! bad BeginBinary line in epsf");
+            fatal_error("! bad BeginBinary line in epsf");
         out_.put(line);
         out_.put('\n');
         begin_binary_line(line);
@@ -225,7 +225,7 @@ void TextCopy::run_keeping_comments()
         std::string line = "%%BeginBinary:";
         while ((c = next()) != '\n') {
             if (c == EOF)
-                report_error("! bad BeginBinary line in epsf");
+                fatal_error("! bad BeginBinary line in epsf");
             put(c);
             line += static_cast<char>(c);
         }
@@ -242,7 +242,7 @@ void TextCopy::copy_binary(long long count)
     for (; count > 0; --count) {
         int c = raw();
         if (c == EOF)
-            report_error("! premature end of file in binary section");
+            fatal_error("! premature end of file in binary section");
         out_.put(c);
     }
     int c = raw();
@@ -251,12 +251,12 @@ void TextCopy::copy_binary(long long count)
         c = raw();
     }
     if (c != '%')
-        report_error("! expected to see %%EndBinary at end of data");
+        fatal_error("! expected to see %%EndBinary at end of data");
     out_.put(c);
     do {
         c = next();
         if (c == EOF)
-            report_error("! premature end of file in binary section");
+            fatal_error("! premature end of file in binary section");
         out_.put(c);
     } while (c != '\n');
 }
@@ -288,7 +288,7 @@ void copy_file(const char* name)
     } else {
         f = search_open(settings.header_path, name, "r");
         if (!f)
-            report_error(format_text("! Couldn't find header file %s", name));
+            fatal_error(format_text("! Couldn't find header file %s", name));
     }
     const std::string found = path_search.found_name;
     show_progress(name);

@@ -48,7 +48,7 @@ long header_vm_usage(const char* name)
 {
     FileHandle f = search_open(settings.header_path, name, "r");
     if (!f)
-        report_error(format_text("! Couldn't find header file %s", name));
+        fatal_error(format_text("! Couldn't find header file %s", name));
     char text[1025];
     long length = static_cast<long>(file_read(text, 1024, *f));
     text[length] = '\0';

@@ -129,7 +129,7 @@ void enter_included_font(FontDesc& font)
         }
     }
     if (table.chain_count >= max_included_font_names)
-        report_error("! Too many fonts in included psfiles");
+        fatal_error("! Too many fonts in included psfiles");
     font_budget.font_memory_left -= static_cast<int>(std::strlen(font.name) + std::strlen(font.area)) + name_entry_cost;
     table.chains[table.chain_count++] = &font;
 }

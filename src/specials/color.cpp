@@ -100,7 +100,7 @@ void push_color(const char* text, bool output)
 {
     size_t length = std::strlen(text);
     if (color_state.length + length > max_color_stack_length)
-        report_error("! out of color stack space");
+        fatal_error("! out of color stack space");
     char* end = color_state.stack + color_state.length;
     *end = '\n';
     std::memcpy(end + 1, text, length + 1);

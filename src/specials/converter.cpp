@@ -35,7 +35,7 @@ void run_appending(const std::string& command, const char* output_name)
     run_command(command);
     FileHandle again = traced_open(output_name, "a");
     if (!again)
-        report_error("! couldn't reopen PostScript file");
+        fatal_error("! couldn't reopen PostScript file");
     output_state.stream = again->fp;
     output_state.file = std::move(again);
 }

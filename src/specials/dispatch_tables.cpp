@@ -24,7 +24,7 @@ const SpecialRows configuration_output_rows{};
 void make_prescan_room(int32_t length)
 {
     if (length > string_pool.limit - string_pool.next_string)
-        report_error("! out of string space in predospecial");
+        fatal_error("! out of string space in predospecial");
 }
 
 #else

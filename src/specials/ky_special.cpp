@@ -297,7 +297,7 @@ KyPoint* find_point(int16_t number)
         for (KyPoint* p = ky.chains[std::abs(number) % ky_point_chains]; p; p = p->next)
             if (p->number == number)
                 return p;
-    special_error(format_text("!ky: point %d not defined", number).c_str());
+    special_fatal_error(format_text("!ky: point %d not defined", number).c_str());
     return nullptr;
 }
 

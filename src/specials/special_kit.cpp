@@ -19,3 +19,10 @@ void special_error(const char* message)
 {
     limited_report(specials.special_errors_left, message, "more errors in special, being ignored . . .");
 }
+
+void special_fatal_error(const char* message)
+{
+    if (specials.special_errors_left > 0)
+        fatal_error(message);
+    special_error(message);
+}

@@ -25,6 +25,10 @@ extern SpecialState specials;
 // line saying that the rest are being ignored.
 void special_error(const char* message);
 
+// A fault of a special that ends the run (fatal_error) while special errors
+// are still shown; once they are used up it counts as one of them.
+void special_fatal_error(const char* message);
+
 // Reports the message while left is above 0, counting it down; when it has
 // reached 0, reports the closing line once instead; after that nothing.
 void limited_report(int16_t& left, const char* message, const char* closing);

@@ -101,7 +101,7 @@ void dospecial(int32_t length)
     if (outside_limits(length, false))
         return;
     if (length > string_pool.limit - string_pool.next_string)
-        report_error("! out of string space in dospecial");
+        fatal_error("! out of string space in dospecial");
     char* text = trimmed(read_text(length), length);
     if (!text)
         return;

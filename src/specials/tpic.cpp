@@ -317,10 +317,10 @@ void tpic_pn(const char* special)
 void tpic_pa(const char* special)
 {
     if (++tpic.path_length > tpic_max_points)
-        report_error("! Too many points");
+        fatal_error("! Too many points");
     long x, y;
     if (std::sscanf(special + 2, " %ld %ld ", &x, &y) != 2)
-        report_error("! Malformed path expression");
+        fatal_error("! Malformed path expression");
     tpic.path_x[tpic.path_length] = static_cast<int32_t>(held_32(x));
     tpic.path_y[tpic.path_length] = static_cast<int32_t>(held_32(y));
 }

@@ -134,6 +134,14 @@ TEST_F(KySpecial, LineToAnUnknownPointIsSkippedOnceErrorsAreNoLongerReported)
     EXPECT_EQ(w.ps, "10 20 a 0 0 a");
     EXPECT_EQ(w.err, "");
     EXPECT_EQ(w.exit_code, 0);
+
+    // The fault that uses the limit up gives the closing line instead.
+    SetUp();
+    specials.special_errors_left = 0;
+    w = run({{10, 20, "ky:point 1"}, {0, 0, "ky:line 1,5"}, {0, 0, "ky:line 5,1"}});
+    EXPECT_EQ(w.ps, "10 20 a 0 0 a");
+    EXPECT_EQ(w.err, "quill: more errors in special, being ignored . . .\n");
+    EXPECT_EQ(w.exit_code, 0);
 }
 
 TEST_F(KySpecial, DebugTraces)
