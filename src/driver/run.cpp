@@ -322,7 +322,7 @@ bool run_steps(const Words& words)
         trace_paths();
     if (settings.config_warning)
         report_error(settings.config_warning);
-    header_list.state = 1;
+    header_list.state = HeaderListState::ready;
     add_header(settings.compress_fonts ? "texc.pro" : "tex.pro");
 
     if (*settings.input_name) {

@@ -11,17 +11,17 @@ namespace {
 
 // Continues inside the packet of a virtual character, with the first font
 // of the virtual font's list current (none when the list is empty).
-int enter_packet(const PageScanner& scanner, const CharDesc& c)
+bool enter_packet(const PageScanner& scanner, const CharDesc& c)
 {
     enter_virtual_char(c);
     if (!c.packet)
         fatal_error(scanner.missing_packet);
     FontMapEntry* first = virtual_chars.cur_font_map;
     virtual_chars.cur_font = nullptr;
-    return first ? scanner.use_font(*first->font) : 1;
+    return first ? scanner.use_font(*first->font) : true;
 }
 
-int character(const PageScanner& scanner, int code)
+bool character(const PageScanner& scanner, int code)
 {
     FontDesc* font = virtual_chars.cur_font;
     if (!font)
@@ -31,22 +31,32 @@ int character(const PageScanner& scanner, int code)
     return scanner.use_char(*font, code);
 }
 
-// A command other than a character: 1 to go on, 0 when a handler stopped
-// the scan, -1 at the page's eop.
-int other_command(const PageScanner& scanner, int c, const DviCommand& command)
+// Where the scan stands after a command other than a character.
+enum class ScanStep : unsigned char {
+    go_on,
+    stopped,    // a handler stopped the scan
+    page_end,   // the page's eop
+};
+
+ScanStep font_step(bool go_on)
+{
+    return go_on ? ScanStep::go_on : ScanStep::stopped;
+}
+
+ScanStep other_command(const PageScanner& scanner, int c, const DviCommand& command)
 {
     switch (command.kind) {
     case DviKind::fnt_num:
-        return scanner.use_font(selected_font(c - op_fnt_num_0, scanner.names_missing_font));
+        return font_step(scanner.use_font(selected_font(c - op_fnt_num_0, scanner.names_missing_font)));
     case DviKind::fnt:
-        return scanner.use_font(selected_font(dvi_parameter(command), scanner.names_missing_font));
+        return font_step(scanner.use_font(selected_font(dvi_parameter(command), scanner.names_missing_font)));
     default:
-        if (pass_command(c, 1))
-            return 1;
+        if (pass_command(c, true))
+            return ScanStep::go_on;
         if (virtual_chars.depth == 0)
-            return -1;
+            return ScanStep::page_end;
         leave_virtual_char();
-        return 1;
+        return ScanStep::go_on;
     }
 }
 
@@ -63,10 +73,10 @@ bool scan_page_commands(const PageScanner& scanner)
         if (c >= op_set1) {
             const DviCommand& command = dvi_commands[c];
             if (command.kind != DviKind::set && command.kind != DviKind::put) {
-                int result = other_command(scanner, c, command);
-                if (result < 0)
+                ScanStep step = other_command(scanner, c, command);
+                if (step == ScanStep::page_end)
                     break;
-                if (result == 0) {
+                if (step == ScanStep::stopped) {
                     leave_all_virtual_chars();
                     return false;
                 }

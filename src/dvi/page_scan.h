@@ -8,11 +8,11 @@
 
 struct PageScanner {
     // A font selected, at page level or inside a virtual character (the
-    // first font of the virtual font's list); 0 stops the scan.
-    int (*use_font)(FontDesc& font);
-    // A character of the current font when that font is not virtual; 0
+    // first font of the virtual font's list); false stops the scan.
+    bool (*use_font)(FontDesc& font);
+    // A character of the current font when that font is not virtual; false
     // stops the scan.
-    int (*use_char)(FontDesc& font, int code);
+    bool (*use_char)(FontDesc& font, int code);
     // Fatal message for a character of a virtual font that has no packet.
     const char* missing_packet;
     // An undefined font number is fatal ("! no font selected"); when set,

@@ -10,7 +10,7 @@
 #include "specials/page_hooks.h"
 #include "specials/specials.h"
 
-bool pass_command(int c, int full_scan)
+bool pass_command(int c, bool full_scan)
 {
     const DviCommand& command = dvi_commands[c];
     switch (command.kind) {
@@ -40,7 +40,7 @@ void skip_page()
         std::fprintf(stderr, "Skipping page %ld\n", static_cast<long>(dvi_input.cur_page_number));
     // Paper size, headers and colours carry over from skipped pages.
     specials_page_begin(false);
-    while (pass_command(dvi_byte(), 0)) {
+    while (pass_command(dvi_byte(), false)) {
     }
     specials_page_end(false);
 }

@@ -11,4 +11,4 @@ void skip_page();
 // are dropped, specials go to the special pre-scan (with full_scan),
 // fonts are defined, commands that cannot be in a page are fatal. False
 // at eop.
-bool pass_command(int c, int full_scan);
+bool pass_command(int c, bool full_scan);

@@ -20,27 +20,27 @@
 
 namespace {
 
-int select_font(FontDesc& font)
+bool select_font(FontDesc& font)
 {
     pre_use_font(font);
-    return 1;
+    return true;
 }
 
-int mark_char(FontDesc& font, int code)
+bool mark_char(FontDesc& font, int code)
 {
     if (font.load_state == load_pre_scanned)
         font.chars[code].flags = char_exists;
-    return 1;
+    return true;
 }
 
 // A figure's fonts are decided and its characters marked like the page's
 // own, so that their glyphs are kept; the scan's current font stays.
-int select_figure_font(FontDesc& font)
+bool select_figure_font(FontDesc& font)
 {
     FontDesc* current = virtual_chars.cur_font;
     pre_use_font(font);
     virtual_chars.cur_font = current;
-    return 1;
+    return true;
 }
 
 long figure_cost = 0;   // the pre-scan keeps no page cost

@@ -35,13 +35,13 @@ void charge(long cost)
 }
 
 // A section's first page always goes in.
-int fits()
+bool fits()
 {
     return font_budget.font_memory_left > sectioning.page_cost || sectioning.pages_in_section == 0;
 }
 
 // A character of a font that is not virtual.
-int scan_character(FontDesc& font, int code)
+bool scan_character(FontDesc& font, int code)
 {
     sectioning.page_cost += 1;
     return use_char(font.chars[code]);
@@ -56,19 +56,19 @@ const PageScanner section_scanner = {
 
 // What a figure on the page uses is charged like the page's own; the
 // scan's current font stays the one the page selected.
-int charge_included_font(FontDesc& font)
+bool charge_included_font(FontDesc& font)
 {
     FontDesc* current = virtual_chars.cur_font;
-    int result = use_font(font);
+    bool result = use_font(font);
     virtual_chars.cur_font = current;
     return result;
 }
 
-int charge_included_char(FontDesc& font, int code)
+bool charge_included_char(FontDesc& font, int code)
 {
     FontDesc* current = virtual_chars.cur_font;
     virtual_chars.cur_font = &font;
-    int result = scan_character(font, code);
+    bool result = scan_character(font, code);
     virtual_chars.cur_font = current;
     return result;
 }
@@ -81,14 +81,14 @@ const IncludedFontCharges included_font_charges = {
 };
 
 // The page's result once its eop is read.
-int page_result()
+PageFit page_result()
 {
     if (font_budget.font_memory_left > sectioning.page_cost)
-        return 1;
+        return PageFit::fits;
     if (sectioning.pages_in_section > 0)
-        return 0;
+        return PageFit::section_full;
     std::fprintf(stderr, "Page %ld may be too complex to print\n", static_cast<long>(dvi_input.cur_page_number));
-    return 2;
+    return PageFit::alone_too_big;
 }
 
 // Every font starts the section uncharged, its characters uncounted.
@@ -162,24 +162,24 @@ void record_section(long start, long memory_used)
 
 } // namespace
 
-int use_font(FontDesc& font)
+bool use_font(FontDesc& font)
 {
     virtual_chars.cur_font = &font;
     load_font_for_use(font, BitmapFonts::load);
     if (font.ps_font_number != 0)
-        return 1;
+        return true;
     charge(font_memory_cost(font));
     font.ps_font_number = 1;
     return fits();
 }
 
-int use_char(CharDesc& c)
+bool use_char(CharDesc& c)
 {
     if (c.flags & (char_prev_page | char_this_page))
-        return 1;
+        return true;
     const FontDesc& font = *virtual_chars.cur_font;
     if (!c.packet && !font.resident)
-        return 1;
+        return true;
     // Under -Z the cost is that of the re-packed glyph.
     if (settings.compress_fonts && c.packet && !font.resident && !(c.flags & char_repacked))
         repack_glyph(c);
@@ -188,13 +188,13 @@ int use_char(CharDesc& c)
     return fits();
 }
 
-int scan_page()
+PageFit scan_page()
 {
     Sectioning& s = sectioning;
     s.page_cost = 0;
     if (debugging(debug_pages))
         std::fprintf(stderr, "Scanning page %ld\n", static_cast<long>(dvi_input.cur_page_number));
-    return scan_page_commands(section_scanner) ? page_result() : 0;
+    return scan_page_commands(section_scanner) ? page_result() : PageFit::section_full;
 }
 
 void divide_into_sections()
@@ -218,14 +218,14 @@ void divide_into_sections()
         long memory_used = 0;
         while (settings.max_pages > 0) {
             long page_position = walk.bop_position;
-            int result = 1;
+            PageFit result = PageFit::fits;
             if (!page_is_selected(dvi_input.cur_page_number)) {
                 skip_page();
             } else {
                 if (s.first_page < 0)
                     s.first_page = dvi_tell();
                 result = scan_page();
-                if (result == 0)
+                if (result == PageFit::section_full)
                     break;
                 s.pages_in_section += 1;
                 settings.max_pages -= 1;
@@ -239,7 +239,7 @@ void divide_into_sections()
                 at_post = true;
                 break;
             }
-            if (result == 2 || (settings.max_section_pages != 0 && s.pages_in_section >= settings.max_section_pages))
+            if (result == PageFit::alone_too_big || (settings.max_section_pages != 0 && s.pages_in_section >= settings.max_section_pages))
                 break;
         }
         record_section(start, memory_used);

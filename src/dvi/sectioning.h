@@ -36,15 +36,20 @@ extern Sectioning sectioning;
 // fills sections, adding the pages to document.total_pages.
 void divide_into_sections();
 
-// Scans the page whose bop parameters have just been read: 1 it fits, 0
-// the section must end before it, 2 it alone exceeds the budget (the
-// section ends after it).
-int scan_page();
+// What the scan of a page found.
+enum class PageFit : unsigned char {
+    fits,            // the page goes into the section
+    section_full,    // the section must end before the page
+    alone_too_big,   // the page alone exceeds the budget: the section ends after it
+};
+
+// Scans the page whose bop parameters have just been read.
+PageFit scan_page();
 
 // Makes the font current for the scan, loads it on first use and charges
-// it once per section; 0 when the section is full.
-int use_font(FontDesc& font);
+// it once per section; false when the section is full.
+bool use_font(FontDesc& font);
 
-// Charges a character of the current font once per section; 0 when the
-// section is full.
-int use_char(CharDesc& c);
+// Charges a character of the current font once per section; false when
+// the section is full.
+bool use_char(CharDesc& c);

@@ -40,17 +40,17 @@ void collect_marks(FontDesc& font)
 
 } // namespace
 
-int resident_font(FontDesc& font)
+bool resident_font(FontDesc& font)
 {
     if (font.area && *font.area)
-        return 0;
+        return false;
     ResidentFont* entry = find_resident(font.name);
     if (!entry)
-        return 0;
+        return false;
     if (entry->download && settings.ps_fonts_as_pk) {
         if (debugging(debug_fonts))
             std::fprintf(stderr, "Using PK font %s for <%s>.\n", entry->tex_name, entry->ps_name);
-        return 0;
+        return false;
     }
     if (debugging(debug_fonts))
         std::fprintf(stderr, "Font %s <%s> is resident.\n", entry->tex_name, entry->ps_name);
@@ -61,9 +61,9 @@ int resident_font(FontDesc& font)
     add_document_font(entry->ps_name);
     if (entry->download)
         add_font_files(*entry);
-    int count = load_tfm(font);
+    load_tfm(font);
     resident_fonts.resident_fonts_used = true;
-    return count < 0 ? 1 : count;
+    return true;
 }
 
 void load_font_for_use(FontDesc& font, BitmapFonts bitmaps)
@@ -72,10 +72,7 @@ void load_font_for_use(FontDesc& font, BitmapFonts bitmaps)
         (font.load_state == load_pre_scanned && bitmaps == BitmapFonts::load);
     if (!undecided)
         return;
-    // A resident font whose TFM file lists no character is resident all
-    // the same, though resident_font answers 0 for it.
-    resident_font(font);
-    if (font.resident)
+    if (resident_font(font))
         return;
     if (load_virtual_font(font))
         return;

@@ -25,6 +25,6 @@ void load_font_for_use(FontDesc& font, BitmapFonts bitmaps);
 // an area never is resident), unless its entry downloads font files and -V
 // asks for PK fonts instead, the font becomes resident: its TFM widths are
 // loaded, its PostScript name is listed for the document and its font
-// files go out as headers. Non-zero when the font became resident and its
-// TFM file lists characters.
-int resident_font(FontDesc& font);
+// files go out as headers (a resident font whose TFM file lists no
+// character is resident all the same). True when the font became resident.
+bool resident_font(FontDesc& font);

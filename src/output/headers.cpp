@@ -68,11 +68,11 @@ long header_vm_usage(const char* name)
     return need;
 }
 
-int add_header(const char* name)
+bool add_header(const char* name)
 {
     for (const HeaderRecord* h = header_list.first; h; h = h->next)
         if (std::strcmp(h->name, name) == 0)
-            return 0;
+            return false;
     HeaderRecord* record = allocate_record<HeaderRecord>();
     record->name = new_string(name);
     record->font_name = header_list.header_font_name;
@@ -81,14 +81,14 @@ int add_header(const char* name)
     else
         header_list.first = record;
     header_list.last = record;
-    if (header_list.state == 1) {
+    if (header_list.state == HeaderListState::ready) {
         for (const HeaderRecord* h = header_list.first; h; h = h->next)
             header_vm_usage(h->name);
-        header_list.state = 2;
-    } else if (header_list.state == 2) {
+        header_list.state = HeaderListState::measuring;
+    } else if (header_list.state == HeaderListState::measuring) {
         header_vm_usage(record->name);
     }
-    return 1;
+    return true;
 }
 
 void send_headers()

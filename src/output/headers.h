@@ -15,11 +15,17 @@ enum CopyMode : int {
     copy_backquoted_figure = 2,   // a figure whose name began with a backquote
 };
 
+// Whether the headers are measured against the printer memory.
+enum class HeaderListState : unsigned char {
+    listing,     // headers are only listed (configuration and options)
+    ready,       // the next header added measures every header listed
+    measuring,   // each header is measured as it is added
+};
+
 struct HeaderList {
     HeaderRecord* first = nullptr;
     HeaderRecord* last = nullptr;
-    // 0: headers are only listed; 1: marked ready; 2: measured.
-    int state = 0;
+    HeaderListState state = HeaderListState::listing;
     const char* header_font_name = nullptr;
     CopyMode copy_mode = copy_header;
 };
@@ -27,9 +33,9 @@ struct HeaderList {
 extern HeaderList header_list;
 
 // Adds a header file unless it is listed already (names compared exactly);
-// returns 1 when it was added. Once the list is marked ready, every header
+// returns true when it was added. Once the list is marked ready, every header
 // is measured against the printer memory.
-int add_header(const char* name);
+bool add_header(const char* name);
 
 // The printer memory a header needs: the second number of a "%%VMusage:"
 // comment in its first kilobyte, else its length; charged to the fonts'

@@ -21,8 +21,8 @@
 // How a scan charges what a figure uses. The scan's current font is the
 // same after each call.
 struct IncludedFontCharges {
-    int (*use_font)(FontDesc& font);            // the font, loaded on first use
-    int (*use_char)(FontDesc& font, int code);  // a character, one unit of page cost with it
+    bool (*use_font)(FontDesc& font);            // the font, loaded on first use
+    bool (*use_char)(FontDesc& font, int code);  // a character, one unit of page cost with it
     long* page_cost;                            // the cost of the page being scanned
     // The special pre-scan of -a: the fonts are defined and decided and
     // their characters marked, so that their glyphs are kept; nothing is

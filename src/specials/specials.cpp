@@ -67,7 +67,7 @@ void keyword_step(char* text)
 
 } // namespace
 
-void predospecial(int32_t length, int full_scan)
+void predospecial(int32_t length, bool full_scan)
 {
     if (outside_limits(length, !dvi_input.in_pre_scan))
         return;
@@ -79,7 +79,7 @@ void predospecial(int32_t length, int full_scan)
     if (dvi_input.in_pre_scan) {
         // The special pre-scan acts on nothing but the fonts of figures,
         // whose characters it marks with the page's own.
-        if (full_scan == 1 && text[0] != '"' && !find_row(text, configuration_prescan_rows, shared_prescan_rows))
+        if (full_scan && text[0] != '"' && !find_row(text, configuration_prescan_rows, shared_prescan_rows))
             keyword_step(text);
         return;
     }
@@ -92,7 +92,7 @@ void predospecial(int32_t length, int full_scan)
         return;
     }
     specials.special_header_needed = true;
-    if (full_scan == 1 && text[0] != '"')
+    if (full_scan && text[0] != '"')
         keyword_step(text);
 }
 

@@ -12,9 +12,9 @@ constexpr int32_t max_special_length = 32767;
 
 // length is the byte count of the xxx command; the text is read with the DVI
 // byte readers, so the input stands after the special on return. full_scan
-// is 1 for pages that are output (and for the special pre-scan), 0 for pages
-// being skipped.
-void predospecial(int32_t length, int full_scan);
+// is set for pages that are output (and for the special pre-scan), clear
+// for pages being skipped.
+void predospecial(int32_t length, bool full_scan);
 
 // At output time, with the wanted position cur_h, cur_v at the special's
 // reference point.

@@ -49,7 +49,7 @@ void fuzz_special(const uint8_t* data, size_t size)
     const std::vector<std::string> pieces = pieces_of(data, size);
     until_run_ends([&] {
         for (const std::string& text : pieces)
-            as_special(text, [](int32_t length) { predospecial(length, 1); });
+            as_special(text, [](int32_t length) { predospecial(length, true); });
         add_requested_prologues();
         send_headers();
         emit_header_specials();

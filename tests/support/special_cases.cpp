@@ -169,7 +169,7 @@ const std::vector<PrescanRowCase> prescan_row_cases = {
 void expect_prescan_row(const PrescanRowCase& c, bool alternative)
 {
     const std::string label = std::string(c.text) + (alternative ? " (alternative)" : " (standard)");
-    for (int full_scan : {1, 0}) {
+    for (bool full_scan : {true, false}) {
         reset_run("quill");
         TempDir dir;
         dir.write("extra.pro", "% extra\n");
@@ -184,7 +184,7 @@ void expect_prescan_row(const PrescanRowCase& c, bool alternative)
         // The keyword step runs on pages that are output only.
         bool stepped = std::strlen(keyword_parse.keyword_text) > 0;
         bool steps = alternative ? c.keyword_step_alternative : c.keyword_step_standard;
-        EXPECT_EQ(stepped, steps && full_scan == 1) << label << " full scan " << full_scan;
+        EXPECT_EQ(stepped, steps && full_scan) << label << " full scan " << full_scan;
         if (c.took_effect) {
             EXPECT_TRUE(c.took_effect()) << label;
         }

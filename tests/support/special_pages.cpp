@@ -20,7 +20,7 @@
 
 namespace {
 
-void as_packet(const std::string& text, void (*reader)(int32_t, int), int full_scan)
+void as_packet(const std::string& text, void (*reader)(int32_t, bool), bool full_scan)
 {
     use_packet(text);
     reader(static_cast<int32_t>(text.size()), full_scan);
@@ -30,14 +30,14 @@ void as_packet(const std::string& text, void (*reader)(int32_t, int), int full_s
 
 } // namespace
 
-void prescan_special(const std::string& text, int full_scan)
+void prescan_special(const std::string& text, bool full_scan)
 {
     as_packet(text, predospecial, full_scan);
 }
 
 void output_special(const std::string& text)
 {
-    as_packet(text, [](int32_t length, int) { dospecial(length); }, 0);
+    as_packet(text, [](int32_t length, bool) { dospecial(length); }, false);
 }
 
 SpecialOutput::SpecialOutput(int dpi) : file(dir.path / "out.ps")
@@ -101,7 +101,7 @@ void SpecialDocument::scan(const std::set<int>& output_pages)
         for (int c; (c = dvi_byte()) != op_eop;) {
             const DviCommand& command = dvi_commands[c];
             if (command.kind == DviKind::xxx)
-                predospecial(dvi_parameter(command), 1);
+                predospecial(dvi_parameter(command), true);
             else
                 dvi_skip(command.bytes);
         }

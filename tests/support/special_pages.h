@@ -14,7 +14,7 @@
 class DviWriter;
 
 // The text is read through the DVI byte readers.
-void prescan_special(const std::string& text, int full_scan = 1);
+void prescan_special(const std::string& text, bool full_scan = true);
 void output_special(const std::string& text);
 
 // An output file "out.ps" in a temporary directory. Construct it after the

@@ -19,6 +19,15 @@
 
 namespace {
 
+// The characters a resident font's TFM file lists: those marked as existing.
+int listed_characters(const FontDesc& font)
+{
+    int count = 0;
+    for (const CharDesc& c : font.chars)
+        count += (c.flags & char_exists) != 0;
+    return count;
+}
+
 class FontMaps : public QuillTest {
 protected:
     TempDir dir;
@@ -46,13 +55,15 @@ protected:
         return new_font_desc(0, 10 << 16, 10 << 16, new_string(name), new_string(area));
     }
 
-    // Decides a font, returning resident_font's answer and the error stream.
+    // Decides a font: when it became resident, the number of characters
+    // its TFM file lists (0 when it did not), and the error stream.
     std::pair<int, std::string> decide(FontDesc* f)
     {
-        int result = -1;
-        Outcome o = capture([&] { result = resident_font(*f); });
+        bool resident = false;
+        Outcome o = capture([&] { resident = resident_font(*f); });
         EXPECT_EQ(o.exit_code, 0) << o.err;
-        return {result, o.err};
+        EXPECT_EQ(resident, f->resident != nullptr) << f->name;
+        return {resident ? listed_characters(*f) : 0, o.err};
     }
 };
 

@@ -87,9 +87,13 @@ protected:
     FontDesc* resident(const char* name)
     {
         FontDesc* f = new_font_desc(0, 40 * pt, 10 * pt, new_string(name), string_pool.empty_string);
-        int count = 0;
-        Outcome o = capture([&] { count = resident_font(*f); });
+        bool became_resident = false;
+        Outcome o = capture([&] { became_resident = resident_font(*f); });
         EXPECT_EQ(o.exit_code, 0) << o.err;
+        EXPECT_TRUE(became_resident) << name;
+        int count = 0;
+        for (const CharDesc& c : f->chars)
+            count += (c.flags & char_exists) != 0;
         EXPECT_GT(count, 100) << name;
         return f;
     }

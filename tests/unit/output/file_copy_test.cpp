@@ -304,11 +304,11 @@ TEST_F(Copying, HeadersAreMeasuredOnceTheListIsReady)
     EXPECT_EQ(add_header("declared.pro"), 0);
 
     header_list = HeaderList{};
-    header_list.state = 1;
+    header_list.state = HeaderListState::ready;
     settings.debug_flags = debug_headers;
     Outcome o = capture([] { add_header("declared.pro"); });
     EXPECT_EQ(o.err, "Adding header file \"declared.pro\" 2500\n");
-    EXPECT_EQ(header_list.state, 2);
+    EXPECT_EQ(header_list.state, HeaderListState::measuring);
     EXPECT_EQ(font_budget.font_memory_left, -2500);
     EXPECT_EQ(settings.printer_memory, 180000) << "charged only while fonts have room";
 
@@ -340,7 +340,7 @@ TEST_F(Copying, MarkingTheListReadyMeasuresWhatWasListed)
     dir.write("c.pro", std::string(3, 'c'));
     add_header("a.pro");
     add_header("b.pro");
-    header_list.state = 1;
+    header_list.state = HeaderListState::ready;
     add_header("c.pro");
     EXPECT_EQ(font_budget.font_memory_left, -123);
 }
