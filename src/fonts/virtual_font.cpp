@@ -26,7 +26,7 @@ constexpr int64_t longest_packet = 65533;   // its length and 2 bytes fit 16 bit
 // How far the file's design size may be from the font's, in DVI units.
 constexpr int64_t design_size_tolerance = 2;
 
-void read_preamble(FontFileReader& in, FontDesc& font)
+void read_vf_preamble(FontFileReader& in, FontDesc& font)
 {
     if (in.byte() != vf_pre)
         in.refuse("expected pre");
@@ -115,7 +115,7 @@ int load_virtual_font(FontDesc& font)
     for (CharDesc& c : font.chars)
         c = CharDesc{};
     FontFileReader in{*file, "VF", file_name};
-    read_preamble(in, font);
+    read_vf_preamble(in, font);
 
     int command = in.byte();
     FontMapEntry** link = &font.local_fonts;

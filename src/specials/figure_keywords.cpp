@@ -38,7 +38,7 @@ int find_keyword(const char* word)
 }
 
 // "%f" reads infinities and NaN too; neither can be passed on.
-void read_number()
+void read_keyword_number()
 {
     KeywordParse& k = keyword_parse;
     if (std::sscanf(k.value_text, "%f", &k.value_num) != 1 || !std::isfinite(k.value_num)) {
@@ -89,6 +89,6 @@ KeywordResult parse_keyword(char* p)
             *p++ = '\0';
     }
     if (kind == number_value)
-        read_number();
+        read_keyword_number();
     return {p, index};
 }
