@@ -15,6 +15,7 @@
 #include "support/document_pages.h"
 #include "support/dvi_writer.h"
 #include "support/ghostscript.h"
+#include "support/ink_extent.h"
 #include "support/lmodern.h"
 #include "support/tfm_writer.h"
 
@@ -252,24 +253,9 @@ TEST(Encapsulated, RefusedWhereItCannotBe)
 namespace {
 
 // Columns x0..x1 and rows y0..y1 holding black pixels.
-struct Extent {
-    long count = 0;
-    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
-};
-
-Extent black_extent(const Bitmap& page)
+InkExtent black_extent(const Bitmap& page)
 {
-    Extent e;
-    for (int y = 0; y < page.height; ++y)
-        for (int x = 0; x < page.width; ++x)
-            if (page.black(x, y)) {
-                ++e.count;
-                e.x0 = std::min(e.x0, x);
-                e.x1 = std::max(e.x1, x);
-                e.y0 = std::min(e.y0, y);
-                e.y1 = std::max(e.y1, y);
-            }
-    return e;
+    return ink_extent(page, [](const Bitmap& p, int x, int y) { return p.black(x, y); });
 }
 
 } // namespace
@@ -307,8 +293,8 @@ TEST(Encapsulated, ServesAsAFigure)
     Rendering clipped = render_pbm(e.files.dir.path / "clipped.ps", 300, 300, 612, 792);
     ASSERT_TRUE(alone.ok() && placed.ok() && clipped.ok()) << alone.log << placed.log << clipped.log;
     ASSERT_EQ(placed.pages.size(), 1u);
-    const Extent a = black_extent(alone.pages[0]);
-    const Extent p = black_extent(placed.pages[0]);
+    const InkExtent a = black_extent(alone.pages[0]);
+    const InkExtent p = black_extent(placed.pages[0]);
     ASSERT_GT(a.count, 0);
     // Point (x, y) of the page: alone at x * 300/72, (792 - y) * 300/72;
     // placed at 600 + (x - llx) * 300/72, 1200 - (y - lly) * 300/72.

@@ -15,30 +15,16 @@
 
 #include "support/document_pages.h"
 #include "support/ghostscript.h"
+#include "support/ink_extent.h"
 #include "support/lmodern.h"
 #include "support/tfm_writer.h"
 
 namespace {
 
-// Where the pixels of one kind lie on a page.
-struct Extent {
-    long count = 0;
-    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;   // columns x0..x1, rows y0..y1
-};
-
-Extent extent(const ColorBitmap& page, const std::function<bool(ColorBitmap::Pixel)>& kind)
+// Where the pixels of one colour lie on a page.
+InkExtent extent(const ColorBitmap& page, const std::function<bool(ColorBitmap::Pixel)>& kind)
 {
-    Extent e;
-    for (int y = 0; y < page.height; ++y)
-        for (int x = 0; x < page.width; ++x)
-            if (kind(page.at(x, y))) {
-                ++e.count;
-                e.x0 = std::min(e.x0, x);
-                e.x1 = std::max(e.x1, x);
-                e.y0 = std::min(e.y0, y);
-                e.y1 = std::max(e.y1, y);
-            }
-    return e;
+    return ink_extent(page, [&](const ColorBitmap& p, int x, int y) { return kind(p.at(x, y)); });
 }
 
 // The paper of a PostScript file, from its bounding box comment.
@@ -144,12 +130,12 @@ TEST(Groff, ColoursAndPaperSizeOfARealDocument)
         pages.push_back(page);
         auto inches = [](double in) { return static_cast<int>(in * dpi); };
         const ColorBitmap::Pixel red{255, 0, 0}, blue{0, 0, 255};
-        Extent reds = extent(page, [&](ColorBitmap::Pixel p) { return p == red; });
-        Extent blues = extent(page, [&](ColorBitmap::Pixel p) { return p == blue; });
-        Extent greys = extent(page, [](ColorBitmap::Pixel p) {
+        InkExtent reds = extent(page, [&](ColorBitmap::Pixel p) { return p == red; });
+        InkExtent blues = extent(page, [&](ColorBitmap::Pixel p) { return p == blue; });
+        InkExtent greys = extent(page, [](ColorBitmap::Pixel p) {
             return p.r == p.g && p.g == p.b && p.r > 100 && p.r < 160;
         });
-        Extent blacks = extent(page, [](ColorBitmap::Pixel p) { return p.r < 80 && p.g < 80 && p.b < 80; });
+        InkExtent blacks = extent(page, [](ColorBitmap::Pixel p) { return p.r < 80 && p.g < 80 && p.b < 80; });
         // "red words" after "Black words, " on the first line.
         EXPECT_GT(reds.count, 100);
         EXPECT_GE(reds.y0, inches(1));

@@ -25,6 +25,7 @@
 #include "support/hand_made_fonts.h"
 #include "support/in_process.h"
 #include "support/run_results.h"
+#include "support/section_scan.h"
 #include "support/tfm_writer.h"
 
 namespace {
@@ -50,16 +51,11 @@ struct SectionView {
     std::string fonts;   // "name:codes" of each font entry
 };
 
-class Prescan : public QuillTest {
+class Prescan : public SectionScanTest {
 protected:
-    DocumentFiles files;
-
     void SetUp() override
     {
-        QuillTest::SetUp();
-        settings.quiet = true;
-        settings.pk_path = new_string(files.dir.path.string());
-        settings.tfm_path = settings.pk_path;
+        SectionScanTest::SetUp();
         files.write_font("f", 300, costly_characters());
         files.write_font("g", 300, costly_characters());
     }
@@ -70,26 +66,12 @@ protected:
                               const std::string& definitions = DviWriter().fnt_def(0, "f", 10 * pt)
                                                                    .fnt_def(1, "g", 10 * pt).bytes())
     {
-        DviWriter dvi;
-        dvi.preamble();
-        for (size_t i = 0; i < pages.size(); ++i) {
-            dvi.bop(static_cast<int32_t>(i + 1));
-            if (i == 0)
-                dvi.raw(definitions);
-            dvi.raw(pages[i]).eop();
-        }
-        return dvi.postamble();
+        return pages_document(pages, definitions);
     }
 
     static std::string text(int font, const std::string& letters)
     {
         return DviWriter().fnt(font).set(letters).bytes();
-    }
-
-    Outcome divide(const DviWriter& dvi)
-    {
-        attach_dvi_bytes(dvi.bytes());
-        return capture(divide_into_sections);
     }
 
     static std::vector<SectionView> sections()

@@ -283,13 +283,17 @@ TEST_F(Document, HeaderVariants)
         const char* what;
         void (*setup)();
         int pages;
-        const char* lines;   // from the line after "%%CreationDate:" up to "%QUILLSource:"
+        std::string lines;   // from the line after "%%CreationDate:" up to "%QUILLSource:"
         const char* warnings;
     };
+    // What most cases share: one page of letter paper, and the comments'
+    // end for the command line "quill doc" at the default resolution.
+    const std::string letter_page = "%%Pages: 1\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 612 792\n";
+    const std::string comments_end =
+        "%%EndComments\n%QUILLCommandLine: quill doc\n%QUILLParameters: dpi=300, comments removed\n";
     const Case cases[] = {
         {"reverse order", [] { settings.reverse_order = true; document.total_pages = 3; }, 0,
-         "%%Pages: 3 -1\n%%PageOrder: Descend\n%%BoundingBox: 0 0 612 792\n%%EndComments\n"
-         "%QUILLCommandLine: quill doc\n%QUILLParameters: dpi=300, comments removed\n",
+         "%%Pages: 3 -1\n%%PageOrder: Descend\n%%BoundingBox: 0 0 612 792\n" + comments_end,
          ""},
         {"pages of one file times the copies",
          [] {
@@ -298,8 +302,7 @@ TEST_F(Document, HeaderVariants)
              document.total_pages = 99;
          },
          2,
-         "%%Pages: 12\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 612 792\n%%EndComments\n"
-         "%QUILLCommandLine: quill doc\n%QUILLParameters: dpi=300, comments removed\n",
+         "%%Pages: 12\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 612 792\n" + comments_end,
          ""},
         // Each collated copy of several sections goes to files of its own.
         {"collated copies are not in one file",
@@ -309,17 +312,14 @@ TEST_F(Document, HeaderVariants)
              document.total_pages = 99;
          },
          2,
-         "%%Pages: 6\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 612 792\n%%EndComments\n"
-         "%QUILLCommandLine: quill doc\n%QUILLParameters: dpi=300, comments removed\n",
+         "%%Pages: 6\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 612 792\n" + comments_end,
          ""},
         {"landscape keeps the box in paper order", [] { settings.landscape = true; }, 0,
-         "%%Pages: 1\n%%PageOrder: Ascend\n%%Orientation: Landscape\n%%BoundingBox: 0 0 612 792\n"
-         "%%EndComments\n%QUILLCommandLine: quill doc\n%QUILLParameters: dpi=300, comments removed\n",
+         "%%Pages: 1\n%%PageOrder: Ascend\n%%Orientation: Landscape\n%%BoundingBox: 0 0 612 792\n" + comments_end,
          ""},
         {"crop marks",
          [] { settings.crop_marks = true; }, 0,
-         "%%Pages: 1\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 648 828\n%%EndComments\n"
-         "%QUILLCommandLine: quill doc\n%QUILLParameters: dpi=300, comments removed\n",
+         "%%Pages: 1\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 648 828\n" + comments_end,
          "quill: warning: -k crop marks wanted, but no paper size specified; using default\n"
          "quill: no match for special paper size found; using default\n<crop.pro>"},
         {"paper by size, turned",
@@ -330,8 +330,7 @@ TEST_F(Document, HeaderVariants)
          },
          0,
          "%%Pages: 1\n%%PageOrder: Ascend\n%%Orientation: Landscape\n%%BoundingBox: 0 0 596 842\n"
-         "%%DocumentPaperSizes: a4\n%%EndComments\n"
-         "%QUILLCommandLine: quill doc\n%QUILLParameters: dpi=300, comments removed\n",
+         "%%DocumentPaperSizes: a4\n" + comments_end,
          ""},
         {"paper by name: the later of a4 and A4",
          [] {
@@ -342,8 +341,7 @@ TEST_F(Document, HeaderVariants)
          },
          0,
          "%%Pages: 1\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 596 842\n"
-         "%%DocumentPaperSizes: A4\n%%EndComments\n"
-         "%QUILLCommandLine: quill doc\n%QUILLParameters: dpi=300, comments removed\n",
+         "%%DocumentPaperSizes: A4\n" + comments_end,
          ""},
         {"-t paper smaller than asked for",
          [] {
@@ -353,8 +351,7 @@ TEST_F(Document, HeaderVariants)
              settings.paper_height = default_paper_height;
          },
          0,
-         "%%Pages: 1\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 596 842\n%%EndComments\n"
-         "%QUILLCommandLine: quill doc\n%QUILLParameters: dpi=300, comments removed\n",
+         "%%Pages: 1\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 596 842\n" + comments_end,
          "quill: warning: -t selected paper may be too small\n"},
         {"resolutions, compression, comments kept",
          [] {
@@ -368,8 +365,7 @@ TEST_F(Document, HeaderVariants)
          "%QUILLCommandLine: quill doc\n%QUILLParameters: dpi=300x600, compressed\n",
          ""},
         {"encapsulation wanted but impossible", [] { settings.try_epsf = true; }, 0,
-         "%%Pages: 1\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 612 792\n%%EndComments\n"
-         "%QUILLCommandLine: quill doc\n%QUILLParameters: dpi=300, comments removed\n",
+         letter_page + comments_end,
          "quill: We tried, but couldn't make it EPSF.\n"},
         {"words with blanks are quoted, long lines continue",
          [] {

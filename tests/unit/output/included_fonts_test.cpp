@@ -24,6 +24,7 @@
 #include "support/dvi_writer.h"
 #include "support/in_process.h"
 #include "support/run_results.h"
+#include "support/section_scan.h"
 #include "support/tfm_writer.h"
 
 namespace {
@@ -38,17 +39,11 @@ std::string figure(const std::string& comments)
     return "%!PS-Adobe-2.0 EPSF-2.0\n%%BoundingBox: 0 0 10 10\n" + comments + "0 0 moveto\n%*Font: f 10 10 7A:8\n";
 }
 
-class FigureFonts : public QuillTest {
+class FigureFonts : public SectionScanTest {
 protected:
-    DocumentFiles files;
-
     void SetUp() override
     {
-        QuillTest::SetUp();
-        settings.quiet = true;
-        settings.pk_path = new_string(files.dir.path.string());
-        settings.tfm_path = settings.pk_path;
-        settings.figure_path = settings.pk_path;
+        SectionScanTest::SetUp();
         files.write_font("f", 300, letters());
         std::vector<PkChar> g;
         for (int code : {0, 1, 2, 3, 254, 255, int{'A'}})
@@ -64,24 +59,10 @@ protected:
     // A document of these pages, the font "f" at 10pt defined as number 0.
     static DviWriter document(const std::vector<std::string>& pages)
     {
-        DviWriter dvi;
-        dvi.preamble();
-        for (size_t i = 0; i < pages.size(); ++i) {
-            dvi.bop(static_cast<int32_t>(i + 1));
-            if (i == 0)
-                dvi.fnt_def(0, "f", 10 * pt);
-            dvi.raw(pages[i]).eop();
-        }
-        return dvi.postamble();
+        return pages_document(pages, DviWriter().fnt_def(0, "f", 10 * pt).bytes());
     }
 
     static std::string special(const std::string& text) { return DviWriter().special(text).bytes(); }
-
-    Outcome divide(const DviWriter& dvi)
-    {
-        attach_dvi_bytes(dvi.bytes());
-        return capture(divide_into_sections);
-    }
 
     // "name:codes" of the section's fonts, "+" after those its figures use.
     static std::vector<std::string> sections()

@@ -1,5 +1,6 @@
 // Choosing the paper: by name, by size in either orientation, catch-all
 // definitions, the default, crop marks; and the unit conversions.
+#include <sstream>
 #include <string>
 
 #include "base/memory.h"
@@ -33,6 +34,31 @@ PaperSize* define_paper(const char* name, int width, int height, const char* cod
         end = &(*end)->next;
     *end = paper;
     return paper;
+}
+
+// Appends the definitions of blank-separated names, each of the sizes
+// every case gives it: "letter" (the default size), "a4" and the catch-all
+// "any" (0 by 0).
+void define_papers(const std::string& names)
+{
+    const struct {
+        const char* name;
+        int width, height;
+    } papers[] = {
+        {"letter", default_paper_width, default_paper_height},
+        {"a4", a4_width, a4_height},
+        {"any", 0, 0},
+    };
+    std::istringstream words(names);
+    for (std::string name; words >> name;) {
+        bool known = false;
+        for (const auto& p : papers)
+            if (name == p.name) {
+                define_paper(p.name, p.width, p.height);
+                known = true;
+            }
+        EXPECT_TRUE(known) << name;
+    }
 }
 
 } // namespace
@@ -74,8 +100,7 @@ TEST_F(PaperChoosing, Choices)
          default_paper_height, ""},
         {"first definition is the default",
          [] {
-             define_paper("a4", a4_width, a4_height);
-             define_paper("letter", default_paper_width, default_paper_height);
+             define_papers("a4 letter");
          },
          "a4", false, a4_width, a4_height, ""},
         {"the later of a4 and A4",
@@ -88,8 +113,7 @@ TEST_F(PaperChoosing, Choices)
          "A4", false, a4_width, a4_height, ""},
         {"unknown name falls back to the size",
          [] {
-             define_paper("letter", default_paper_width, default_paper_height);
-             define_paper("a4", a4_width, a4_height);
+             define_papers("letter a4");
              settings.paper_format = "b5";
              settings.paper_width = bp(595);
              settings.paper_height = bp(842);
@@ -97,8 +121,7 @@ TEST_F(PaperChoosing, Choices)
          "a4", false, bp(595), bp(842), "quill: no match for papersize\n"},
         {"size in portrait",
          [] {
-             define_paper("letter", default_paper_width, default_paper_height);
-             define_paper("a4", a4_width, a4_height);
+             define_papers("letter a4");
              settings.paper_width = bp(595);
              settings.paper_height = bp(842);
              settings.landscape = true;
@@ -106,51 +129,48 @@ TEST_F(PaperChoosing, Choices)
          "a4", false, bp(595), bp(842), ""},
         {"size in landscape",
          [] {
-             define_paper("letter", default_paper_width, default_paper_height);
-             define_paper("a4", a4_width, a4_height);
+             define_papers("letter a4");
              settings.paper_width = bp(842);
              settings.paper_height = bp(595);
          },
          "a4", true, bp(842), bp(595), ""},
         {"within 18 bp",
          [] {
-             define_paper("a4", a4_width, a4_height);
+             define_papers("a4");
              settings.paper_width = bp(595 + 18);
              settings.paper_height = bp(842 - 17.9);
          },
          "a4", false, bp(613), bp(824.1), ""},
         {"catch-all takes the size as it is",
          [] {
-             define_paper("a4", a4_width, a4_height);
-             define_paper("any", 0, 0);
+             define_papers("a4 any");
              settings.paper_width = bp(300);
              settings.paper_height = bp(200);
          },
          "any", false, bp(300), bp(200), ""},
         {"no match: the default takes the size",
          [] {
-             define_paper("a4", a4_width, a4_height);
+             define_papers("a4");
              settings.paper_width = bp(300);
              settings.paper_height = bp(200);
          },
          "a4", true, bp(300), bp(200), "quill: no match for special paper size found; using default\n"},
         {"a named catch-all gets the default size",
          [] {
-             define_paper("any", 0, 0);
+             define_papers("any");
              settings.paper_format = "ANY";
          },
          "any", false, default_paper_width, default_paper_height, ""},
         {"named paper in landscape",
          [] {
-             define_paper("letter", default_paper_width, default_paper_height);
-             define_paper("a4", a4_width, a4_height);
+             define_papers("letter a4");
              settings.paper_format = "a4";
              settings.landscape = true;
          },
          "a4", true, a4_height, a4_width, ""},
         {"-t paper too small",
          [] {
-             define_paper("a4", a4_width, a4_height);
+             define_papers("a4");
              settings.paper_format = "a4";
              settings.paper_width = default_paper_width;
              settings.paper_height = default_paper_height;
@@ -167,7 +187,7 @@ TEST_F(PaperChoosing, Choices)
          "a3", false, a4_width, a4_height, "quill: note: -t selected paper may be too large\n"},
         {"-t paper too small in landscape",
          [] {
-             define_paper("a4", a4_width, a4_height);
+             define_papers("a4");
              settings.paper_format = "a4";
              settings.landscape = true;
              settings.paper_width = default_paper_height;
@@ -177,7 +197,7 @@ TEST_F(PaperChoosing, Choices)
          "quill: warning: -t selected paper may be too small\n"},
         {"-t paper close enough",
          [] {
-             define_paper("a4", a4_width, a4_height);
+             define_papers("a4");
              settings.paper_format = "a4";
              settings.paper_width = bp(600);
              settings.paper_height = bp(850);
@@ -185,7 +205,7 @@ TEST_F(PaperChoosing, Choices)
          "a4", false, bp(600), bp(850), ""},
         {"encapsulated output takes letter",
          [] {
-             define_paper("a4", a4_width, a4_height);
+             define_papers("a4");
              settings.try_epsf = true;
              settings.paper_width = bp(100);
              settings.paper_height = bp(100);
