@@ -111,7 +111,7 @@ void tpic_extent(SpecialExtents& e, const char* text)
     if (command == "pn") {
         long mils;
         if (std::sscanf(arguments, " %ld", &mils) == 1)
-            e.line_width = page_line_width(tpic_h(static_cast<double>(mils)));
+            e.line_width = std::trunc(page_line_width(tpic_h(static_cast<double>(mils))));
     } else if (command == "pa") {
         long x, y;
         if (std::sscanf(arguments, " %ld %ld", &x, &y) == 2 && e.path.size() < tpic_max_points)
