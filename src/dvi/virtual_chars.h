@@ -13,6 +13,16 @@
 // Virtual characters nest at most this deep.
 constexpr int max_virtual_depth = 9;
 
+// The most bytes of character packets the virtual characters of one page
+// may run, in every pass over it (the scans and the page interpreter). A
+// character a packet draws costs it at least a byte, so this bounds what a
+// page draws through virtual fonts; without a bound, nested fonts whose
+// characters each set a hundred of the next level's fan out: four levels
+// of a few hundred bytes draw 10^8 glyphs. A real page sets well under
+// 10000 characters through packets of a few bytes each (up to some 20 for
+// an accented letter built from two): a few tens of kilobytes.
+constexpr long max_virtual_bytes_per_page = 4L << 20;
+
 struct VirtualEntry {
     const unsigned char* packet_pos;
     const unsigned char* packet_end;
@@ -28,6 +38,7 @@ struct VirtualChars {
     FontMapEntry* cur_font_map = nullptr;
     VirtualEntry entries[max_virtual_depth] = {};
     int depth = 0;                           // virtual characters being executed
+    long packet_bytes = 0;                   // run on this page so far
 };
 
 extern VirtualChars virtual_chars;
@@ -35,7 +46,8 @@ extern VirtualChars virtual_chars;
 // Saves the byte source and the fonts, then reads from the packet of c (a
 // character of the virtual font in cur_font: a 2-byte length and the
 // commands) with the virtual font's list as cur_font_map. cur_font is left
-// for the caller to choose. The tenth nested entry is fatal.
+// for the caller to choose. The tenth nested entry is fatal, and so is a
+// packet that takes the page beyond max_virtual_bytes_per_page.
 void enter_virtual_char(const CharDesc& c);
 
 // Back to the byte source and the fonts saved by the innermost entry.

@@ -100,11 +100,18 @@ void read_character(FontFileReader& in, FontDesc& font, int flag, LoadCounts& co
         in.skip(head.length - 1);   // not used in the document
         return;
     }
-    if (head.code > counts.highest)
-        counts.highest = head.code;
     unsigned char* packet = take_raster(static_cast<long>(head.length));
     packet[0] = static_cast<unsigned char>(flag);
     in.read(packet + 1, static_cast<long>(head.length - 1));
+    const GlyphHeader g = glyph_header(packet);
+    if (int64_t{g.width} * g.height > max_glyph_pixels) {
+        report_error(format_text("Character %d of %s is %d x %d pixels, more than a printer can image; it will be "
+                                 "left blank.",
+                                 head.code, pk_state.name.c_str(), g.width, g.height));
+        return;
+    }
+    if (head.code > counts.highest)
+        counts.highest = head.code;
     c.packet = packet;
     c.packet_length = static_cast<uint32_t>(head.length);
 }

@@ -3,6 +3,7 @@
 // in the raster pool until they are unpacked, re-packed or downloaded.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "fonts/font_desc.h"
@@ -21,6 +22,15 @@ struct PkState {
 
 extern PkState pk_state;
 
+// The most pixels a glyph may have: 4096 x 4096, a raster of 2 MiB sent as
+// 4 MiB of hexadecimal. The largest glyph of the Latin Modern and TeX Gyre
+// fonts covers 3.5 square ems (the biggest slash of the math extension
+// font), so every glyph of theirs fits up to 2140 pixels per em: a 10 pt
+// font at 15000 dpi, or a 100 pt heading at 1200 dpi. The PK format lets a
+// few bytes declare 65535 x 65535 pixels, half a gigabyte unpacked, which
+// no printer images as a character.
+constexpr int64_t max_glyph_pixels = int64_t{4096} * 4096;
+
 // Finds the font's PK file and makes it the PK stream: at dpi, dpi + 1,
 // dpi - 1, ... dpi ± (dpi / 500 + 1) in the font libraries (fonts without
 // an area) and then along the area or the PK path; after making the font
@@ -31,6 +41,7 @@ bool open_pk(FontDesc& font);
 
 // Loads the font's PK file, or only its TFM widths when no PK file is
 // found. Characters that a pre-scan (-a) found unused keep their widths but
-// store no packet. Malformed PK data end the run with
+// store no packet, and so does a glyph of more than max_glyph_pixels
+// (with a warning): it prints blank. Malformed PK data end the run with
 // "! Bad PK file <name>: <reason>".
 void load_font(FontDesc& font);

@@ -63,7 +63,7 @@ bool read_width(const char* text, double& pixels)
 void width_out(double pixels)
 {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.1f setlinewidth", pixels);
+    std::snprintf(buffer, sizeof buffer, "%.1f setlinewidth", page_line_width(pixels));
     cmd_out(buffer);
 }
 

@@ -39,15 +39,68 @@ double magnified_pixels(double amount, int dpi, double per_inch)
     return amount * settings.mag / 1000.0 * dpi / per_inch;
 }
 
-// tpic: milli-inches, magnified.
+// tpic: milli-inches, magnified, truncated to whole pixels as drawn.
 double tpic_h(double mils)
 {
-    return magnified_pixels(mils, settings.h_dpi, 1000.0);
+    return std::trunc(magnified_pixels(mils, settings.h_dpi, 1000.0));
 }
 
 double tpic_v(double mils)
 {
-    return magnified_pixels(mils, settings.v_dpi, 1000.0);
+    return std::trunc(magnified_pixels(mils, settings.v_dpi, 1000.0));
+}
+
+// Strokes on the page join their lines mitred, with the mitre limit 10
+// (PostScript's defaults, which the page procedures keep): the tip of a
+// join stands (w / 2) / sin(a / 2) beyond its corner, a the angle between
+// the two lines, unless that ratio passes the limit and the join is cut
+// off within w / 2 of the corner.
+constexpr double page_miter_limit = 10;
+
+using Point = std::pair<double, double>;
+
+// The join at corner b of the lines from a and on to c.
+void cover_join(SpecialExtents& e, Point a, Point b, Point c)
+{
+    const double half = std::fabs(e.line_width) / 2;
+    double ux = b.first - a.first, uy = b.second - a.second;
+    double vx = c.first - b.first, vy = c.second - b.second;
+    const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+    if (lu == 0 || lv == 0) {
+        // A line of no length: whatever its direction, the limit holds.
+        const double most = page_miter_limit * half;
+        cover(e, b.first - most, b.second - most, b.first + most, b.second + most);
+        return;
+    }
+    ux /= lu, uy /= lu, vx /= lv, vy /= lv;
+    // sin(a / 2) from the cosine of the angle between the line back to a
+    // and the line on to c. Near the limit count the join as mitred.
+    const double sin_half = std::sqrt(std::max(0.0, (1 + (ux * vx + uy * vy)) / 2));
+    if (sin_half * page_miter_limit < 0.99)
+        return;
+    // The tip lies outwards along the bisector, u - v.
+    const double bx = ux - vx, by = uy - vy, lb = std::hypot(bx, by);
+    if (lb == 0)
+        return;   // straight on
+    const double reach = half / sin_half;
+    const double h = b.first + bx / lb * reach, v = b.second + by / lb * reach;
+    cover(e, h, v, h, v);
+}
+
+// A path stroked as drawn: its points (page pixels) with half the line
+// width around each, and the mitred joins between its lines, around the
+// first point too when the path is closed (its last point is its first).
+void cover_stroke(SpecialExtents& e, const std::vector<Point>& points, bool closed)
+{
+    for (auto [h, v] : points)
+        cover_point(e, h, v);
+    const size_t n = points.size();
+    if (n < 3)
+        return;
+    for (size_t i = 1; i + 1 < n; ++i)
+        cover_join(e, points[i - 1], points[i], points[i + 1]);
+    if (closed)
+        cover_join(e, points[n - 2], points[0], points[1]);
 }
 
 void tpic_extent(SpecialExtents& e, const char* text)
@@ -58,15 +111,23 @@ void tpic_extent(SpecialExtents& e, const char* text)
     if (command == "pn") {
         long mils;
         if (std::sscanf(arguments, " %ld", &mils) == 1)
-            e.line_width = tpic_h(static_cast<double>(mils));
+            e.line_width = std::trunc(page_line_width(tpic_h(static_cast<double>(mils))));
     } else if (command == "pa") {
         long x, y;
         if (std::sscanf(arguments, " %ld %ld", &x, &y) == 2 && e.path.size() < tpic_max_points)
             e.path.emplace_back(static_cast<double>(x), static_cast<double>(y));
     } else if (command == "fp" || command == "ip" || command == "da" || command == "dt" || command == "sp") {
-        // Splines keep within the polygon of their points.
+        // Only fp strokes a path with joins: dashes and dots are drawn line
+        // by line, and splines keep within the polygon of their points,
+        // turning smoothly.
+        std::vector<Point> points;
         for (auto [x, y] : e.path)
-            cover_point(e, h + tpic_h(x), v + tpic_v(y));
+            points.emplace_back(h + tpic_h(x), v + tpic_v(y));
+        if (command == "fp")
+            cover_stroke(e, points, !e.path.empty() && e.path.front() == e.path.back());
+        else
+            for (auto [ph, pv] : points)
+                cover_point(e, ph, pv);
         e.path.clear();
     } else if (command == "ar" || command == "ia") {
         long x, y, rx, ry;
@@ -87,6 +148,13 @@ double ky_width(const char* text)
     if (std::sscanf(text, "%f%2s", &number, unit) < 1 || !std::isfinite(number))
         return -1;
     return to_pixels(number, unit);
+}
+
+// A ky line width as drawn: held to what the page can hold.
+double ky_line_width(const char* text)
+{
+    double w = ky_width(text);
+    return w >= 0 ? page_line_width(w) : w;
 }
 
 const char* skip_ky_blanks(const char* p)
@@ -112,7 +180,7 @@ void ky_extent(SpecialExtents& e, const char* text)
     const double h = positions.cur_h, v = positions.cur_v;
     auto is = [&](const char* word) { return std::strncmp(command, word, std::strlen(word)) == 0; };
     if (is("linewidth")) {
-        double w = ky_width(skip_ky_blanks(command + 9));
+        double w = ky_line_width(skip_ky_blanks(command + 9));
         if (w >= 0)
             e.line_width = w;
     } else if (is("moveto")) {
@@ -132,7 +200,7 @@ void ky_extent(SpecialExtents& e, const char* text)
         p += *p == ',';
         auto a = e.points.find(from), b = e.points.find(to);
         if (a != e.points.end() && b != e.points.end())
-            ky_line(e, a->second.first, a->second.second, b->second.first, b->second.second, ky_width(p));
+            ky_line(e, a->second.first, a->second.second, b->second.first, b->second.second, ky_line_width(p));
     } else if (is("graph")) {
         // The name, then the width and the height.
         const char* p = skip_ky_blanks(command + 5);
@@ -142,8 +210,10 @@ void ky_extent(SpecialExtents& e, const char* text)
         p += std::strcspn(p, " \t\n\r\f\v,");
         p += std::strspn(p, " \t\n\r\f\v,");
         double height = *p ? ky_width(p) * settings.v_dpi / settings.h_dpi : -1;
+        // Placed as figures are, magnified.
+        const double m = settings.mag / 1000.0;
         if (width > 0 && height > 0)
-            cover(e, h, v, h + width, v + height);
+            cover(e, h, v, h + width * m, v + height * m);
     }
 }
 

@@ -7,10 +7,12 @@
 // Measured: figures (the box their keywords give, llx lly urx ury or
 // hsize vsize, offset, scaled, turned and magnified as the figure is
 // placed), tpic drawings (the points of a path where the special that
-// draws it stands, arcs by their ellipse's box, half the pen around them)
-// and point-and-line specials (lines between points and from the last
-// moveto, half the line width around them; pictures given both a width
-// and a height). Not measured: literal PostScript, colours and
+// draws it stands, arcs by their ellipse's box, half the pen around them,
+// and the tips of the mitred joins of a stroked path) and point-and-line
+// specials (lines between points and from the last moveto, half the line
+// width around them; pictures given both a width and a height, magnified
+// as the page is). Line widths are held as the output holds them
+// (page_line_width). Not measured: literal PostScript, colours and
 // backgrounds, figures that give no size, pictures at their own size.
 #pragma once
 

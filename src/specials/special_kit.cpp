@@ -1,6 +1,11 @@
 #include "specials/special_kit.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "base/diagnostics.h"
+#include "base/settings.h"
+#include "output/paper_choice.h"
 
 SpecialState specials;
 
@@ -25,4 +30,16 @@ void special_fatal_error(const char* message)
     if (specials.special_errors_left > 0)
         fatal_error(message);
     special_error(message);
+}
+
+double page_line_width(double pixels)
+{
+    const bool chosen = settings.paper_width > 0 && settings.paper_height > 0;
+    // Scaled points: 4736286.72 to the inch.
+    const double width = (chosen ? settings.paper_width : default_paper_width) / 4736286.72;
+    const double height = (chosen ? settings.paper_height : default_paper_height) / 4736286.72;
+    const double widest = 2 * std::hypot(width, height) * std::max({settings.h_dpi, settings.v_dpi, 1});
+    if (std::isnan(pixels))
+        return 0;
+    return std::clamp(pixels, -widest, widest);
 }

@@ -33,6 +33,13 @@ void special_fatal_error(const char* message);
 // reached 0, reports the closing line once instead; after that nothing.
 void limited_report(int16_t& left, const char* message, const char* closing);
 
+// A line width in page pixels, held to what the page can hold: at most
+// twice the diagonal of the paper (of the default paper while none is
+// chosen). A line of that width that touches the page already covers it
+// from edge to edge across its length, as any wider one would; far wider
+// widths stop the PostScript interpreter ("limitcheck") when it strokes.
+double page_line_width(double pixels);
+
 // Whether a character counts as blank in specials: its code, taken as a
 // signed byte, is at most 32 (so bytes 128..255 are blanks too).
 inline bool special_blank(char c)

@@ -9,6 +9,7 @@
 #include "base/diagnostics.h"
 #include "base/settings.h"
 #include "output/primitives.h"
+#include "specials/special_kit.h"
 
 TpicState tpic;
 
@@ -309,7 +310,7 @@ void tpic_pn(const char* special)
         report_error("Illegal .ps command format");
         return;
     }
-    tpic.pen_width = conv_h(held_32(size));
+    tpic.pen_width = static_cast<long>(page_line_width(static_cast<double>(conv_h(held_32(size)))));
     num_out(tpic.pen_width);
     cmd_out("setlinewidth");
 }

@@ -17,6 +17,7 @@
 #include "support/ghostscript.h"
 #include "support/ink_extent.h"
 #include "support/lmodern.h"
+#include "support/picture_writers.h"
 #include "support/tfm_writer.h"
 
 namespace fs = std::filesystem;
@@ -132,6 +133,7 @@ TEST(Encapsulated, DeclaredBoxHoldsWhatThePageInks)
         const char* label;
         std::string body;
         double slack;   // points the ink may keep inside its metrics
+        std::vector<std::string> options = {};
     } cases[] = {
         {"blocks", DviWriter().down(100 * pt).right(20 * pt).fnt(2).set("abab").down(30 * pt).set("ba").bytes(), 0},
         {"rules",
@@ -156,12 +158,29 @@ TEST(Encapsulated, DeclaredBoxHoldsWhatThePageInks)
          DviWriter().down(50 * pt).fnt(0).set("H").fnt(1).set("l").fnt(2).set("ab").down(50 * pt)
              .set_rule(3 * pt, 200 * pt).bytes(),
          0.6},
+        // Sharp corners of a 6-pixel pen, mitred: one pointing up, 4.9
+        // points above its corner, and the corner where a closed path
+        // meets itself pointing left, 2.7 points beyond it.
+        {"mitred joins",
+         DviWriter().down(100 * pt).right(30 * pt).special("pn 20").special("pa 0 1000").special("pa 150 0")
+             .special("pa 300 1000").special("fp").special("pa -200 1500").special("pa 1300 1300")
+             .special("pa 1300 1700").special("pa -200 1500").special("fp").bytes(),
+         0},
+        // A picture given its size, and a rule, at twice the size.
+        {"magnified",
+         DviWriter().down(50 * pt).right(20 * pt).special("ky:graph black.msp 1in,0.5in").down(30 * pt)
+             .set_rule(3 * pt, 20 * pt).bytes(),
+         0, {"-x", "2000"}},
     };
     for (const auto& c : cases) {
         EpsfFiles e;
         e.files.dir.write("page.dvi", one_page(c.body));
         e.files.dir.write("box.eps", "%!PS-Adobe-2.0 EPSF-2.0\n%%BoundingBox: 0 0 50 30\n0 0 50 30 rectfill\n");
-        ProgramResult r = e.convert({"-q", "-E", "page"});
+        e.files.dir.write("black.msp", msp_file({40, 20, std::vector<Rgb>(40 * 20, Rgb{0, 0, 0})}, 1));
+        std::vector<std::string> args{"-q", "-E"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("page");
+        ProgramResult r = e.convert(args);
         ASSERT_EQ(r.exit_code, 0) << c.label << "\n" << r.err;
         EXPECT_EQ(r.err, "") << c.label;
         const std::string ps = read_file(e.files.dir.path / "page.ps");

@@ -153,4 +153,41 @@ TEST(KyDocument, PointsDoNotSurviveIntoTheNextPage)
     }
 }
 
+// Line widths far beyond the page are held to what the page can hold: the
+// PostScript still runs (a zero-length line of 10^8 points stopped
+// Ghostscript with a limitcheck), and a line that wide still covers the
+// page across.
+TEST(KyDocument, WidthsBeyondThePageStillRun)
+{
+    DviWriter dvi;
+    dvi.preamble().bop(1);
+    at(dvi, 2, 2, "ky:point 1");
+    at(dvi, 0, 0, "ky:linewidth 1e8pt");
+    at(dvi, 0, 0, "ky:line 1,1");
+    at(dvi, 0, 0, "ky:line 1,1,1e30pt");
+    at(dvi, 2, 2, "pn 2000000000");
+    at(dvi, 2, 2, "pa 0 0");
+    at(dvi, 2, 2, "pa 0 0");
+    at(dvi, 2, 2, "fp");
+    dvi.eop().bop(2);
+    at(dvi, 1, 1, "ky:point 1");
+    at(dvi, 2, 1, "ky:point 2");
+    at(dvi, 0, 0, "ky:line 1,2,1e8pt");
+    dvi.eop().postamble();
+
+    Document doc;
+    ProgramResult r = doc.convert("quill", dvi.bytes());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    Rendering g = render_pbm(doc.dir.path / "doc.ps", dpi, dpi, 612, 792);
+    ASSERT_TRUE(g.ok()) << g.log;
+    ASSERT_EQ(g.pages.size(), 2u);
+    // A line that wide covers the page's whole height along its length,
+    // and nothing beyond its ends.
+    const Bitmap& two = g.pages[1];
+    const int x0 = dpi + dpi, x1 = dpi + 2 * dpi;
+    EXPECT_EQ(two.count_black(x0 + 1, 0, x1 - 1, two.height), static_cast<long>(x1 - x0 - 2) * two.height);
+    EXPECT_EQ(two.count_black(), two.count_black(x0 - 1, 0, x1 + 1, two.height));
+}
+
 } // namespace

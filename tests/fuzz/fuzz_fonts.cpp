@@ -8,7 +8,6 @@
 #include "fonts/font_costs.h"
 #include "fonts/font_download.h"
 #include "fonts/font_libraries.h"
-#include "fonts/glyph_packet.h"
 #include "fonts/pk_font.h"
 #include "fonts/tfm.h"
 #include "fonts/virtual_font.h"
@@ -17,15 +16,10 @@
 
 namespace {
 
-// Glyphs up to this many bytes of raster are downloaded. The PK format
-// lets a few bytes of run-length data describe a glyph of up to 65535 x
-// 65535 pixels, which the download unpacks into a raster of half a
-// gigabyte and sends as a gigabyte of hexadecimal: allowed, bounded, and
-// too slow for a fuzzer to go through again and again.
-constexpr long download_raster_limit = 1L << 22;
-
 // What a section does with a loaded bitmap font: charge every character,
-// download them, and once more re-packed as -Z sends them.
+// download them, and once more re-packed as -Z sends them. The loader has
+// refused glyphs beyond max_glyph_pixels, so that one glyph unpacks into at
+// most 2 MiB.
 void charge_and_download(FontDesc& font)
 {
     CharSet codes;
@@ -35,9 +29,7 @@ void charge_and_download(FontDesc& font)
         if (!c.packet)
             continue;
         char_memory_cost(font, c);
-        GlyphHeader g = glyph_header(c.packet);
-        if (long{g.height} * ((g.width + 7) / 8) <= download_raster_limit)
-            codes.add(code);
+        codes.add(code);
     }
     download_font(font, codes, 1);
     settings.compress_fonts = true;

@@ -13,8 +13,7 @@
 //   tfm          a TFM file, loaded as the metrics of a bitmap and of a
 //                resident font
 //   pk           a PK file, loaded, charged, downloaded, then re-packed
-//                (-Z) and downloaded again (glyphs of up to 4 MiB of
-//                raster; see fuzz_fonts.cpp)
+//                (-Z) and downloaded again
 //   vf           a VF file, loaded
 //   font_library a font library: its directory read, then each of its
 //                first fonts loaded out of it

@@ -123,7 +123,8 @@ std::string packet(const PkChar& c, PkForm form)
     } else {
         put_big_endian(fields, u(c.dx), layout.dx_bytes);
     }
-    for (int32_t v : {c.glyph.width, c.glyph.height, c.hoff, c.voff})
+    const auto [width, height] = c.size_written.value_or(std::pair{c.glyph.width, c.glyph.height});
+    for (int32_t v : {width, height, c.hoff, c.voff})
         put_big_endian(fields, u(v), layout.dimension_bytes);
     // The length counts from after the code.
     int64_t pl = static_cast<int64_t>(fields.size() - layout.code_bytes + raster.size()) + c.length_change;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -64,6 +65,7 @@ struct PkChar {
     int length_change = 0;                  // added to the packet length written
     std::optional<std::string> raster;      // written instead of the packed glyph
     std::optional<int> flag;                // written instead of the flag byte
+    std::optional<std::pair<int32_t, int32_t>> size_written;   // width and height written instead of the glyph's
 };
 
 class PkWriter {

@@ -195,6 +195,60 @@ TEST_F(VirtualFontPages, NineDeep)
     }
 }
 
+// What the virtual characters of one page run is bounded: 4 MiB of
+// packets, counted in every pass. Four levels of fonts whose characters
+// each set a hundred of the next level's would otherwise draw 10^8 glyphs
+// from a few hundred bytes.
+TEST_F(VirtualFontPages, FanOutIsBounded)
+{
+    const std::string too_much =
+        "quill: ! virtual fonts draw too much on one page (more than 4194304 bytes of character packets)\n";
+    // A packet of 32768 nops, set 128 times: exactly the bound.
+    VfWriter nops;
+    nops.font_def({.number = 0, .name = "f"});
+    nops.character({.code = 'n', .tfm_width = fix_word(0.5), .commands = std::string(32768, '\x8a')});
+    write_vf("v", nops);
+    // For the box of -E.
+    files.dir.write("v.tfm", TfmWriter().character('n', fix_word(0.5)).bytes());
+    files.dir.write("f.tfm", TfmWriter().character('a', fix_word(0.5)).bytes());
+    auto nops_then_a = [](int n) { return document(DviWriter().fnt(1).set(std::string(n, 'n')).fnt(0).set('a').bytes()); };
+    for (const char* option : {"-a0", "-a", "-E"}) {
+        SCOPED_TRACE(option);
+        Outcome o = convert(nops_then_a(128), {option});
+        EXPECT_EQ(o.exit_code, 0) << o.err;
+        EXPECT_EQ(section_fonts(), "f:a");
+        o = convert(nops_then_a(129), {option});
+        EXPECT_EQ(o.exit_code, 1);
+        EXPECT_EQ(o.err, too_much);
+        expect_clean_end(o, option);
+    }
+    // The bound is per page: the same on each of two pages is fine.
+    DviWriter two;
+    two.preamble();
+    two.bop(1).fnt_def(1, "v", 10 * pt).fnt(1).set(std::string(128, 'n')).eop();
+    two.bop(2).fnt(1).set(std::string(128, 'n')).eop();
+    Outcome o = convert(two.postamble().bytes());
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+
+    // v1 over v2 over v3 over v4 over f: each character sets 100 of the
+    // next level's.
+    for (int level = 1; level <= 4; ++level) {
+        VfWriter vf;
+        vf.font_def({.number = 0, .name = level < 4 ? "v" + std::to_string(level + 1) : "f"});
+        vf.character({.code = 'x', .tfm_width = fix_word(0.5), .commands = std::string(100, level < 4 ? 'x' : 'a')});
+        write_vf("v" + std::to_string(level), vf);
+    }
+    for (const char* option : {"-a0", "-a"}) {
+        SCOPED_TRACE(option);
+        o = convert(document(DviWriter().fnt(1).set('x').bytes(), "v1"), {option});
+        EXPECT_EQ(o.exit_code, 1);
+        EXPECT_EQ(o.err, too_much);
+        expect_clean_end(o, option);
+        // The scan before any output finds it.
+        EXPECT_FALSE(std::filesystem::exists(files.dir.path / "doc.ps"));
+    }
+}
+
 // Virtual fonts whose packets lead back to themselves, at the same size or
 // growing, directly or through another: the nesting limit ends the run.
 TEST_F(VirtualFontPages, LoopsEndAtTheNestingLimit)

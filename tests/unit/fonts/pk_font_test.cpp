@@ -317,6 +317,43 @@ TEST_F(PkLoad, MaxCharsOfAnEmptyFont)
     EXPECT_EQ(f->load_state, load_loaded);
 }
 
+// A glyph of more pixels than any printer images as a character (more than
+// 4096 x 4096) is refused as it is loaded: a few bytes of PK may declare
+// 65535 x 65535 pixels, half a gigabyte to unpack. The character keeps its
+// widths and prints blank; the characters after it load as ever.
+TEST_F(PkLoad, GlyphsBeyondAPrinterAreLeftBlank)
+{
+    const struct {
+        int32_t width, height;
+        bool kept;
+    } cases[] = {
+        {4096, 4096, true}, {4097, 4096, false}, {4096, 4097, false}, {65535, 1, true}, {1, 65535, true},
+        {65535, 65535, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height);
+        PkWriter pk;
+        // Run-length data of one black run: the declared size is what counts.
+        pk.character({.code = 'H', .glyph = Glyph(1, 1, true), .tfm_width = fix_word(0.5), .dx = 5,
+                      .form = PkForm::extended, .size_written = std::pair{c.width, c.height}});
+        pk.character({.code = 'i', .glyph = letter(), .tfm_width = fix_word(0.3), .dx = 3});
+        write_pk("huge", 300, pk);
+        FontDesc* f = font("huge");
+        Outcome o = load(f);
+        ASSERT_EQ(o.exit_code, 0) << what << o.err;
+        EXPECT_EQ(f->chars['H'].packet != nullptr, c.kept) << what;
+        EXPECT_EQ(o.err, c.kept ? ""
+                                : "quill: Character 72 of huge.300pk is " + what +
+                                      " pixels, more than a printer can image; it will be left blank.\n")
+            << what;
+        EXPECT_EQ(f->chars['H'].pixel_width, 5) << what;
+        EXPECT_EQ(f->chars['H'].tfm_width, scale_fix_word(fix_word(0.5), 10 << 16)) << what;
+        EXPECT_NE(f->chars['i'].packet, nullptr) << what;
+        EXPECT_EQ(f->max_chars, 'i' + 1) << what;
+    }
+}
+
 TEST_F(PkLoad, RasterPoolChunks)
 {
     const struct {

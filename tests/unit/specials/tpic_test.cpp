@@ -83,6 +83,10 @@ TEST_F(Tpic, PensAndPaths)
         {{"pn 10"}, "3 setlinewidth", ""},
         {{"pn 8", "pn"}, "2 setlinewidth", "quill: Illegal .ps command format\n"},
         {{"pn x"}, "", "quill: Illegal .ps command format\n"},
+        // Held to twice the diagonal of the default paper (8.5 x 11 in):
+        // 8340 pixels at 300 dpi, either way.
+        {{"pn 100000000"}, "8340 setlinewidth", ""},
+        {{"pn -100000000"}, "-8340 setlinewidth", ""},
         // A closed polygon ends with closepath instead of a line to the last point.
         {with(square, {"fp"}), "np 100 200 a 400 200 li 400 500 li 100 500 li closepath st", ""},
         // An open one ends with a line to the last point.
