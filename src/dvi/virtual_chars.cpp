@@ -40,8 +40,8 @@ void enter_virtual_char(const CharDesc& c)
     }
     v.packet_bytes += length;
     if (v.packet_bytes > max_virtual_bytes_per_page)
-        report_error(format_text("! virtual fonts draw too much on one page (more than %ld bytes of character packets)",
-                                 max_virtual_bytes_per_page));
+        fatal_error(format_text("! virtual fonts draw too much on one page (more than %ld bytes of character packets)",
+                                max_virtual_bytes_per_page));
     dvi_input.packet_pos = start;
     dvi_input.packet_end = start + length;
     v.cur_font_map = v.cur_font ? v.cur_font->local_fonts : nullptr;
