@@ -31,40 +31,29 @@ struct CopyOutput {
     }
 };
 
-// Reads a little-endian 32-bit number; false at the end of the file.
-bool read_le32(File& f, unsigned long& value)
-{
-    value = 0;
-    for (int i = 0; i < 4; ++i) {
-        int c = file_getc(f);
-        if (c == EOF)
-            return false;
-        value |= static_cast<unsigned long>(c) << (8 * i);
-    }
-    return true;
-}
-
 // MS-DOS font files: segments of text (carriage returns become newlines)
 // and of binary data (written as lines of 76 hexadecimal digits).
-void copy_pfb(const std::string& found, CopyOutput& out)
+void copy_pfb(std::string_view bytes, CopyOutput& out)
 {
-    FileHandle f = open_file(found, "rb");
-    if (!f)
-        return;
-    file_getc(*f);
+    size_t at = 1;
+    auto next = [&]() -> int { return at < bytes.size() ? static_cast<unsigned char>(bytes[at++]) : EOF; };
     for (;;) {
-        int type = file_getc(*f);
+        int type = next();
         if (type == 1 || type == 2) {
-            unsigned long length;
-            if (!read_le32(*f, length)) {
-                report_error("premature EOF in MS-DOS font file");
-                return;
+            unsigned long length = 0;
+            for (int i = 0; i < 4; ++i) {
+                int c = next();
+                if (c == EOF) {
+                    report_error("premature EOF in MS-DOS font file");
+                    return;
+                }
+                length |= static_cast<unsigned long>(c) << (8 * i);
             }
             if (type == 2)
                 out.put('\n');
             int digits = 0;
             for (; length > 0; --length) {
-                int c = file_getc(*f);
+                int c = next();
                 if (c == EOF) {
                     report_error("premature EOF in MS-DOS font file");
                     break;
@@ -86,10 +75,10 @@ void copy_pfb(const std::string& found, CopyOutput& out)
         } else {
             report_error("saw type other than 1, 2, or 3 in MS-DOS font file");
         }
-        int next = file_getc(*f);
-        if (next == EOF)
+        int following = next();
+        if (following == EOF)
             return;
-        if (next != 128) {
+        if (following != 128) {
             report_error("saw non-MSDOS header in MSDOS font file");
             return;
         }
@@ -319,15 +308,13 @@ void TextCopy::data_lines(long long count)
     }
 }
 
-// The bytes of a file that was found; empty when it cannot be read.
-std::string read_whole(const std::string& found)
+// The bytes of an open file, as they are: no text-mode reading.
+std::string read_whole(File& f)
 {
     std::string bytes;
-    FileHandle f = open_file(found, "rb");
-    if (!f)
-        return bytes;
+    f.text = false;
     char buffer[65536];
-    for (size_t n; (n = file_read(buffer, sizeof buffer, *f)) > 0;)
+    for (size_t n; (n = file_read(buffer, sizeof buffer, f)) > 0;)
         bytes.append(buffer, n);
     return bytes;
 }
@@ -378,11 +365,10 @@ void copy_file(const char* name)
         if (!f)
             report_error(format_text("! Couldn't find header file %s", name));
     }
-    const std::string found = path_search.found_name;
-    f.reset();
     // Files are bytes: no text mode rewrites their line ends or ends them at
     // a control-Z.
-    std::string bytes = read_whole(found);
+    std::string bytes = read_whole(*f);
+    f.reset();
     if (mode != copy_header) {
         if (const char* kind = non_postscript_kind(bytes)) {
             report_error(format_text("Figure file %s is a %s file, not PostScript; not included", name, kind));
@@ -407,7 +393,7 @@ void copy_file(const char* name)
 
     CopyOutput out;
     if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) == 128) {
-        copy_pfb(found, out);
+        copy_pfb(bytes, out);
     } else {
         size_t start = 0, end = bytes.size();
         if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) == 197 && !dos_eps_part(bytes, start, end))

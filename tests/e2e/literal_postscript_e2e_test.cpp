@@ -235,26 +235,33 @@ TEST(LiteralPostScript, BinaryFiguresPrintAsTheyDoAlone)
     src.write("drawing.ps",
               "%!PS\n0 0 0 setrgbcolor 20 20 moveto 120 20 lineto 70 90 lineto closepath fill\n"
               "gsave 30 100 translate 64 32 scale 16 8 8 [16 0 0 8 0 0]\n"
-              "{ 128 string dup 0 1 127 { 2 copy 7 mul 256 mod put pop } for } image grestore showpage\n");
-    std::string ppm = "P6\n16 8\n255\n";
-    for (int i = 0; i < 16 * 8; ++i)
-        ppm += std::string{static_cast<char>(i * 7 % 256), static_cast<char>(i * 13 % 256), static_cast<char>(0)};
+              "{ 128 string 0 1 127 { 1 index exch dup 7 mul 256 mod put } for } image grestore showpage\n");
+    std::string ppm = "P6\n64 32\n255\n";
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            ppm += std::string{static_cast<char>(x * 4), static_cast<char>(y * 8), static_cast<char>(0)};
     src.write("picture.ppm", ppm);
     ASSERT_EQ(run_tool("gs", {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=eps2write",
                               "-dASCII85EncodePages=false", "-sOutputFile=eps2write.eps", "drawing.ps"},
                        src.path).exit_code, 0);
-    ASSERT_EQ(run_tool("convert", {"picture.ppm", "eps3:imagemagick.eps"}, src.path).exit_code, 0);
+    for (const char* form : {"eps2:imagemagick2.eps", "eps3:imagemagick3.eps"}) {
+        ProgramResult magick = run_tool("convert", {"picture.ppm", "-compress", "zip", form}, src.path);
+        ASSERT_EQ(magick.exit_code, 0) << magick.out << magick.err;
+    }
     ASSERT_EQ(run_tool("gs", {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
                               "-sOutputFile=drawing.pdf", "drawing.ps"},
                        src.path).exit_code, 0);
     ASSERT_EQ(run_tool("pdftops", {"-eps", "drawing.pdf", "pdftops.eps"}, src.path).exit_code, 0);
 
-    for (const char* name : {"eps2write.eps", "imagemagick.eps", "pdftops.eps"}) {
+    for (const char* name : {"eps2write.eps", "imagemagick2.eps", "imagemagick3.eps", "pdftops.eps"}) {
         SCOPED_TRACE(name);
         const std::string eps = read_file(src.path / name);
         int box[4];
         ASSERT_TRUE(bounding_box(eps, box));
         if (std::string(name) != "pdftops.eps") {
+            if (std::string(name) != "eps2write.eps") {
+                EXPECT_NE(eps.find("%%BeginData:"), std::string::npos);
+            }
             EXPECT_TRUE(std::any_of(eps.begin(), eps.end(), [](char c) {
                 return static_cast<unsigned char>(c) < 9 || static_cast<unsigned char>(c) > 127;
             })) << "the file holds binary data";

@@ -296,7 +296,7 @@ TEST(QuillSetup, HeaderFilesOfTheTree)
     ProgramResult quill = run_in_home(home.path, "quill", {"-q", "doc"}, work.path);
     ASSERT_EQ(quill.exit_code, 0) << quill.err;
     const std::string ps = read_file(work.path / "doc.ps");
-    EXPECT_NE(ps.find("/pkg-loaded true def"), std::string::npos);
+    EXPECT_NE(ps.find("/pkg-loaded true def"), std::string::npos) << ps.substr(ps.find("pkg.pro") == std::string::npos ? 0 : ps.find("pkg.pro"), 300);
     EXPECT_EQ(ps.find("not quill's own"), std::string::npos) << "quill's own prologues come first";
     Rendering page = render_pbm(work.path / "doc.ps", 72, 72, 612, 792);
     ASSERT_TRUE(page.ok()) << page.log;
