@@ -1,8 +1,11 @@
 #include "output/file_copy.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "base/diagnostics.h"
 #include "base/settings.h"
@@ -28,40 +31,29 @@ struct CopyOutput {
     }
 };
 
-// Reads a little-endian 32-bit number; false at the end of the file.
-bool read_le32(File& f, unsigned long& value)
-{
-    value = 0;
-    for (int i = 0; i < 4; ++i) {
-        int c = file_getc(f);
-        if (c == EOF)
-            return false;
-        value |= static_cast<unsigned long>(c) << (8 * i);
-    }
-    return true;
-}
-
 // MS-DOS font files: segments of text (carriage returns become newlines)
 // and of binary data (written as lines of 76 hexadecimal digits).
-void copy_pfb(const std::string& found, CopyOutput& out)
+void copy_pfb(std::string_view bytes, CopyOutput& out)
 {
-    FileHandle f = open_file(found, "rb");
-    if (!f)
-        return;
-    file_getc(*f);
+    size_t at = 1;
+    auto next = [&]() -> int { return at < bytes.size() ? static_cast<unsigned char>(bytes[at++]) : EOF; };
     for (;;) {
-        int type = file_getc(*f);
+        int type = next();
         if (type == 1 || type == 2) {
-            unsigned long length;
-            if (!read_le32(*f, length)) {
-                report_error("premature EOF in MS-DOS font file");
-                return;
+            unsigned long length = 0;
+            for (int i = 0; i < 4; ++i) {
+                int c = next();
+                if (c == EOF) {
+                    report_error("premature EOF in MS-DOS font file");
+                    return;
+                }
+                length |= static_cast<unsigned long>(c) << (8 * i);
             }
             if (type == 2)
                 out.put('\n');
             int digits = 0;
             for (; length > 0; --length) {
-                int c = file_getc(*f);
+                int c = next();
                 if (c == EOF) {
                     report_error("premature EOF in MS-DOS font file");
                     break;
@@ -83,10 +75,10 @@ void copy_pfb(const std::string& found, CopyOutput& out)
         } else {
             report_error("saw type other than 1, 2, or 3 in MS-DOS font file");
         }
-        int next = file_getc(*f);
-        if (next == EOF)
+        int following = next();
+        if (following == EOF)
             return;
-        if (next != 128) {
+        if (following != 128) {
             report_error("saw non-MSDOS header in MSDOS font file");
             return;
         }
@@ -95,105 +87,173 @@ void copy_pfb(const std::string& found, CopyOutput& out)
 
 // The PostScript part of an MS-DOS EPS file (one with a binary preview):
 // its start and length, from the file's header.
-bool dos_eps_part(const std::string& found, long& start, long& end)
+bool dos_eps_part(const std::string& bytes, size_t& start, size_t& end)
 {
-    FileHandle f = open_file(found, "rb");
-    unsigned char head[4];
-    unsigned long offset, length;
-    if (!f || file_read(head, 4, *f) != 4 || head[1] != 0xD0 || head[2] != 0xD3 ||
-        head[3] != 0xC6 || !read_le32(*f, offset) || !read_le32(*f, length))
+    if (bytes.size() < 12 || static_cast<unsigned char>(bytes[1]) != 0xD0 ||
+        static_cast<unsigned char>(bytes[2]) != 0xD3 || static_cast<unsigned char>(bytes[3]) != 0xC6)
         return false;
-    start = static_cast<long>(offset);
-    end = static_cast<long>(offset + length);
+    auto le32_at = [&](size_t at) {
+        unsigned long value = 0;
+        for (int i = 0; i < 4; ++i)
+            value |= static_cast<unsigned long>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+        return value;
+    };
+    unsigned long offset = le32_at(4), length = le32_at(8);
+    start = std::min<size_t>(offset, bytes.size());
+    end = std::min<size_t>(start + std::min<size_t>(length, bytes.size()), bytes.size());
     return true;
 }
 
-// Plain text, read in text mode up to an optional end position.
-class TextCopy {
-public:
-    TextCopy(File& f, long end, CopyOutput& out) : f_(f), end_(end), out_(out) {}
-    void run();
+// A byte that no PostScript text holds: a control character other than
+// the blanks, the line ends, control-D and control-Z.
+bool binary_byte(unsigned char c)
+{
+    return c < 32 && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r' && c != 4 && c != 0x1a;
+}
 
-private:
-    // A character as read; at the end position or the end of the file, EOF.
-    int raw()
-    {
-        if (end_ >= 0 && file_tell(f_) >= end_)
-            return EOF;
-        return file_getc(f_);
-    }
-    // A character with a carriage return taken as a newline, except the
-    // very first one of the file.
-    int next()
-    {
-        int c = raw();
-        if (c == '\r' && !first_)
-            c = '\n';
-        first_ = false;
-        return c;
-    }
-    void put(int c)
-    {
-        if (c != 4)   // control-D would end the job on a serial printer
-            out_.put(c);
-    }
-    void run_removing_comments();
-    void run_keeping_comments();
-    void begin_binary_line(const std::string& line);
-    void copy_binary(long long count);
+bool starts_with(std::string_view text, std::string_view word)
+{
+    return text.substr(0, word.size()) == word;
+}
 
-    File& f_;
-    long end_;
-    CopyOutput& out_;
-    bool first_ = true;
+// The number of bytes (or lines) a "%%BeginData:" line announces as
+// arriving unchanged: numberof [type [Bytes|Lines]]. Whatever the type,
+// the data is passed through as it is, since ASCII85 data may hold lines
+// that begin with "%%".
+struct DataSection {
+    long long count = 0;
+    bool lines = false;
 };
 
-void TextCopy::run()
+DataSection data_section(std::string_view line)
 {
-    if (settings.remove_comments)
-        run_removing_comments();
-    else
-        run_keeping_comments();
+    DataSection section;
+    size_t i = line.find(':') + 1;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
+    for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+        if (section.count < (1LL << 40))
+            section.count = section.count * 10 + (line[i] - '0');
+    std::string rest(line.substr(i));
+    for (char& c : rest)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    section.lines = rest.find("lines") != std::string::npos;
+    return section;
 }
 
-// Lines that begin with "%%" or "%!" are dropped; other comments stay.
-// Binary sections are still recognized: their "%%BeginBinary:" and
-// "%%EndBinary" lines are kept, since they are what tells a reader of the
-// output that the bytes between them are data.
-void TextCopy::run_removing_comments()
-{
-    int prev = '\n';
-    for (int c; (c = next()) != EOF; prev = c) {
-        if (c != '%' || prev != '\n') {
-            put(c);
-            continue;
-        }
-        int d = next();
-        if (d != '%' && d != '!') {
-            put('%');
-            if (d == EOF)
-                return;
-            put(d);
-            c = d;
-            continue;
-        }
-        std::string line{'%', static_cast<char>(d)};
-        int e;
-        while ((e = next()) != EOF && e != '\n')
-            line += static_cast<char>(e);
-        c = '\n';
-        if (line.compare(0, 14, "%%BeginBinary:") != 0)
-            continue;
-        if (e == EOF)
-            fatal_error("! bad BeginBinary line in epsf");
-        out_.put(line);
-        out_.put('\n');
-        begin_binary_line(line);
+// Plain text from a buffer, line by line. Line ends are copied as they
+// are (a carriage return, a line feed or both). A line that begins with
+// "%%" or "%!" is dropped with its line end while comments are removed;
+// control-D is dropped everywhere outside data. "%%BeginBinary:" and
+// "%%BeginData:" sections are recognised at the start of any line and
+// their data copied byte for byte, also while comments are removed (their
+// begin and end lines are then kept, since they tell a reader of the
+// output that the bytes between them are data).
+//
+// With probe set, nothing is written: the walk only tells whether the text
+// outside data sections holds bytes that no text holds.
+class TextCopy {
+public:
+    TextCopy(std::string_view text, CopyOutput* out) : text_(text), out_(out) {}
+    // The whole text copied (or probed); true when a binary byte was seen
+    // outside data sections.
+    bool run();
+
+private:
+    bool at_end() const { return pos_ >= text_.size(); }
+    // The length of the line end at position at: 2 for CR LF, 1 for one
+    // of them, 0 for none.
+    size_t line_end_at(size_t at) const
+    {
+        if (at >= text_.size())
+            return 0;
+        if (text_[at] == '\r')
+            return at + 1 < text_.size() && text_[at + 1] == '\n' ? 2 : 1;
+        return text_[at] == '\n' ? 1 : 0;
     }
+    void fatal(const char* message)
+    {
+        if (out_)
+            fatal_error(message);
+        broken_ = true;
+    }
+    void write(std::string_view bytes, bool drop_control_d)
+    {
+        for (char ch : bytes) {
+            auto c = static_cast<unsigned char>(ch);
+            if (!out_) {
+                binary_ = binary_ || binary_byte(c);
+            } else if (!drop_control_d || c != 4) {
+                out_->put(c);
+            }
+        }
+    }
+    // Copies the line from the current position through its line end.
+    void copy_line(bool drop_control_d)
+    {
+        size_t end = text_.find_first_of("\r\n", pos_);
+        if (end == std::string_view::npos)
+            end = text_.size();
+        end += line_end_at(end);
+        write(text_.substr(pos_, end - pos_), drop_control_d);
+        pos_ = end;
+    }
+    void copy_data(size_t count)
+    {
+        if (out_)
+            for (char c : text_.substr(pos_, count))
+                out_->put(static_cast<unsigned char>(c));
+        pos_ += std::min(count, text_.size() - pos_);
+    }
+    void binary_section(std::string_view line);
+    void data_lines(long long count);
+
+    std::string_view text_;
+    CopyOutput* out_;
+    size_t pos_ = 0;
+    bool binary_ = false;
+    bool broken_ = false;
+};
+
+bool TextCopy::run()
+{
+    while (!at_end() && !broken_) {
+        if (text_[pos_] != '%') {
+            copy_line(true);
+            continue;
+        }
+        size_t end = text_.find_first_of("\r\n", pos_);
+        std::string_view line = text_.substr(pos_, end == std::string_view::npos ? end : end - pos_);
+        if (starts_with(line, "%%BeginBinary:")) {
+            if (end == std::string_view::npos) {
+                fatal("! bad BeginBinary line in epsf");
+                break;
+            }
+            copy_line(true);
+            binary_section(line);
+        } else if (starts_with(line, "%%BeginData:")) {
+            copy_line(true);
+            DataSection section = data_section(line);
+            if (section.lines)
+                data_lines(section.count);
+            else
+                copy_data(static_cast<size_t>(section.count));
+        } else if (settings.remove_comments && (starts_with(line, "%%") || starts_with(line, "%!"))) {
+            pos_ += line.size();
+            pos_ += line_end_at(pos_);
+        } else {
+            copy_line(true);
+        }
+    }
+    return binary_;
 }
 
-// Counts the bytes announced after "%%BeginBinary:" and copies them.
-void TextCopy::begin_binary_line(const std::string& line)
+// The data bytes unchanged, then one line end if it follows (CR LF
+// included), then the line that must begin with "%" (the end comment).
+// Some programs announce a count that is not the data's (a 1 for a whole
+// image): when the count does not end at a "%" line, the data runs up to
+// the next line that begins with "%%EndBinary", if there is one.
+void TextCopy::binary_section(std::string_view line)
 {
     size_t i = 14;
     while (i < line.size() && line[i] == ' ')
@@ -202,63 +262,78 @@ void TextCopy::begin_binary_line(const std::string& line)
     for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
         if (count < (1LL << 40))
             count = count * 10 + (line[i] - '0');
-    copy_binary(count);
+    const size_t start = pos_;
+    size_t end = std::string_view::npos;
+    if (static_cast<unsigned long long>(count) <= text_.size() - start) {
+        end = start + static_cast<size_t>(count);
+        end += line_end_at(end);
+        if (end < text_.size() && text_[end] != '%')
+            end = std::string_view::npos;
+    }
+    if (end == std::string_view::npos) {
+        for (size_t at = start; (at = text_.find("%%EndBinary", at)) != std::string_view::npos; ++at)
+            if (at == start || text_[at - 1] == '\n' || text_[at - 1] == '\r') {
+                end = at;
+                break;
+            }
+    }
+    if (end == std::string_view::npos) {
+        if (static_cast<unsigned long long>(count) > text_.size() - start)
+            fatal("! premature end of file in binary section");
+        else
+            fatal("! expected to see %%EndBinary at end of data");
+        return;
+    }
+    copy_data(end - start);
+    if (at_end()) {
+        fatal("! expected to see %%EndBinary at end of data");
+        return;
+    }
+    size_t line_end = text_.find_first_of("\r\n", pos_);
+    if (line_end == std::string_view::npos) {
+        fatal("! premature end of file in binary section");
+        return;
+    }
+    copy_data(line_end + line_end_at(line_end) - pos_);
 }
 
-// With comments kept, a binary section is recognized by the text
-// "\n%%BeginBinary:" as it streams past; a character that does not continue
-// the text restarts the comparison without being compared again.
-void TextCopy::run_keeping_comments()
+// Lines of data, each copied through its line end.
+void TextCopy::data_lines(long long count)
 {
-    static const char key[] = "\n%%BeginBinary:";
-    size_t match = 0;
-    for (int c; (c = next()) != EOF;) {
-        if (c != key[match]) {
-            match = 0;
-            put(c);
-            continue;
-        }
-        ++match;
-        put(c);
-        if (key[match])
-            continue;
-        std::string line = "%%BeginBinary:";
-        while ((c = next()) != '\n') {
-            if (c == EOF)
-                fatal_error("! bad BeginBinary line in epsf");
-            put(c);
-            line += static_cast<char>(c);
-        }
-        put(c);
-        begin_binary_line(line);
-        match = 1;   // the end of the trailer line counts as the newline
+    for (; count > 0 && !at_end(); --count) {
+        size_t end = text_.find_first_of("\r\n", pos_);
+        if (end == std::string_view::npos)
+            end = text_.size();
+        copy_data(end + line_end_at(end) - pos_);
     }
 }
 
-// The data bytes unchanged, then one line end if it follows, then the line
-// that must begin with "%" (the end comment).
-void TextCopy::copy_binary(long long count)
+// The bytes of an open file, as they are: no text-mode reading.
+std::string read_whole(File& f)
 {
-    for (; count > 0; --count) {
-        int c = raw();
-        if (c == EOF)
-            fatal_error("! premature end of file in binary section");
-        out_.put(c);
-    }
-    int c = raw();
-    if (c == '\n' || c == '\r') {
-        out_.put(c);
-        c = raw();
-    }
-    if (c != '%')
-        fatal_error("! expected to see %%EndBinary at end of data");
-    out_.put(c);
-    do {
-        c = next();
-        if (c == EOF)
-            fatal_error("! premature end of file in binary section");
-        out_.put(c);
-    } while (c != '\n');
+    std::string bytes;
+    f.text = false;
+    char buffer[65536];
+    for (size_t n; (n = file_read(buffer, sizeof buffer, f)) > 0;)
+        bytes.append(buffer, n);
+    return bytes;
+}
+
+// What a figure file is when its first bytes say it is a picture or a
+// document that a PostScript interpreter cannot run; none otherwise.
+const char* non_postscript_kind(std::string_view head)
+{
+    if (starts_with(head, "\x89PNG"))
+        return "PNG";
+    if (starts_with(head, "\xFF\xD8\xFF"))
+        return "JPEG";
+    if (starts_with(head, "GIF87a") || starts_with(head, "GIF89a"))
+        return "GIF";
+    if (starts_with(head, std::string_view("II*\0", 4)) || starts_with(head, std::string_view("MM\0*", 4)))
+        return "TIFF";
+    if (starts_with(head, "%PDF-"))
+        return "PDF";
+    return nullptr;
 }
 
 void show_progress(const char* name)
@@ -290,7 +365,16 @@ void copy_file(const char* name)
         if (!f)
             fatal_error(format_text("! Couldn't find header file %s", name));
     }
-    const std::string found = path_search.found_name;
+    // Files are bytes: no text mode rewrites their line ends or ends them at
+    // a control-Z.
+    std::string bytes = read_whole(*f);
+    f.reset();
+    if (mode != copy_header) {
+        if (const char* kind = non_postscript_kind(bytes)) {
+            report_error(format_text("Figure file %s is a %s file, not PostScript; not included", name, kind));
+            return;
+        }
+    }
     show_progress(name);
     if (output_state.line_pos != 0)
         out_char('\n');
@@ -308,22 +392,24 @@ void copy_file(const char* name)
     }
 
     CopyOutput out;
-    int first = file_getc(*f);
-    long start = 0, end = -1;
-    if (first == 128) {
-        copy_pfb(found, out);
+    if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) == 128) {
+        copy_pfb(bytes, out);
     } else {
-        if (first == 197 && dos_eps_part(found, start, end))
-            f = open_file(found, "r");
+        size_t start = 0, end = bytes.size();
+        if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) == 197 && !dos_eps_part(bytes, start, end))
+            start = 0, end = bytes.size();
+        std::string_view text = std::string_view(bytes).substr(start, end - start);
+        // Binary data outside any marked section (as in EPS files written
+        // with binary streams) cannot be told from text line by line: such
+        // a file is copied exactly as it is.
+        if (TextCopy(text, nullptr).run())
+            out.put(std::string(text));
         else
-            start = 0, end = -1;
-        if (f && file_seek(*f, start))
-            TextCopy(*f, end, out).run();
+            TextCopy(text, &out).run();
     }
     if (out.last != '\n')
         out_char('\n');
     output_state.line_pos = 0;
-    f.reset();
 
     if (comments) {
         out_text("%%End");

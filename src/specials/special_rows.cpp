@@ -18,6 +18,8 @@ const SpecialRow prescan_rows[] = {
     // Its output goes to the figure keywords, whose frame the special
     // prologue defines.
     {"xtex:", Match::prefix, ignore_special, true},
+    // Source-line markers for previewers; nothing to print.
+    {"src:", Match::prefix, ignore_special, false},
 };
 
 // At output time; a text that passes none of the rows is a figure special.
@@ -32,6 +34,9 @@ const SpecialRow output_rows[] = {
     {"landscape", Match::prefix, ignore_special, false},
     {"papersize", Match::prefix, ignore_special, false},
     {"ps:", Match::prefix, ps_special, false},
+    // A source-line marker's words would otherwise be taken for a figure
+    // file's name.
+    {"src:", Match::prefix, ignore_special, false},
     {"pn ", Match::prefix, tpic_row<tpic_pn>, false},
     {"pa ", Match::prefix, tpic_row<tpic_pa>, false},
     {"fp", Match::exact, tpic_row<tpic_fp>, false},

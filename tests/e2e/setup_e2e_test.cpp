@@ -269,3 +269,38 @@ TEST(QuillSetup, ReachesFontsLaidOutDeeperThanTheSearch)
     ASSERT_EQ(page.pages.size(), 1u);
     expect_marks(page.pages[0], marks, portrait_device(300, 300));
 }
+
+// The header files that packages ask for lie in the TeX tree, outside its
+// fonts: quill-setup puts their directories on the header path after
+// quill's own, so a document's header= special finds them, while quill's
+// own prologues win over the tree's files of the same names.
+TEST(QuillSetup, HeaderFilesOfTheTree)
+{
+    TempDir home, tree;
+    const std::string root = tree.path.string();
+    tree.write("fonts/tfm/public/a/a.tfm", "");
+    tree.write("ps/pkg/pkg.pro", "%!\n/pkg-loaded true def\n");
+    for (const char* ours : {"tex.pro", "special.pro"})
+        tree.write(std::string("ps/base/") + ours, "%!\nnot quill's own prologue\n");
+    ProgramResult r = setup(home.path, {"--tree", root});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string block = the_block(read_file(home.path / "quill.ini"));
+    EXPECT_NE(block.find("\nH ;" + root + "/ps!"), std::string::npos) << block;
+
+    DviWriter dvi;
+    dvi.preamble().bop(1).special("header=pkg.pro");
+    dvi.push().down(72 << 16).special("\" pkg-loaded { 0 0 72 36 rectfill } if").pop();
+    dvi.eop().postamble();
+    TempDir work;
+    work.write("doc.dvi", dvi.bytes());
+    ProgramResult quill = run_in_home(home.path, "quill", {"-q", "doc"}, work.path);
+    ASSERT_EQ(quill.exit_code, 0) << quill.err;
+    const std::string ps = read_file(work.path / "doc.ps");
+    EXPECT_NE(ps.find("/pkg-loaded true def"), std::string::npos) << ps.substr(ps.find("pkg.pro") == std::string::npos ? 0 : ps.find("pkg.pro"), 300);
+    EXPECT_EQ(ps.find("not quill's own"), std::string::npos) << "quill's own prologues come first";
+    Rendering page = render_pbm(work.path / "doc.ps", 72, 72, 612, 792);
+    ASSERT_TRUE(page.ok()) << page.log;
+    ASSERT_EQ(page.pages.size(), 1u);
+    EXPECT_GE(page.pages[0].count_black(), 71L * 35) << "the header's definition is there";
+    EXPECT_LE(page.pages[0].count_black(), 74L * 38);
+}

@@ -37,6 +37,8 @@ const std::vector<OutputRowCase> output_row_cases = {
     {"fpx", E::figure, E::figure},
     {"header=x.pro", E::nothing, E::nothing},
     {"html:<a href=x>", E::nothing, E::nothing},
+    // Source-line markers: their words are never taken for a figure file.
+    {"src:12 doc.tex", E::nothing, E::nothing},
     {"hsize=72", E::figure, E::figure},
     {"ip", E::tpic, E::tpic},
     {"ipx", E::figure, E::figure},
@@ -159,6 +161,7 @@ const std::vector<PrescanRowCase> prescan_row_cases = {
     {"papersize=8in,11in", false, false, false, false, false, paper_set},
     {"xtex:note", true, true, false, false, false, nullptr},
     {"html:<a href=x>", true, false, false, true, false, nullptr},
+    {"src:12 doc.tex", false, false, false, false, false, nullptr},
     {"psfile=fig.eps hscale=50", true, true, false, true, true, nullptr},
     {"\"psfile=fig.eps", true, true, false, false, false, nullptr},
     {"ps: 0 0 moveto", true, true, false, true, true, nullptr},

@@ -50,6 +50,13 @@ std::string le32(unsigned long n)
     return s;
 }
 
+// A string literal with its zero bytes.
+template <size_t N>
+std::string bytes(const char (&text)[N])
+{
+    return std::string(text, N - 1);
+}
+
 std::string pfb_segment(int type, const std::string& data)
 {
     return std::string("\x80", 1) + static_cast<char>(type) + le32(data.size()) + data;
@@ -84,18 +91,21 @@ TEST_F(Copying, CommentsRemovedOrKept)
                           "\n%%EndProcSet\n");
 }
 
-TEST_F(Copying, LineEnds)
+TEST_F(Copying, LineEndsAndControlCharactersAreBytes)
 {
+    // There is no text mode: line ends are copied as they are and a
+    // control-Z is an ordinary byte.
     const struct {
         const char* what;
         std::string text;
         std::string copied;
     } cases[] = {
-        {"carriage return and line feed read as one newline", "a\r\nb\r\n", "a\nb\n"},
-        {"a lone carriage return is a newline", "a\rb", "a\nb\n"},
-        {"except as the first character", "\ra", "\ra\n"},
+        {"carriage return and line feed copied as they are", "a\r\nb\r\n", "a\r\nb\r\n"},
+        {"a lone carriage return too", "a\rb", "a\rb\n"},
+        {"also as the first character", "\ra", "\ra\n"},
         {"control-D dropped", "\x04" "a\x04\n", "a\n"},
-        {"control-Z ends the text", "a\nb\x1a" "c\n", "a\nb\n"},
+        {"control-Z is data", "a\nb\x1a" "c\n", "a\nb\x1a" "c\n"},
+        {"a comment line goes with its CR LF", "%%x\r\na\r\n%!y\rb\n", "a\r\nb\n"},
         {"empty file", "", ""},
     };
     settings.no_comments = true;
@@ -228,7 +238,7 @@ TEST_F(Copying, MsDosEpsFiles)
     ASSERT_EQ(file.find("%!PS"), 30u);
     dir.write("figures/dos.eps", file);
     copy("dos.eps", copy_figure);
-    EXPECT_EQ(copied, "%%BeginDocument: dos.eps\n/x 1 def\nshowpage\n%%EndDocument\n");
+    EXPECT_EQ(copied, "%%BeginDocument: dos.eps\n/x 1 def\r\nshowpage\r\n%%EndDocument\n");
 
     // The first byte alone does not make an MS-DOS EPS file.
     dir.write("figures/odd.eps", "\xC5 not a header\n");
@@ -240,30 +250,111 @@ TEST_F(Copying, BinarySectionsPassUnchanged)
 {
     settings.remove_comments = false;
     settings.no_comments = true;
-    const std::string data = std::string("\x04%%\x01\r\n\x00", 7);   // read in text mode: 6 bytes
-    dir.write("b.eps", "%!PS\n%%BeginBinary:  6 extra\r\n" + data + "\n%%EndBinary\nafter\x04\n");
+    const std::string data = bytes("\x04%%\x01\r\n\x00\x1a");
+    dir.write("b.eps", "%!PS\n%%BeginBinary:  8 extra\r\n" + data + "\n%%EndBinary\nafter\x04\n");
     Outcome o = copy("b.eps");
     EXPECT_EQ(o.err, "");
-    EXPECT_EQ(copied, "%!PS\n%%BeginBinary:  6 extra\n" + std::string("\x04%%\x01\n\x00", 6) +
-                          "\n%%EndBinary\nafter\n");
+    EXPECT_EQ(copied, "%!PS\n%%BeginBinary:  8 extra\r\n" + data + "\n%%EndBinary\nafter\n");
 
     // Two sections one after the other.
     dir.write("c.eps", "x\n%%BeginBinary: 1\n\x04\n%%EndBinary\n%%BeginBinary: 1\n\x04%%EndBinary\n");
     copy("c.eps");
     EXPECT_EQ(copied, "x\n%%BeginBinary: 1\n\x04\n%%EndBinary\n%%BeginBinary: 1\n\x04%%EndBinary\n");
 
-    // An empty line before it defeats the recognition: the data is text.
-    dir.write("d.eps", "x\n\n%%BeginBinary: 1\n\x04\n%%EndBinary\n");
-    copy("d.eps");
-    EXPECT_EQ(copied, "x\n\n%%BeginBinary: 1\n\n%%EndBinary\n");
+    // At the start of any line: after an empty line, and as the first line.
+    for (std::string text : {"x\n\n%%BeginBinary: 1\n\x04\n%%EndBinary\n", "%%BeginBinary: 1\n\x04\n%%EndBinary\n"}) {
+        dir.write("d.eps", text);
+        copy("d.eps");
+        EXPECT_EQ(copied, text);
+    }
 }
 
-TEST_F(Copying, BinarySectionsWhileCommentsAreRemoved)
+TEST_F(Copying, BinaryDataEndingInCarriageReturnAndLineFeed)
 {
-    settings.no_comments = true;
-    dir.write("b.eps", "%!PS\n%%BeginBinary: 5\n%%\x04\n\n\n%%EndBinary\n%%Trailer\n%!x\nafter\n");
-    copy("b.eps");
-    EXPECT_EQ(copied, "%%BeginBinary: 5\n%%\x04\n\n\n%%EndBinary\nafter\n");
+    // A figure written on Windows: CR LF after the data, before the end line.
+    const std::string text = bytes("%!PS\r\n%%BeginBinary: 3\r\n\x00\r\x04\r\n%%EndBinary\r\nafter\r\n");
+    for (bool removing : {false, true}) {
+        settings.remove_comments = removing;
+        dir.write("w.eps", text);
+        Outcome o = copy("w.eps", copy_figure);
+        EXPECT_EQ(o.exit_code, 0) << o.err;
+        EXPECT_EQ(copied, "%%BeginDocument: w.eps\n" + (removing ? text.substr(6) : text) + "%%EndDocument\n")
+            << removing;
+    }
+}
+
+TEST_F(Copying, BinaryCountThatIsNotTheData)
+{
+    // A drawing program announces one byte for a whole image: the data then
+    // runs up to the line that begins with "%%EndBinary".
+    const std::string section = "%%BeginBinary: 1\r\nimg\r\n%%s4\x04\r\n%%EndBinary\r\n";
+    dir.write("figures/i.eps", "%!PS\r\n" + section + "after\r\n");
+    Outcome o = copy("i.eps", copy_figure);
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(copied, "%%BeginDocument: i.eps\n" + section + "after\r\n%%EndDocument\n");
+}
+
+TEST_F(Copying, DataSectionsPassUnchanged)
+{
+    // "%%BeginData:" counts bytes (or lines) of data, of any type: even
+    // ASCII85 data may hold lines that begin with "%%".
+    const struct {
+        const char* what;
+        std::string section;
+    } cases[] = {
+        {"binary bytes", bytes("%%BeginData: 10 Binary Bytes\nimage\n%%\x04\x00")},
+        {"type written in capitals", bytes("%%BeginData:   10 BINARY Bytes\nimage\n%%\x04\x00")},
+        {"no type", bytes("%%BeginData: 10\nimage\n%%\x04\x00")},
+        {"lines", "%%BeginData: 2 ASCII Lines\nimage\n%%!ab\x04\n"},
+    };
+    for (const auto& c : cases) {
+        dir.write("figures/d.eps", "%!PS-Adobe-3.0 EPSF-3.0\n" + c.section + "\n%%EndData\nshowpage\n");
+        Outcome o = copy("d.eps", copy_figure);
+        EXPECT_EQ(o.err, "") << c.what;
+        EXPECT_EQ(copied, "%%BeginDocument: d.eps\n" + c.section + "\nshowpage\n%%EndDocument\n") << c.what;
+    }
+}
+
+TEST_F(Copying, UnmarkedBinaryDataCopiesTheFileAsItIs)
+{
+    // Binary streams outside any marked section (EPS written with binary
+    // image data): comments and control characters stay, byte for byte.
+    const std::string file = bytes("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 1 1\n"
+                                   "currentfile /image\n\x00\x01\r\n%%\x04\x1a\xff\r\n%%EOF");
+    dir.write("figures/bin.eps", file);
+    Outcome o = copy("bin.eps", copy_figure);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(copied, "%%BeginDocument: bin.eps\n" + file + "\n%%EndDocument\n");
+
+    // Bytes inside a marked section do not count.
+    dir.write("figures/marked.eps", bytes("%!PS\n%%BeginBinary: 1\n\x00\n%%EndBinary\n"));
+    copy("marked.eps", copy_figure);
+    EXPECT_EQ(copied, bytes("%%BeginDocument: marked.eps\n%%BeginBinary: 1\n\x00\n%%EndBinary\n"
+                            "%%EndDocument\n"));
+}
+
+TEST_F(Copying, PicturesAndDocumentsAreNotFigures)
+{
+    const struct {
+        std::string head;
+        const char* kind;
+    } cases[] = {
+        {"\x89PNG\r\n\x1a\n", "PNG"},
+        {"\xFF\xD8\xFF\xE0", "JPEG"},
+        {"GIF89a", "GIF"},
+        {"GIF87a", "GIF"},
+        {bytes("II*\0"), "TIFF"},
+        {bytes("MM\0*"), "TIFF"},
+        {"%PDF-1.5\n", "PDF"},
+    };
+    for (const auto& c : cases) {
+        dir.write("figures/pic.eps", c.head + bytes("\0\1rest\n%!PS\n"));
+        Outcome o = copy("pic.eps", copy_figure);
+        EXPECT_EQ(o.exit_code, 0);
+        EXPECT_EQ(o.err, std::string("quill: Figure file pic.eps is a ") + c.kind +
+                             " file, not PostScript; not included\n");
+        EXPECT_EQ(copied, "") << c.kind;
+    }
 }
 
 TEST_F(Copying, BrokenBinarySectionsAreFatal)
