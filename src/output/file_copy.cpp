@@ -43,17 +43,14 @@ bool read_le32(File& f, unsigned long& value)
 
 // MS-DOS font files: segments of text (carriage returns become newlines)
 // and of binary data (written as lines of 76 hexadecimal digits).
-void copy_pfb(const std::string& found, CopyOutput& out)
+void copy_pfb(File& f, CopyOutput& out)
 {
-    FileHandle f = open_file(found, "rb");
-    if (!f)
-        return;
-    file_getc(*f);
+    file_getc(f);
     for (;;) {
-        int type = file_getc(*f);
+        int type = file_getc(f);
         if (type == 1 || type == 2) {
             unsigned long length;
-            if (!read_le32(*f, length)) {
+            if (!read_le32(f, length)) {
                 report_error("premature EOF in MS-DOS font file");
                 return;
             }
@@ -61,7 +58,7 @@ void copy_pfb(const std::string& found, CopyOutput& out)
                 out.put('\n');
             int digits = 0;
             for (; length > 0; --length) {
-                int c = file_getc(*f);
+                int c = file_getc(f);
                 if (c == EOF) {
                     report_error("premature EOF in MS-DOS font file");
                     break;
@@ -83,7 +80,7 @@ void copy_pfb(const std::string& found, CopyOutput& out)
         } else {
             report_error("saw type other than 1, 2, or 3 in MS-DOS font file");
         }
-        int next = file_getc(*f);
+        int next = file_getc(f);
         if (next == EOF)
             return;
         if (next != 128) {
@@ -95,13 +92,12 @@ void copy_pfb(const std::string& found, CopyOutput& out)
 
 // The PostScript part of an MS-DOS EPS file (one with a binary preview):
 // its start and length, from the file's header.
-bool dos_eps_part(const std::string& found, long& start, long& end)
+bool dos_eps_part(File& f, long& start, long& end)
 {
-    FileHandle f = open_file(found, "rb");
     unsigned char head[4];
     unsigned long offset, length;
-    if (!f || file_read(head, 4, *f) != 4 || head[1] != 0xD0 || head[2] != 0xD3 ||
-        head[3] != 0xC6 || !read_le32(*f, offset) || !read_le32(*f, length))
+    if (file_read(head, 4, f) != 4 || head[1] != 0xD0 || head[2] != 0xD3 ||
+        head[3] != 0xC6 || !read_le32(f, offset) || !read_le32(f, length))
         return false;
     start = static_cast<long>(offset);
     end = static_cast<long>(offset + length);
@@ -290,7 +286,22 @@ void copy_file(const char* name)
         if (!f)
             report_error(format_text("! Couldn't find header file %s", name));
     }
+    // A file that was found but cannot be read (a directory of that name, a
+    // failing disk) is never copied as an empty section. MS-DOS font and
+    // EPS files are read again in binary mode, by the name they were found
+    // under.
     const std::string found = path_search.found_name;
+    int first = file_getc(*f);
+    FileHandle binary;
+    if (first != EOF && (first == 128 || first == 197))
+        binary = open_file(found, "rb");
+    if ((first == EOF && file_failed(*f)) || ((first == 128 || first == 197) && !binary)) {
+        if (mode == copy_figure)
+            report_error(format_text("Couldn't read figure file %s; continuing", found.c_str()));
+        else
+            report_error(format_text("! Couldn't read header file %s", found.c_str()));
+        return;
+    }
     show_progress(name);
     if (output_state.line_pos != 0)
         out_char('\n');
@@ -308,16 +319,13 @@ void copy_file(const char* name)
     }
 
     CopyOutput out;
-    int first = file_getc(*f);
     long start = 0, end = -1;
     if (first == 128) {
-        copy_pfb(found, out);
+        copy_pfb(*binary, out);
     } else {
-        if (first == 197 && dos_eps_part(found, start, end))
-            f = open_file(found, "r");
-        else
+        if (!(first == 197 && dos_eps_part(*binary, start, end)))
             start = 0, end = -1;
-        if (f && file_seek(*f, start))
+        if (file_seek(*f, start))
             TextCopy(*f, end, out).run();
     }
     if (out.last != '\n')
