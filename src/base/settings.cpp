@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/file_names.h"
 #include "platform/system.h"
 
 Settings settings;
@@ -16,19 +17,18 @@ constexpr const char* built_in_pk_directory = "c:\\texfonts\\pixel.lj\\\\.";
 
 // The built-in PK directory, then the cache where the font maker puts the
 // fonts it makes, so that the search after making a font finds it and the
-// next run makes nothing. A "%" in the cache's name is doubled (the PK
-// path's format letters); a name with ";" cannot be one element of a path
-// and is left out.
+// next run makes nothing. A cache whose name holds ";" (which ends a path
+// element) or "%" (which starts a format letter, after which no file name
+// is appended) is named by the platform's built-in name for it.
 const char* default_pk_path()
 {
     static std::string path;
     path = built_in_pk_directory;
     std::string cache = pk_cache_directory();
-    if (cache.empty() || cache.find(';') != std::string::npos)
+    if (cache.empty())
         return path.c_str();
     path += ';';
-    for (char c : cache)
-        path += c == '%' ? std::string("%%") : std::string(1, c);
+    path += cache.find_first_of(";%") == std::string::npos ? cache : std::string(built_in_cache_directory);
     return path.c_str();
 }
 

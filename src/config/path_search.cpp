@@ -107,8 +107,11 @@ FileHandle subdir_open(const char* name, const char* mode)
     path_search.last_built_name = directory + '\\' + file;
     if (marks && debugging(debug_paths))
         std::fprintf(stderr, "search: Trying to open %s\n", path_search.last_built_name.c_str());
-    if (FileHandle f = open_file(path_search.last_built_name, mode))
+    if (FileHandle f = open_file(path_search.last_built_name, mode)) {
+        // Without a mark the name opened is the one given.
+        path_search.opened_name = marks ? path_search.last_built_name : std::string(name);
         return f;
+    }
     if (!marks)
         return nullptr;
     for (const DirEntry& entry : list_directory(directory)) {
@@ -127,8 +130,10 @@ FileHandle subdir_open(const char* name, const char* mode)
             if (!f)
                 std::fputs(":( ", stderr);
         }
-        if (f)
+        if (f) {
+            path_search.opened_name = deeper;
             return f;
+        }
     }
     return nullptr;
 }
@@ -148,7 +153,7 @@ FileHandle search_open(const char* path, const char* name, const char* mode)
     if (is_absolute(name)) {
         FileHandle f = subdir_open(name, mode);
         if (f)
-            path_search.found_name = name;
+            path_search.found_name = path_search.opened_name;
         return f;
     }
     const char* p = path ? path : "";
@@ -162,7 +167,7 @@ FileHandle search_open(const char* path, const char* name, const char* mode)
         if (debugging(debug_paths))
             std::fprintf(stderr, "search: Trying to open %s\n", buffer.c_str());
         if (FileHandle f = traced_open(buffer.c_str(), mode)) {
-            path_search.found_name = buffer;
+            path_search.found_name = path_search.opened_name;
             return f;
         }
         if (!*p)

@@ -8,8 +8,12 @@
 #include "platform/file_io.h"
 
 struct PathSearch {
-    std::string found_name;          // the last name search_open opened
+    // The name of the file search_open opened last, as it lies on the disk:
+    // for a file found in a subdirectory of a "!" directory, the
+    // subdirectory's name, so that the file can be opened again by it.
+    std::string found_name;
     std::string last_built_name;     // the name subdir_open built last
+    std::string opened_name;         // the name subdir_open opened last
     const char* home_for_search = nullptr;
     const char* home_for_pk = nullptr;
     const char* derived_mf_mode = nullptr;

@@ -61,6 +61,18 @@ void log_command(const std::string& command)
 
 } // namespace
 
+bool plain_font_name(const char* name)
+{
+    if (!*name || *name == '.' || *name == '-')
+        return false;
+    for (const char* p = name; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (!std::isalnum(c) && c != '-' && c != '_' && c != '.' && c != '+')
+            return false;
+    }
+    return true;
+}
+
 int magstep_size(int n, int base_dpi)
 {
     int m = n < 0 ? -n : n;
@@ -137,7 +149,14 @@ std::string font_command(const char* command_template, const char* font_name, in
 
 void make_font(const char* font_name, int dpi, int base_dpi)
 {
-    const std::string command = font_command(command_template(), font_name, dpi, base_dpi);
+    const bool to_job_file = settings.mfjob_name && !settings.no_font_making;
+    if (!to_job_file && !plain_font_name(font_name)) {
+        report_error(format_text("Font name %s is not plain (letters, digits, - _ . + and not first . or -); "
+                                 "no font made",
+                                 font_name));
+        return;
+    }
+    const std::string command = command_as_run(font_command(command_template(), font_name, dpi, base_dpi));
     if (!settings.quiet && !settings.mfjob_name) {
         if (diagnostics.progress_column > 0)
             std::fputc('\n', stderr);

@@ -26,8 +26,17 @@ constexpr const char* built_in_font_command = "command /c MakeTeXP %n %d %b %m";
 // before its last search at the wanted resolution. Prints the command as
 // "- <command>" (unless -q or a job file is given), then runs it (its exit
 // status is not looked at), or adds a job-file request, or with -M appends
-// it to "missfont.log".
+// it to "missfont.log". The command shown and logged is the one that runs
+// (without the MS-DOS call form). A font name from the DVI file that is not
+// plain_font_name gets a warning and no command: however a template quotes
+// "%n", such a name could change what the shell runs.
+//
+// The job file checks its own names (write_mfjob_entry).
 void make_font(const char* font_name, int dpi, int base_dpi);
+
+// Whether a font name may go into a font-making command: letters, digits,
+// "-", "_", ".", "+", and not "." or "-" first (no hidden file, no option).
+bool plain_font_name(const char* font_name);
 
 // The command for a font: the template with "%n" (font name), "%d" (dpi),
 // "%b" (base dpi), "%m" (magnification, "%12.9f") and "%o" (the mode, or

@@ -125,11 +125,14 @@ TfmMetrics read_metrics(const std::string& font)
     return read_tfm_metrics(*file, native_name(path_search.found_name));
 }
 
-std::vector<PkGlyph> render_characters(OutlineFont& outline, const TfmMetrics& tfm, double pixels_per_point,
-                                       const std::string& font)
+// The character packets of the font. Each glyph is packed as soon as it is
+// rendered and its bitmap dropped, so that the memory the maker needs is
+// that of one bitmap and the packed file, even at the largest size.
+std::string render_characters(OutlineFont& outline, const TfmMetrics& tfm, double pixels_per_point,
+                              const std::string& font)
 {
     const double design_points = tfm.design_size / fix_word_unit;
-    std::vector<PkGlyph> glyphs;
+    std::string packets;
     int missing = 0;
     for (int code = tfm.bc; code <= tfm.ec; ++code) {
         if (!tfm.width_index[code])
@@ -140,12 +143,12 @@ std::vector<PkGlyph> render_characters(OutlineFont& outline, const TfmMetrics& t
         g.dx = static_cast<int32_t>(std::lround(g.tfm_width / fix_word_unit * design_points * pixels_per_point));
         if (!render_glyph(outline, code, g))
             ++missing;
-        glyphs.push_back(std::move(g));
+        packets += pk_char_packet(g);
     }
     if (missing)
         report_error(format_text("%d characters of %s have no glyph in %s; they are left blank", missing,
                                  font.c_str(), outline.source->outline_name.c_str()));
-    return glyphs;
+    return packets;
 }
 
 void make_pk_font(const MakeRequest& r)
@@ -163,7 +166,7 @@ void make_pk_font(const MakeRequest& r)
     std::string error;
     if (!open_outline(outline, source, em_pixels, error))
         fatal_error(format_text("! FreeType can't read %s: %s", source.outline_name.c_str(), error.c_str()));
-    std::vector<PkGlyph> glyphs = render_characters(outline, tfm, pixels_per_point, r.font);
+    const std::string packets = render_characters(outline, tfm, pixels_per_point, r.font);
     close_outline(outline);
 
     PkFontHead head;
@@ -172,7 +175,7 @@ void make_pk_font(const MakeRequest& r)
     head.checksum = tfm.checksum;
     head.pixels_per_point = pixels_per_point;
     const std::string file = cache + "/" + r.font + "." + std::to_string(r.dpi) + "pk";
-    if (!write_file_atomically(file, pk_file_bytes(head, glyphs), error))
+    if (!write_file_atomically(file, pk_file_bytes(head, packets), error))
         fatal_error(format_text("! Can't write %s: %s", file.c_str(), error.c_str()));
 }
 

@@ -52,7 +52,9 @@ const FormLayout& form_of(const PkGlyph& g, size_t raster_bytes)
     return long_form;
 }
 
-std::string packet(const PkGlyph& g)
+} // namespace
+
+std::string pk_char_packet(const PkGlyph& g)
 {
     const PackedRaster raster = pack_pk_raster(g.pixels.data(), g.width, g.height);
     const FormLayout& form = form_of(g, raster.bytes.size());
@@ -75,9 +77,15 @@ std::string packet(const PkGlyph& g)
     return out + raster.bytes;
 }
 
-} // namespace
-
 std::string pk_file_bytes(const PkFontHead& head, const std::vector<PkGlyph>& glyphs)
+{
+    std::string packets;
+    for (const PkGlyph& g : glyphs)
+        packets += pk_char_packet(g);
+    return pk_file_bytes(head, packets);
+}
+
+std::string pk_file_bytes(const PkFontHead& head, const std::string& packets)
 {
     std::string out;
     put(out, pk_pre, 1);
@@ -90,8 +98,7 @@ std::string pk_file_bytes(const PkFontHead& head, const std::vector<PkGlyph>& gl
     put(out, head.checksum, 4);
     put(out, per_point, 4);   // hppp
     put(out, per_point, 4);   // vppp
-    for (const PkGlyph& g : glyphs)
-        out += packet(g);
+    out += packets;
     put(out, pk_post, 1);
     while (out.size() % 4)
         put(out, pk_no_op, 1);

@@ -27,5 +27,12 @@ struct PkFontHead {
     double pixels_per_point = 0;   // horizontal and vertical
 };
 
+// The character packet of one glyph.
+std::string pk_char_packet(const PkGlyph& glyph);
+
+// The bytes of the PK file around character packets already made, in the
+// order given, so that a glyph's bitmap can be dropped once it is packed.
+std::string pk_file_bytes(const PkFontHead& head, const std::string& packets);
+
 // The bytes of the PK file, the glyphs in the order given.
 std::string pk_file_bytes(const PkFontHead& head, const std::vector<PkGlyph>& glyphs);

@@ -368,7 +368,17 @@ void copy_file(const char* name)
     // Files are bytes: no text mode rewrites their line ends or ends them at
     // a control-Z.
     std::string bytes = read_whole(*f);
+    const bool unreadable = file_failed(*f);
     f.reset();
+    // A file that was found but cannot be read (a directory of that name, a
+    // failing disk) is never copied as an empty section.
+    if (unreadable) {
+        if (mode != copy_header) {
+            report_error(format_text("Couldn't read figure file %s; continuing", path_search.found_name.c_str()));
+            return;
+        }
+        fatal_error(format_text("! Couldn't read header file %s", path_search.found_name.c_str()));
+    }
     if (mode != copy_header) {
         if (const char* kind = non_postscript_kind(bytes)) {
             report_error(format_text("Figure file %s is a %s file, not PostScript; not included", name, kind));

@@ -75,6 +75,11 @@ bool file_seek(File& f, long position)
     return std::fseek(f.fp, position, SEEK_SET) == 0;
 }
 
+bool file_failed(File& f)
+{
+    return std::ferror(f.fp) != 0;
+}
+
 bool file_close(FileHandle& f)
 {
     if (!f)

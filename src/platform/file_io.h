@@ -61,5 +61,9 @@ long file_tell(File& f);
 // Positions the file; false when the stream cannot be positioned (a pipe).
 bool file_seek(File& f, long position);
 
+// Whether a read or write on the file has failed (a directory opened as a
+// file fails at its first read).
+bool file_failed(File& f);
+
 // Closes the file and reports whether every write reached it.
 bool file_close(FileHandle& f);

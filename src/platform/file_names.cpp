@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/system.h"
+
 #ifndef QUILL_DATA_SUBDIR
 #define QUILL_DATA_SUBDIR "share/quill"
 #endif
@@ -18,16 +20,13 @@ std::string program_directory()
     return ec ? std::string(".") : exe.parent_path().string();
 }
 
-std::string installation_directory()
+std::string data_directory()
 {
     std::error_code ec;
     fs::path dir = program_directory();
-    if (fs::is_directory(dir / "drive", ec))
-        return dir.string();
-    fs::path installed = dir.parent_path() / QUILL_DATA_SUBDIR;
-    if (fs::is_directory(installed / "drive", ec))
-        return installed.string();
-    return dir.string();
+    if (fs::is_directory(dir / QUILL_DATA_SUBDIR, ec))
+        return (dir / QUILL_DATA_SUBDIR).string();
+    return (dir.parent_path() / QUILL_DATA_SUBDIR).string();
 }
 
 std::string drive_directory(char letter)
@@ -37,8 +36,8 @@ std::string drive_directory(char letter)
     std::string variable = std::string("QUILL_DRIVE_") + upper;
     if (const char* value = std::getenv(variable.c_str()); value && *value)
         return value;
-    static const std::string install = installation_directory();
-    return install + "/drive/" + lower;
+    static const std::string data = data_directory();
+    return data + "/drive/" + lower;
 }
 
 bool has_drive_letter(std::string_view name)
@@ -46,14 +45,56 @@ bool has_drive_letter(std::string_view name)
     return name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
 }
 
+namespace {
+
+// The directories that the program names with a drive letter of its own
+// and that lie elsewhere on this system, whatever the drives stand for.
+struct BuiltInDirectory {
+    std::string_view name;          // lower case, "\" between directories
+    std::string (*directory)();     // the native directory it stands for
+};
+
+constexpr BuiltInDirectory built_in_directories[] = {
+    {built_in_data_directory, data_directory},
+    {built_in_cache_directory, pk_cache_directory},
+};
+
+// The length of the built-in directory that begins the name (letters in
+// either case, either separator), or 0.
+size_t built_in_prefix(std::string_view name, std::string_view directory)
+{
+    if (name.size() < directory.size())
+        return 0;
+    for (size_t i = 0; i < directory.size(); ++i) {
+        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+        if (c != directory[i] && !(c == '/' && directory[i] == '\\'))
+            return 0;
+    }
+    if (name.size() > directory.size() && name[directory.size()] != '\\' && name[directory.size()] != '/')
+        return 0;
+    return directory.size();
+}
+
+} // namespace
+
 std::string native_name(std::string_view name)
 {
     std::string result;
     if (has_drive_letter(name)) {
-        result = drive_directory(name[0]);
-        name.remove_prefix(2);
-        if (name.empty() || (name[0] != '\\' && name[0] != '/'))
-            result += '/';
+        size_t length = 0;
+        for (const BuiltInDirectory& d : built_in_directories) {
+            if ((length = built_in_prefix(name, d.name)) != 0) {
+                result = d.directory();
+                name.remove_prefix(length);
+                break;
+            }
+        }
+        if (!length) {
+            result = drive_directory(name[0]);
+            name.remove_prefix(2);
+            if (name.empty() || (name[0] != '\\' && name[0] != '/'))
+                result += '/';
+        }
     }
     for (char c : name)
         result += c == '\\' ? '/' : c;

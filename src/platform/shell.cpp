@@ -44,14 +44,19 @@ std::vector<std::string> changed_environment(const std::vector<EnvChange>& chang
 
 } // namespace
 
-int run_command(std::string_view command_line, const std::vector<EnvChange>& changes)
+std::string command_as_run(std::string_view command_line)
 {
     // The call form may follow blanks (an 'E' configuration line's text
     // starts right after its letter).
     size_t start = command_line.find_first_not_of(" \t");
     if (start != std::string_view::npos && starts_with_nocase(command_line.substr(start), "command /c "))
         command_line.remove_prefix(start + 11);
-    std::string command(command_line);
+    return std::string(command_line);
+}
+
+int run_command(std::string_view command_line, const std::vector<EnvChange>& changes)
+{
+    std::string command = command_as_run(command_line);
     // Everything the child needs is built before it exists.
     std::vector<std::string> entries = changed_environment(changes);
     std::vector<char*> envp;

@@ -20,6 +20,10 @@ struct EnvChange {
 // when it could not be started.
 int run_command(std::string_view command_line, const std::vector<EnvChange>& changes = {});
 
+// The command line as run_command runs it: without the MS-DOS call form, so
+// that what is shown to a user or logged can be run as it stands.
+std::string command_as_run(std::string_view command_line);
+
 // Quotes a text so that the shell takes it as one word, whatever it holds.
 std::string shell_quote(std::string_view text);
 

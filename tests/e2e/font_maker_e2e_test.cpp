@@ -81,7 +81,7 @@ TEST(FontsMadeOnTheFly, TheExamplePrintsAsWithTheOutlines)
     ASSERT_EQ(first.exit_code, 0) << first.err;
     const Listing fonts = listing(made);
     EXPECT_GE(fonts.size(), 5u) << first.err;
-    EXPECT_EQ(count_of(first.err, "\n- command /c MakeTeXP "), static_cast<int>(fonts.size())) << first.err;
+    EXPECT_EQ(count_of(first.err, "\n- MakeTeXP "), static_cast<int>(fonts.size())) << first.err;
     EXPECT_EQ(first.err.find("not found"), std::string::npos) << first.err;
     EXPECT_EQ(first.err.find("quill-mkpk:"), std::string::npos) << first.err;
     EXPECT_EQ(read_file(work.path / "bitmaps.ps").find("LMRoman10-Regular"), std::string::npos)
@@ -90,7 +90,7 @@ TEST(FontsMadeOnTheFly, TheExamplePrintsAsWithTheOutlines)
     // The second run finds every font in the cache.
     ProgramResult second = print_example(work.path, cache, {"-V"}, "again.ps");
     ASSERT_EQ(second.exit_code, 0) << second.err;
-    EXPECT_EQ(second.err.find("- command"), std::string::npos) << second.err;
+    EXPECT_EQ(second.err.find("- MakeTeXP"), std::string::npos) << second.err;
     EXPECT_EQ(listing(made), fonts) << "nothing made again";
 
     ProgramResult outlines = print_example(work.path, cache, {}, "outlines.ps");
@@ -122,6 +122,29 @@ TEST(FontsMadeOnTheFly, TheExamplePrintsAsWithTheOutlines)
         Agreement off = compare_pages(moved, theirs.pages[n], 1, min_mark_ink);
         EXPECT_LT(off.page_score(), min_page_score) << off.describe();
         EXPECT_LT(off.worst_mark, min_mark_score) << off.describe();
+    }
+}
+
+// A cache whose name holds "%" (a format letter of the PK path) or ";"
+// (which ends a path element) is still where the PK search looks: the
+// fonts made by the first run are found by the second, which makes none.
+TEST(FontsMadeOnTheFly, TheCacheIsFoundWhateverItsName)
+{
+    for (const char* name : {"pct%cache", "semi;cache", "both%d;x"}) {
+        SCOPED_TRACE(name);
+        TempDir work;
+        const fs::path cache = work.path / name;
+        ProgramResult first = print_example(work.path, cache, {"-V"}, "first.ps");
+        ASSERT_EQ(first.exit_code, 0) << first.err;
+        const Listing fonts = listing(cache / "quill" / "pk");
+        EXPECT_GE(fonts.size(), 5u) << first.err;
+        EXPECT_EQ(count_of(first.err, "\n- MakeTeXP "), static_cast<int>(fonts.size())) << first.err;
+        EXPECT_EQ(first.err.find("not found"), std::string::npos) << first.err;
+        ProgramResult second = print_example(work.path, cache, {"-V"}, "second.ps");
+        ASSERT_EQ(second.exit_code, 0) << second.err;
+        EXPECT_EQ(second.err.find("- MakeTeXP"), std::string::npos) << second.err;
+        EXPECT_EQ(listing(cache / "quill" / "pk"), fonts) << "nothing made again";
+        EXPECT_EQ(second.err.find("not found"), std::string::npos) << second.err;
     }
 }
 
@@ -160,14 +183,14 @@ TEST(FontsMadeOnTheFly, BadFontsLeaveNothingInTheCache)
     ProgramResult r = run_program(run);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     for (const std::string& expected : {
-             "- command /c MakeTeXP ec-lmr10 600 600  1.000000000\n"
+             "- MakeTeXP ec-lmr10 600 600  1.000000000\n"
              "quill-mkpk: ! FreeType can't read " + work.path.string() + "/bad.pfb: ",
              std::string("quill: Font ec-lmr10.300pk at 600 dpi not found; scaling 300 instead.\n"),
-             std::string("- command /c MakeTeXP 'x;touch pwned' 600 600  1.000000000\n"
-                         "quill-mkpk: ! Bad font name <x;touch pwned>\n"),
-             std::string("- command /c MakeTeXP '$(touch${IFS}pwned)' 600 600  1.000000000\n"
-                         "quill-mkpk: ! TFM file $(touch${IFS}pwned).tfm not found along the TFM path\n"),
-             std::string("- command /c MakeTeXP nosuch10 600 600  1.000000000\n"
+             std::string("quill: Font name x;touch pwned is not plain (letters, digits, - _ . + and not first "
+                         ". or -); no font made\n"),
+             std::string("quill: Font name $(touch${IFS}pwned) is not plain (letters, digits, - _ . + and not "
+                         "first . or -); no font made\n"),
+             std::string("- MakeTeXP nosuch10 600 600  1.000000000\n"
                          "quill-mkpk: ! TFM file nosuch10.tfm not found along the TFM path\n"),
              std::string("quill: Font nosuch10.600pk not found, characters will be left blank.\n"),
          })
@@ -200,7 +223,7 @@ TEST(FontsMadeOnTheFly, AnInstalledQuillWritesOnlyIntoTheCache)
     const fs::path cache = work.path / "cache";
     ProgramResult r = print_example(work.path, cache, {"-V"}, "installed.ps", (prefix.path / "bin" / "quill").string());
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_NE(r.err.find("- command /c MakeTeXP"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("- MakeTeXP"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("not found"), std::string::npos) << r.err;
     EXPECT_FALSE(listing(cache).empty());
     EXPECT_EQ(listing(prefix.path), installed);

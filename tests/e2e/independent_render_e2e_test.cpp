@@ -45,7 +45,7 @@ IndependentFonts lmodern_fonts()
     // dvisvgm runs EPS figures through the figure procedures of a prologue
     // (placing them with a matrix it computes itself): it gets ours.
     return {examples / "lmodern.map", lmodern_directory("tfm"), lmodern_directory("type1"),
-            lmodern_directory("enc"), fs::path(QUILL_BINARY_DIR) / "drive/c/tarvo/data/quill"};
+            lmodern_directory("enc"), fs::path(QUILL_BINARY_DIR) / "share/quill"};
 }
 
 std::vector<fs::path> example_documents()

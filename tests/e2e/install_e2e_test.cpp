@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,6 +91,61 @@ void expect_every_character(const Bitmap& page, int lines, int first_column)
     EXPECT_EQ(inside, page.count_black()) << "ink outside the cells";
 }
 
+// Every font that the file names in its %%DocumentFonts: comment and that
+// a printer may lack is carried by the file: the section that defines it
+// holds the font program (its eexec part), not an empty section.
+void expect_fonts_carried(const std::string& ps)
+{
+    std::vector<std::string> fonts;
+    for (size_t at = ps.find("%%DocumentFonts:"); at != std::string::npos && at < ps.find("%%EndComments");) {
+        const size_t end = ps.find('\n', at);
+        std::istringstream words(ps.substr(at, end - at));
+        std::string word;
+        words >> word;   // the comment's own name, or "%%+"
+        while (words >> word)
+            fonts.push_back(word);
+        at = ps.compare(end + 1, 3, "%%+") == 0 ? end + 1 : std::string::npos;
+    }
+    EXPECT_FALSE(fonts.empty()) << "no %%DocumentFonts:";
+    for (const std::string& font : fonts) {
+        if (base_printer_font(font))
+            continue;
+        const size_t defined = ps.find("/FontName /" + font + " ");
+        ASSERT_NE(defined, std::string::npos) << font << " is not carried";
+        const size_t begin = ps.rfind("\n%%Begin", defined);
+        const size_t end = ps.find("\n%%End", defined);
+        ASSERT_NE(begin, std::string::npos) << font;
+        EXPECT_NE(ps.substr(begin, end - begin).find("eexec"), std::string::npos)
+            << font << ": no font program in its section";
+    }
+}
+
+// The example of quill(1) that sets a groff document in Latin Modern: the
+// lines of the first example block after the words that introduce it,
+// with the manual's escapes undone.
+std::string manual_example(const std::string& introduction)
+{
+    const std::string manual = read_file(fs::path(QUILL_SOURCE_DIR) / "man" / "quill.1");
+    const size_t intro = manual.find(introduction);
+    const size_t begin = manual.find(".EX\n", intro);
+    const size_t end = manual.find(".EE\n", begin);
+    if (intro == std::string::npos || begin == std::string::npos || end == std::string::npos)
+        return "";
+    std::string text = manual.substr(begin + 4, end - begin - 4), plain;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 4, "\\(aq") == 0) {
+            plain += '\'';
+            i += 3;
+        } else if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'e' || text[i + 1] == '-')) {
+            plain += text[i + 1] == 'e' ? '\\' : '-';
+            ++i;
+        } else {
+            plain += text[i];
+        }
+    }
+    return plain;
+}
+
 // The grid in troff: one line per font, each character in its own cell.
 std::string troff_grid(const std::vector<std::string>& fonts)
 {
@@ -132,9 +188,12 @@ TEST(Installed, SetUpAndPrintTheMachinesFonts)
     const fs::path bin = prefix.path / "bin";
     for (const char* program : {"quill", "quill-alt", "quill-mkpk", "MakeTeXP", "quill-setup"})
         EXPECT_TRUE(executable(bin / program)) << program;
-    const fs::path data = prefix.path / "share" / "quill" / "drive" / "c" / "tarvo" / "data" / "quill";
+    // One plain data directory: nothing of the MS-DOS paths shows.
+    const fs::path data = prefix.path / "share" / "quill";
     for (const char* file : {"config.ps", "tex.pro", "texc.pro", "texps.pro", "special.pro", "color.pro", "crop.pro"})
         EXPECT_TRUE(fs::is_regular_file(data / file)) << file;
+    for (const auto& entry : fs::recursive_directory_iterator(data))
+        EXPECT_TRUE(entry.is_regular_file()) << entry.path() << " in the data directory";
     for (const char* page : {"quill.1", "quill-setup.1"})
         EXPECT_TRUE(fs::is_regular_file(prefix.path / "share" / "man" / "man1" / page)) << page;
 
@@ -178,6 +237,10 @@ TEST(Installed, SetUpAndPrintTheMachinesFonts)
     const std::string comments = resident_ps.substr(0, resident_ps.find("%%EndComments"));
     for (const char* name : {"LMRoman10-Regular", "LMRoman10-Bold", "LMRoman10-Italic", "LMMono10-Regular"})
         EXPECT_NE(comments.find(name), std::string::npos) << name << " in %%DocumentFonts:\n" << comments;
+    // The fonts travel with the file, found through the "!" directories
+    // that quill-setup wrote, and Ghostscript, which sees none of the
+    // machine's fonts, substitutes none.
+    expect_fonts_carried(resident_ps);
     Rendering groff_page = render_pbm_on_own_paper(work.path / "grid.ps", dpi);
     ASSERT_TRUE(groff_page.ok()) << groff_page.log;
     ASSERT_EQ(groff_page.pages.size(), 1u);
@@ -197,6 +260,22 @@ TEST(Installed, SetUpAndPrintTheMachinesFonts)
     ASSERT_TRUE(made_page.ok()) << made_page.log;
     ASSERT_EQ(made_page.pages.size(), 1u);
     expect_every_character(made_page.pages[0], 1, dpi - cell / 8);
+
+    // (c) the example of quill(1) for a machine whose only TeX fonts are
+    // Latin Modern, run as it stands.
+    const std::string example = manual_example("Print a document that groff set in the Latin Modern fonts");
+    ASSERT_NE(example.find("quill hello"), std::string::npos) << example;
+    TempDir manual;
+    ProgramResult ran = run_as_user(bin, home.path, "sh", {"-ec", example}, manual.path);
+    ASSERT_EQ(ran.exit_code, 0) << ran.out << ran.err << example;
+    EXPECT_EQ(ran.err.find("quill: "), std::string::npos) << "no message from quill\n" << ran.err;
+    EXPECT_NE(ran.err.find("<lmr10.pfb>"), std::string::npos) << ran.err;
+    const std::string hello = read_file(manual.path / "hello.ps");
+    expect_fonts_carried(hello);
+    Rendering hello_page = render_pbm_on_own_paper(manual.path / "hello.ps", dpi);
+    ASSERT_TRUE(hello_page.ok()) << hello_page.log;
+    ASSERT_EQ(hello_page.pages.size(), 1u);
+    EXPECT_GT(hello_page.pages[0].count_black(), 500) << "the words are printed";
 }
 
 // The manual pages, as written and as installed, render without a warning

@@ -82,8 +82,9 @@ TEST(OutputFile, Refusals)
     EXPECT_EQ(r.err, "quill: ! Couldn't find header file nosuch.pro\n");
     EXPECT_FALSE(std::filesystem::exists(dir.path / "doc.ps"));
 
-    // Without its prologues nothing can be written either.
-    r = run_program({.args = {"-q", "doc"}, .directory = dir.path, .env = {{"QUILL_DRIVE_C", dir.path.string()}}});
+    // Without its prologues nothing can be written either (a header path
+    // without the data directory).
+    r = run_program({.args = {"-q", "doc"}, .directory = dir.path, .env = {{"QUILLHEADERS", dir.path.string()}}});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "quill: ! Couldn't find header file tex.pro\n");
 }

@@ -27,12 +27,14 @@ const std::string end_line = "% quill-setup: end\n";
 // PATH, HOME and the font cache inside HOME, so that no TeX variable of
 // the machine running the tests comes in.
 ProgramResult run_in_home(const fs::path& home, const std::string& program, const std::vector<std::string>& args,
-                          const fs::path& directory = {})
+                          const fs::path& directory = {}, const std::vector<std::string>& variables = {})
 {
     const char* path = std::getenv("PATH");
     ProgramRun run{.program = "env", .system_program = true};
     run.args = {"-i", std::string("PATH=") + (path ? path : "/usr/bin:/bin"), "HOME=" + home.string(),
-                "XDG_CACHE_HOME=" + (home / ".cache").string(), binary_path(program)};
+                "XDG_CACHE_HOME=" + (home / ".cache").string()};
+    run.args.insert(run.args.end(), variables.begin(), variables.end());
+    run.args.push_back(binary_path(program));
     run.args.insert(run.args.end(), args.begin(), args.end());
     run.directory = directory.empty() ? home : directory;
     return run_program(run);
@@ -303,4 +305,31 @@ TEST(QuillSetup, HeaderFilesOfTheTree)
     ASSERT_EQ(page.pages.size(), 1u);
     EXPECT_GE(page.pages[0].count_black(), 71L * 35) << "the header's definition is there";
     EXPECT_LE(page.pages[0].count_black(), 74L * 38);
+}
+
+// Only absolute directories that exist reach the file: quill reads it from
+// any directory, and reads "~name" as an error. A relative --tree is taken
+// from the directory quill-setup runs in; a variable's relative, missing or
+// "~name" directory is reported and left out.
+TEST(QuillSetup, WritesOnlyAbsoluteDirectories)
+{
+    TempDir home, work;
+    work.write("rel/fonts/tfm/x/a.tfm", "");
+    work.write("given/fonts/tfm/x/b.tfm", "");
+    work.write("var/fonts/tfm/x/c.tfm", "");
+    const std::string root = work.path.string();
+    ProgramResult r = run_in_home(home.path, "quill-setup", {"--tree", "given"}, work.path,
+                                  {"TEXMFHOME=~evil:rel:" + root + "/none:" + root + "/var"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string block = the_block(read_file(home.path / "quill.ini"));
+    EXPECT_NE(block.find("\nT ;" + root + "/given/fonts/tfm!;" + root + "/var/fonts/tfm!"), std::string::npos)
+        << block;
+    for (const char* refused : {"~evil", "rel", "/none"})
+        EXPECT_EQ(block.find(refused), std::string::npos) << refused << "\n" << block;
+    const std::vector<std::string> reports = {std::string("not an absolute directory, left out: ~evil (from TEXMFHOME)"),
+                                      "not an absolute directory, left out: rel (from TEXMFHOME)",
+                                      "no such directory, left out: " + root + "/none (from TEXMFHOME)"};
+    for (const std::string& report : reports)
+        EXPECT_NE(r.out.find(report), std::string::npos) << report << "\n" << r.out;
+    expect_quill_reads(home.path);
 }

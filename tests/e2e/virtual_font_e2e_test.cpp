@@ -461,7 +461,7 @@ TEST_F(VirtualLmodern, PrintsAsDvisvgmDoes)
 {
     const fs::path examples = fs::path(QUILL_SOURCE_DIR) / "examples";
     const IndependentFonts fonts{examples / "lmodern.map", lmodern_directory("tfm"), lmodern_directory("type1"),
-                                 lmodern_directory("enc"), fs::path(QUILL_BINARY_DIR) / "drive/c/tarvo/data/quill",
+                                 lmodern_directory("enc"), fs::path(QUILL_BINARY_DIR) / "share/quill",
                                  work.path};
     for (int dpi : {300, 600}) {
         SCOPED_TRACE(std::to_string(dpi) + " dpi");

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <fstream>
 #include <istream>
+#include <optional>
+#include <sstream>
 
 #include "support/programs.h"
 
@@ -155,13 +157,91 @@ Rendering run_postscript(const std::vector<fs::path>& files)
     return run_gs(args, fs::temp_directory_path());
 }
 
+bool base_printer_font(const std::string& name)
+{
+    static const char* const fonts[] = {
+        "Times-Roman", "Times-Italic", "Times-Bold", "Times-BoldItalic",
+        "Helvetica", "Helvetica-Oblique", "Helvetica-Bold", "Helvetica-BoldOblique",
+        "Helvetica-Narrow", "Helvetica-Narrow-Oblique", "Helvetica-Narrow-Bold", "Helvetica-Narrow-BoldOblique",
+        "Courier", "Courier-Oblique", "Courier-Bold", "Courier-BoldOblique",
+        "AvantGarde-Book", "AvantGarde-BookOblique", "AvantGarde-Demi", "AvantGarde-DemiOblique",
+        "Bookman-Light", "Bookman-LightItalic", "Bookman-Demi", "Bookman-DemiItalic",
+        "NewCenturySchlbk-Roman", "NewCenturySchlbk-Italic", "NewCenturySchlbk-Bold", "NewCenturySchlbk-BoldItalic",
+        "Palatino-Roman", "Palatino-Italic", "Palatino-Bold", "Palatino-BoldItalic",
+        "Symbol", "ZapfChancery-MediumItalic", "ZapfDingbats",
+    };
+    for (const char* font : fonts)
+        if (name == font)
+            return true;
+    return false;
+}
+
+namespace {
+
+// The font a "Substituting font X for Y." line says is missing (Y), or
+// nothing when the line is not such a line.
+std::optional<std::string> substituted_font(const std::string& line)
+{
+    const std::string head = "Substituting font ";
+    size_t for_at = line.find(" for ");
+    if (line.rfind(head, 0) != 0 || for_at == std::string::npos || line.empty() || line.back() != '.')
+        return std::nullopt;
+    return line.substr(for_at + 5, line.size() - for_at - 6);
+}
+
+// Lines that Ghostscript prints without -q about itself and about where it
+// looks for fonts; they say nothing about our PostScript.
+bool ghostscript_chatter(const std::string& line)
+{
+    static const char* const heads[] = {"GPL Ghostscript ", "Copyright (C) ", "This software is supplied under",
+                                        "see the file COPYING", "Querying operating system for font files",
+                                        "Can't find (or can't open) font file", "Didn't find this font on the system!",
+                                        "Loading "};
+    for (const char* head : heads)
+        if (line.rfind(head, 0) == 0)
+            return true;
+    std::optional<std::string> font = substituted_font(line);
+    return font && base_printer_font(*font);
+}
+
+// The log without the chatter; each font that a printer would not have and
+// Ghostscript substituted is named in `missing`.
+std::string printer_log(const std::string& log, std::string& missing)
+{
+    std::istringstream in(log);
+    std::string line, kept;
+    while (std::getline(in, line)) {
+        std::optional<std::string> font = substituted_font(line);
+        if (font && !base_printer_font(*font))
+            missing += "printer view: the font " + *font + " is not in the file (" + line + ")\n";
+        if (!ghostscript_chatter(line))
+            kept += line + (in.eof() ? "" : "\n");
+    }
+    return kept;
+}
+
+} // namespace
+
 ProgramResult run_ghostscript(const std::vector<std::string>& args, const fs::path& directory)
 {
+    // As a printer sees the file: none of the machine's fonts (an empty
+    // fontconfig configuration, no platform fonts), and the log read
+    // whole, because -q would hide the substitutions.
     ProgramRun run{.program = "gs", .system_program = true};
-    run.args = {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE"};
+    run.args = {"-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNOPLATFONTS"};
     run.args.insert(run.args.end(), args.begin(), args.end());
     run.directory = directory;
-    return run_program(run);
+    run.env["FONTCONFIG_FILE"] = std::string(QUILL_SOURCE_DIR) + "/tests/support/printer-view-fonts.conf";
+    ProgramResult r = run_program(run);
+    std::string missing;
+    r.out = printer_log(r.out, missing);
+    r.err = printer_log(r.err, missing);
+    if (!missing.empty()) {
+        r.err += missing;
+        if (r.exit_code == 0)
+            r.exit_code = 1;
+    }
+    return r;
 }
 
 std::vector<fs::path> numbered_pages(const fs::path& directory, const char* extension)

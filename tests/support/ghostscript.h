@@ -74,10 +74,18 @@ Rendering render_ppm(const std::filesystem::path& file, int h_dpi, int v_dpi, in
 // Runs PostScript files one after the other without rendering anything.
 Rendering run_postscript(const std::vector<std::filesystem::path>& files);
 
-// Ghostscript in batch mode (quiet, safe, no pauses) with these arguments,
-// in the directory.
+// Ghostscript in batch mode (safe, no pauses) with these arguments, in the
+// directory, as a printer sees the file: with none of the machine's fonts.
+// Its informational lines are left out of the output; a font that the file
+// names but does not carry, and that is not one of the 35 fonts every
+// PostScript printer has, makes the run fail (exit code 1 and a
+// "printer view:" line in the error output).
 ProgramResult run_ghostscript(const std::vector<std::string>& args, const std::filesystem::path& directory);
 
 // The files "page-001.<extension>", "page-002.<extension>", ... of a
 // directory, up to the first one missing.
+// Whether a PostScript font name is one of the 35 fonts every PostScript
+// printer holds.
+bool base_printer_font(const std::string& name);
+
 std::vector<std::filesystem::path> numbered_pages(const std::filesystem::path& directory, const char* extension);

@@ -116,10 +116,10 @@ TEST_F(Environment, TheDefaultPkPathEndsWithTheFontCache)
         {"", "/home/u", "c:\\texfonts\\pixel.lj\\\\.;/home/u/.cache/quill/pk"},
         {nullptr, nullptr, "c:\\texfonts\\pixel.lj\\\\."},
         {nullptr, "home", "c:\\texfonts\\pixel.lj\\\\."},
-        // The PK path's format character is doubled; ";" cannot be part of
-        // one element of a path.
-        {"/c%d", nullptr, "c:\\texfonts\\pixel.lj\\\\.;/c%%d/quill/pk"},
-        {"/a;b", "/home/u", "c:\\texfonts\\pixel.lj\\\\."},
+        // A name with the PK path's format character or the separator of
+        // path elements is given by the platform's name for the cache.
+        {"/c%d", nullptr, "c:\\texfonts\\pixel.lj\\\\.;c:\\quill\\pkcache"},
+        {"/a;b", "/home/u", "c:\\texfonts\\pixel.lj\\\\.;c:\\quill\\pkcache"},
     };
     for (const auto& c : cases) {
         ScopedEnv cache("XDG_CACHE_HOME", c.xdg_cache_home);

@@ -58,9 +58,12 @@ TEST_F(PathSearchTest, SubdirectoriesOneLevelDeep)
         FileHandle f = search_open(path.c_str(), "b.tfm", "r");
         ASSERT_TRUE(f) << marks;
         EXPECT_EQ(contents(f), "b");
-        EXPECT_EQ(path_search.found_name, root + "/fonts" + marks + "\\b.tfm");
+        // The name found is the file's real name, by which it opens again.
+        EXPECT_EQ(path_search.found_name, root + "/fonts\\sub1\\b.tfm") << marks;
+        EXPECT_TRUE(open_file(path_search.found_name, "r")) << marks;
         EXPECT_FALSE(search_open(path.c_str(), "c.tfm", "r")) << "two levels down: " << marks;
         EXPECT_TRUE(search_open(path.c_str(), "a.tfm", "r")) << marks;
+        EXPECT_EQ(path_search.found_name, root + "/fonts\\a.tfm") << marks;
     }
 }
 
@@ -69,6 +72,9 @@ TEST_F(PathSearchTest, AbsoluteNamesIgnoreThePath)
     std::string name = root + "/fonts!/b.tfm";
     FileHandle f = search_open("nowhere", name.c_str(), "r");
     ASSERT_TRUE(f);
+    EXPECT_EQ(path_search.found_name, root + "/fonts\\sub1\\b.tfm");
+    name = root + "/fonts/a.tfm";
+    ASSERT_TRUE(search_open("nowhere", name.c_str(), "r"));
     EXPECT_EQ(path_search.found_name, name);
     EXPECT_FALSE(search_open(root.c_str(), (root + "/a.tfm").c_str(), "r"));
 }
@@ -123,7 +129,7 @@ TEST_F(PathSearchTest, DriveLetterDefaultPath)
     FileHandle f = search_open(settings.tfm_path, "cmr10.tfm", "rb");
     ASSERT_TRUE(f);
     EXPECT_EQ(contents(f), "cm");
-    EXPECT_EQ(path_search.found_name, "c:\\tarvo\\tfm!\\cmr10.tfm");
+    EXPECT_EQ(path_search.found_name, "c:\\tarvo\\tfm\\public\\cmr10.tfm");
 }
 
 TEST_F(PathSearchTest, Traces)

@@ -155,7 +155,7 @@ TEST_F(RunSequence, HeadersDeclaredMemoryComesOffThePrinters)
     dir.write("big.pro", "%!\n%%VMusage: 1 50000\n" + std::string(40, ' '));
     Outcome o = run_words({"-q", "-h", "big.pro", "doc"});
     ASSERT_EQ(o.exit_code, 0) << o.err;
-    std::string main_prologue = read_file(std::string(QUILL_BINARY_DIR) + "/drive/c/tarvo/data/quill/tex.pro");
+    std::string main_prologue = read_file(std::string(QUILL_BINARY_DIR) + "/share/quill/tex.pro");
     EXPECT_EQ(settings.printer_memory, 180000 - 50000 - static_cast<long>(main_prologue.size()));
     EXPECT_NE(read_file(dir.path / "doc.ps").find("%%BeginProcSet: big.pro"), std::string::npos);
 }

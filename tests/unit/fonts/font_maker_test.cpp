@@ -590,3 +590,47 @@ TEST_F(FontMaker, NoCacheNoFont)
         EXPECT_EQ(r.err, c.message);
     }
 }
+
+// The largest size the maker takes, 5000 pixels per em (a ten-point font
+// at 1200 points and 300 dpi): it renders and packs one glyph at a time, so
+// that 36 capitals and digits of about 10 to 15 MB of bitmap each stay
+// within 256 MB (measured: about 80 MB for all 256 characters of ec-lmr10;
+// holding every bitmap took 2.1 GB). The PK comment names the outline by
+// the name it was found under, below a directory searched with "!".
+TEST_F(FontMaker, TheLargestSizeStaysWithinItsMemory)
+{
+    TfmWriter tfm;
+    const auto widths = lmodern_widths("ec-lmr10");
+    const std::string characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (char c : characters)
+        tfm.character(c, widths.at(c));
+    dir.write("bigr10.tfm", tfm.bytes());
+    const MapFont roman = map_font("ec-lmr10");
+    const std::string line = "bigr10" + roman.line.substr(roman.line.find(' '));
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    ProgramRun run{.program = "time", .system_program = true};
+    run.args = {"-f", "peak %M kB", binary_path("quill-mkpk"), "bigr10", "36000", "300", "120"};
+    run.env = {{"XDG_CACHE_HOME", cache.path.string()},
+               {"QUILL_TFM_PATH", dir.path.string()},
+               {"QUILL_HEADER_PATH", enc_dir.string() + ";" + type1_dir.parent_path().string() + "!"},
+               {"QUILL_FONT_MAP_LINE", line},
+               // Freed bitmaps would wait in the sanitizer's quarantine.
+               {"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":quarantine_size_mb=8"}};
+    ProgramResult r = run_program(run);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    long peak = 0;
+    ASSERT_EQ(std::sscanf(r.err.substr(r.err.rfind("peak ")).c_str(), "peak %ld kB", &peak), 1) << r.err;
+    EXPECT_LT(peak, 256 * 1024) << r.err;
+
+    const std::string pk = read_text(cache.path / "quill" / "pk" / "bigr10.36000pk");
+    ASSERT_GT(pk.size(), 3u);
+    const std::string comment = pk.substr(3, static_cast<unsigned char>(pk[2]));
+    EXPECT_EQ(comment, "quill-mkpk bigr10 at 36000 dpi from " + (type1_dir / "lmr10.pfb").string());
+    EXPECT_TRUE(fs::is_regular_file(comment.substr(comment.find(" from ") + 6))) << comment;
+
+    // One more pixel per em is refused.
+    run.args = {"-f", "peak %M kB", binary_path("quill-mkpk"), "bigr10", "36200", "300", "120.666666667"};
+    r = run_program(run);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("the maker makes at most 5000"), std::string::npos) << r.err;
+}

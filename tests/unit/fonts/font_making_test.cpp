@@ -2,6 +2,7 @@
 // its template (and what the shell makes of it), the command's environment,
 // the log of -M, the job file of -pj, and MAKETEXPK under -R.
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -122,18 +123,46 @@ TEST_F(FontMakingTest, NoFontMakingLogsTheCommands)
     EXPECT_EQ(read_file(dir.path / "missfont.log"), "touch ran cmr10\ntouch ran cmbx10\ntouch ran cmti10\n");
 }
 
-// The shell gets the font name as one word, whatever it holds.
+// However the template quotes "%n", a font name from the DVI file never
+// changes what the shell runs: a name that is not plain makes no command
+// (a warning says so), and a plain name is one word in every quoting form.
 TEST_F(FontMakingTest, TheFontNameNeverChangesWhatTheShellRuns)
 {
-    const std::string names[] = {"cmr10", "a b", "x;touch pwned", "$(touch pwned)", "`touch pwned`",
-                                 "it's", "-n", "*", "x\ntouch pwned", "x|touch pwned", "~", "x>pwned"};
-    for (const std::string& name : names) {
-        SetUp();
-        ScopedEnv command("MAKETEXPK", "printf '[%%s]' %n > args.txt");
-        Outcome o = make(name.c_str(), 300);
-        EXPECT_EQ(read_file(dir.path / "args.txt"), "[" + name + "]") << o.err;
-        EXPECT_FALSE(fs::exists(dir.path / "pwned")) << name;
+    const char* templates[] = {"printf '[%%s]' %n > args.txt", "printf '[%%s]' \"%n\" > args.txt",
+                               "printf '[%%s]' '%n' > args.txt", "printf '[%%s]' x%n > args.txt"};
+    const std::string hostile[] = {"a b", "x;touch pwned", "$(touch pwned)", "`touch pwned`", "it's",
+                                   "a\"b", "-n", ".hidden", "*", "x\ntouch pwned", "x|touch pwned", "~",
+                                   "x>pwned", "a\\b", "x&&touch pwned", "", "a/b"};
+    const std::string plain[] = {"cmr10", "ec-lmr10", "t1_x.y+z", "A9"};
+    for (const char* command_template : templates) {
+        for (const std::string& name : hostile) {
+            SetUp();
+            fs::remove(dir.path / "args.txt");
+            ScopedEnv command("MAKETEXPK", command_template);
+            Outcome o = make(name.c_str(), 300);
+            EXPECT_EQ(o.err, "quill: Font name " + name +
+                                 " is not plain (letters, digits, - _ . + and not first . or -); no font made\n")
+                << command_template;
+            EXPECT_FALSE(fs::exists(dir.path / "args.txt")) << command_template << " " << name;
+            EXPECT_FALSE(fs::exists(dir.path / "pwned")) << command_template << " " << name;
+        }
+        for (const std::string& name : plain) {
+            SetUp();
+            fs::remove(dir.path / "args.txt");
+            ScopedEnv command("MAKETEXPK", command_template);
+            Outcome o = make(name.c_str(), 300);
+            const bool glued = std::string(command_template).find("x%n") != std::string::npos;
+            EXPECT_EQ(read_file(dir.path / "args.txt"), "[" + std::string(glued ? "x" : "") + name + "]")
+                << command_template << " " << o.err;
+        }
     }
+    // With -M nothing is logged for such a name either.
+    SetUp();
+    settings.no_font_making = true;
+    ScopedEnv command("MAKETEXPK", "mk \"%n\"");
+    make("$(touch pwned)", 300);
+    EXPECT_FALSE(fs::exists(dir.path / "missfont.log"));
+    EXPECT_FALSE(fs::exists(dir.path / "pwned"));
 }
 
 // The command finds the programs beside quill first, and learns this run's
@@ -165,7 +194,7 @@ TEST_F(FontMakingTest, MaketexpkIsIgnoredWhenSecure)
         const char* logged;
     } cases[] = {
         {false, "mine cmr10\nmine cmbx10\n"},
-        {true, "command /c MakeTeXP cmr10 300 300  1.000000000\ncommand /c MakeTeXP cmbx10 300 300  1.000000000\n"},
+        {true, "MakeTeXP cmr10 300 300  1.000000000\nMakeTeXP cmbx10 300 300  1.000000000\n"},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -256,5 +285,34 @@ TEST_F(FontMakingTest, NoJobFile)
     EXPECT_EQ(make("cmr10", 300).err, "Appending font creation commands to missfont.log\n");
     EXPECT_FALSE(close_mfjob_file());
     EXPECT_FALSE(fs::exists(dir.path / "fonts.job"));
-    EXPECT_EQ(read_file(dir.path / "missfont.log"), "command /c MakeTeXP cmr10 300 300  1.000000000\n");
+    EXPECT_EQ(read_file(dir.path / "missfont.log"), "MakeTeXP cmr10 300 300  1.000000000\n");
+}
+
+// The command shown and logged is the one that runs on this system, without
+// the MS-DOS call form, so that a line of missfont.log runs as it stands.
+TEST_F(FontMakingTest, TheCommandShownAndLoggedIsTheOneRun)
+{
+    const struct {
+        const char* command_template;
+        const char* shown;
+    } cases[] = {
+        {built_in_font_command, "MakeTeXP cmr10 300 300  1.000000000"},
+        {"COMMAND /C printf ran > %n.ran", "printf ran > cmr10.ran"},
+        {"  command /c printf ran > %n.ran", "printf ran > cmr10.ran"},
+        {"printf ran > %n.ran", "printf ran > cmr10.ran"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        ScopedEnv command("MAKETEXPK", c.command_template);
+        settings.no_font_making = true;
+        Outcome o = make("cmr10", 300);
+        EXPECT_EQ(o.err, "- " + std::string(c.shown) + "\nAppending font creation commands to missfont.log\n");
+        EXPECT_EQ(read_file(dir.path / "missfont.log"), std::string(c.shown) + "\n");
+        // The logged line runs in the shell as it stands.
+        if (std::string(c.shown).rfind("printf", 0) == 0) {
+            EXPECT_EQ(std::system(("cd '" + dir.path.string() + "' && sh missfont.log").c_str()), 0);
+            EXPECT_EQ(read_file(dir.path / "cmr10.ran"), "ran");
+        }
+        fs::remove(dir.path / "missfont.log");
+    }
 }

@@ -246,6 +246,45 @@ TEST_F(Copying, MsDosEpsFiles)
     EXPECT_EQ(copied, "%%BeginDocument: odd.eps\n\xC5 not a header\n%%EndDocument\n");
 }
 
+// A font or figure found in a subdirectory of a directory ending in "!" is
+// read again (in binary mode) by the name it was found under, not by the
+// name with the "!": the font arrives whole, the figure without its
+// preview.
+TEST_F(Copying, FilesFoundBelowAMarkedDirectory)
+{
+    settings.header_path = new_string("nowhere;" + dir.path.string() + "/fonts!");
+    settings.figure_path = new_string(dir.path.string() + "/figures!");
+    dir.write("fonts/public/f.pfb", pfb_segment(1, "abc\r") + pfb_segment(2, "\x01\x02") + "\x80\x03");
+    Outcome o = copy("f.pfb");
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(copied, "%%BeginProcSet: f.pfb\nabc\n\n0102\n%%EndProcSet\n");
+
+    std::string postscript = "%!PS-Adobe-3.0 EPSF-3.0\n/x 1 def\n";
+    dir.write("figures/sub/dos.eps", std::string("\xC5\xD0\xD3\xC6", 4) + le32(12) + le32(postscript.size()) +
+                                         "\0\0\0\0" + postscript + "TIFF preview");
+    o = copy("dos.eps", copy_figure);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(copied, "%%BeginDocument: dos.eps\n/x 1 def\n%%EndDocument\n");
+}
+
+// A file that is found but cannot be read (here one whose reading fails
+// at once) is never copied as an empty section: a header stops the run, a
+// figure is left out with a warning.
+TEST_F(Copying, FilesFoundButUnreadable)
+{
+    settings.header_path = "/proc/self";
+    settings.figure_path = "/proc/self";
+    Outcome o = copy("mem");
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_EQ(o.err, "quill: ! Couldn't read header file /proc/self\\mem\n");
+    EXPECT_EQ(copied.find("%%Begin"), std::string::npos) << copied;
+
+    o = copy("mem", copy_figure);
+    EXPECT_EQ(o.exit_code, 0);
+    EXPECT_EQ(o.err, "quill: Couldn't read figure file /proc/self\\mem; continuing\n");
+    EXPECT_EQ(copied, "");
+}
+
 TEST_F(Copying, BinarySectionsPassUnchanged)
 {
     settings.remove_comments = false;

@@ -38,11 +38,42 @@ TEST(FileNames, NativeNames)
         EXPECT_EQ(native_name(t.name), t.native) << t.name;
 }
 
-TEST(FileNames, DriveDefaultsToInstallationTree)
+// The data directory that the default paths name, and the name of a font
+// cache that a path cannot carry, are directories of their own whatever
+// the drive stands for; names beside them stay on the drive.
+TEST(FileNames, BuiltInDirectories)
+{
+    const std::string data = std::string(QUILL_BINARY_DIR) + "/share/quill";
+    ScopedEnv cache("XDG_CACHE_HOME", "/tmp/pct%cache;x");
+    for (const char* drive : {"/drives/cee", static_cast<const char*>(nullptr)}) {
+        ScopedEnv c("QUILL_DRIVE_C", drive);
+        const std::string cee = drive ? drive : data + "/drive/c";
+        const struct {
+            const char* name;
+            std::string native;
+        } cases[] = {
+            {"c:\\tarvo\\data\\quill", data},
+            {"c:\\tarvo\\data\\quill\\tex.pro", data + "/tex.pro"},
+            {"C:/Tarvo/Data/Quill/config.ps", data + "/config.ps"},
+            {"c:\\tarvo\\data\\quill2\\x", cee + "/tarvo/data/quill2/x"},
+            {"c:\\tarvo\\data\\x", cee + "/tarvo/data/x"},
+            {"c:\\tarvo\\tfm\\cmr10.tfm", cee + "/tarvo/tfm/cmr10.tfm"},
+            {"d:\\tarvo\\data\\quill\\tex.pro", (drive ? "/drives/dee" : data + "/drive/d") +
+                                                     std::string("/tarvo/data/quill/tex.pro")},
+            {"c:\\quill\\pkcache\\cmr10.300pk", "/tmp/pct%cache;x/quill/pk/cmr10.300pk"},
+        };
+        ScopedEnv d("QUILL_DRIVE_D", drive ? "/drives/dee" : nullptr);
+        for (const auto& t : cases)
+            EXPECT_EQ(native_name(t.name), t.native) << t.name << " with QUILL_DRIVE_C " << (drive ? drive : "unset");
+    }
+    EXPECT_EQ(data_directory(), data);
+}
+
+TEST(FileNames, DriveDefaultsToTheDataDirectory)
 {
     ScopedEnv e("QUILL_DRIVE_E", nullptr);
-    EXPECT_EQ(drive_directory('e'), installation_directory() + "/drive/e");
-    EXPECT_EQ(drive_directory('E'), installation_directory() + "/drive/e");
+    EXPECT_EQ(drive_directory('e'), data_directory() + "/drive/e");
+    EXPECT_EQ(drive_directory('E'), data_directory() + "/drive/e");
 }
 
 TEST(FileIo, TextModeReadsLikeMsDos)
