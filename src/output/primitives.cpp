@@ -120,9 +120,16 @@ void string_end()
     OutputState& o = output_state;
     if (o.line_pos + o.pending_length >= 70)
         out_newline();
-    out_char('(');
-    out_bytes(o.pending_string, static_cast<size_t>(o.pending_length));
-    out_char(')');
+    // The literal's whole buffer is copied: a copy of fixed size takes no
+    // library call, and what lies past the literal is overwritten next.
+    constexpr size_t room = sizeof o.pending_string + 2;
+    if (o.buffered + room > output_buffer_size)
+        flush_output();
+    char* at = o.buffer + o.buffered;
+    at[0] = '(';
+    std::memcpy(at + 1, o.pending_string, sizeof o.pending_string);
+    at[o.pending_length + 1] = ')';
+    o.buffered += static_cast<size_t>(o.pending_length) + 2;
     o.line_pos += o.pending_length + 2;
     o.after_break = true;
     o.pending_length = 0;
