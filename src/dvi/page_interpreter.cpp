@@ -47,25 +47,28 @@ inline int32_t wrapped(int64_t value)
     return static_cast<int32_t>(value);
 }
 
-// floor() for the values positions take, without a library call on the
-// per-character path; out-of-range values are left to clamp_to_int32.
-inline double floor_of(double x)
+// The largest integer not above x, clamped to 32 bits (NaN gives 0), as
+// clamp_to_int32 of floor(x) gives it, without a library call on the
+// per-character path: in range, truncation moves a negative fraction up,
+// and one is taken off again.
+inline int32_t floor_to_int32(double x)
 {
-    if (!(x > -2147483648.0 && x < 2147483647.0))
-        return x;
-    double truncated = static_cast<double>(static_cast<int64_t>(x));
-    return truncated > x ? truncated - 1.0 : truncated;
+    if (x > -2147483648.0 && x < 2147483647.0) {
+        auto truncated = static_cast<int32_t>(x);
+        return truncated > x ? truncated - 1 : truncated;
+    }
+    return clamp_to_int32(x);
 }
 
 // An amount in DVI units taken to pixels: rounded half up.
 inline int32_t h_pixels(int32_t d)
 {
-    return clamp_to_int32(floor_of(d * page.conv + 0.5));
+    return floor_to_int32(d * page.conv + 0.5);
 }
 
 inline int32_t v_pixels(int32_t d)
 {
-    return clamp_to_int32(floor_of(d * page.v_conv + 0.5));
+    return floor_to_int32(d * page.v_conv + 0.5);
 }
 
 // Inside a packet, amounts are fix_words of the running virtual font.
@@ -186,9 +189,10 @@ void end_virtual_char()
 }
 
 // to_output: the sink is the output sink, whose character function is
-// called directly (see output_character).
+// called directly (see output_character). Inline: the page's characters
+// are most of its commands.
 template <bool to_output>
-void character(int code, bool set)
+inline void character(int code, bool set)
 {
     FontDesc* font = virtual_chars.cur_font;
     if (!font)
@@ -252,97 +256,105 @@ void start_page(const PageSink& sink)
     dvi_input.packet_end = nullptr;
 }
 
+// A command other than a character; false at the page's eop.
+bool other_command(int c, const DviCommand& command)
+{
+    switch (command.kind) {
+    case DviKind::set_char:
+    case DviKind::set:
+    case DviKind::put:
+        break;   // read_page's own
+    case DviKind::set_rule:
+        rule(true);
+        break;
+    case DviKind::put_rule:
+        rule(false);
+        break;
+    case DviKind::nop:
+        break;
+    case DviKind::eop:
+        if (virtual_chars.depth) {
+            end_virtual_char();
+            break;
+        }
+        page.sink.end_page(page.sink.context);
+        return false;
+    case DviKind::push:
+        push_position(positions.cur_h, page.dvi_h);
+        break;
+    case DviKind::pop:
+        pop_position();
+        break;
+    case DviKind::right:
+        move_right(dvi_parameter(command));
+        break;
+    case DviKind::w:
+        page.w = dvi_parameter(command);
+        [[fallthrough]];
+    case DviKind::w0:
+        move_right(page.w);
+        break;
+    case DviKind::x:
+        page.x = dvi_parameter(command);
+        [[fallthrough]];
+    case DviKind::x0:
+        move_right(page.x);
+        break;
+    case DviKind::down:
+        move_down(dvi_parameter(command));
+        break;
+    case DviKind::y:
+        page.y = dvi_parameter(command);
+        [[fallthrough]];
+    case DviKind::y0:
+        move_down(page.y);
+        break;
+    case DviKind::z:
+        page.z = dvi_parameter(command);
+        [[fallthrough]];
+    case DviKind::z0:
+        move_down(page.z);
+        break;
+    case DviKind::fnt_num:
+        select_font(c - op_fnt_num_0);
+        break;
+    case DviKind::fnt:
+        select_font(dvi_parameter(command));
+        break;
+    case DviKind::xxx:
+        page.sink.special(page.sink.context, dvi_parameter(command));
+        break;
+    case DviKind::fnt_def: {
+        // Defined by the prescan already: number, checksum, sizes, names.
+        dvi_skip(command.bytes + 12);
+        int area = dvi_byte();
+        dvi_skip(area + dvi_byte());
+        break;
+    }
+    case DviKind::not_in_page:
+        fatal_error("! synch");
+    }
+    return true;
+}
+
 template <bool to_output>
 void read_page(const PageSink& sink)
 {
     start_page(sink);
     for (;;) {
         int c = dvi_byte();
-        if (c < op_set1) {
-            character<to_output>(c, true);
-            continue;
-        }
-        const DviCommand& command = dvi_commands[c];
-        switch (command.kind) {
-        case DviKind::set_char:
-            character<to_output>(c, true);
-            break;
-        case DviKind::set:
-            character<to_output>(dvi_byte(), true);
-            break;
-        case DviKind::put:
-            character<to_output>(dvi_byte(), false);
-            break;
-        case DviKind::set_rule:
-            rule(true);
-            break;
-        case DviKind::put_rule:
-            rule(false);
-            break;
-        case DviKind::nop:
-            break;
-        case DviKind::eop:
-            if (virtual_chars.depth) {
-                end_virtual_char();
-                break;
+        bool set = true;
+        if (c >= op_set1) {
+            const DviCommand& command = dvi_commands[c];
+            if (command.kind != DviKind::set && command.kind != DviKind::put) {
+                if (!other_command(c, command))
+                    return;
+                continue;
             }
-            page.sink.end_page(page.sink.context);
-            return;
-        case DviKind::push:
-            push_position(positions.cur_h, page.dvi_h);
-            break;
-        case DviKind::pop:
-            pop_position();
-            break;
-        case DviKind::right:
-            move_right(dvi_parameter(command));
-            break;
-        case DviKind::w:
-            page.w = dvi_parameter(command);
-            [[fallthrough]];
-        case DviKind::w0:
-            move_right(page.w);
-            break;
-        case DviKind::x:
-            page.x = dvi_parameter(command);
-            [[fallthrough]];
-        case DviKind::x0:
-            move_right(page.x);
-            break;
-        case DviKind::down:
-            move_down(dvi_parameter(command));
-            break;
-        case DviKind::y:
-            page.y = dvi_parameter(command);
-            [[fallthrough]];
-        case DviKind::y0:
-            move_down(page.y);
-            break;
-        case DviKind::z:
-            page.z = dvi_parameter(command);
-            [[fallthrough]];
-        case DviKind::z0:
-            move_down(page.z);
-            break;
-        case DviKind::fnt_num:
-            select_font(c - op_fnt_num_0);
-            break;
-        case DviKind::fnt:
-            select_font(dvi_parameter(command));
-            break;
-        case DviKind::xxx:
-            page.sink.special(page.sink.context, dvi_parameter(command));
-            break;
-        case DviKind::fnt_def: {
-            // Defined by the prescan already: number, checksum, sizes, names.
-            dvi_skip(command.bytes + 12);
-            int area = dvi_byte();
-            dvi_skip(area + dvi_byte());
-            break;
+            set = command.kind == DviKind::set;
+            c = dvi_byte();   // set1, put1: the code follows
         }
-        case DviKind::not_in_page:
-            fatal_error("! synch");
-        }
+        character<to_output>(c, set);
     }
 }
 

@@ -21,13 +21,18 @@ bool enter_packet(const PageScanner& scanner, const CharDesc& c)
     return first ? scanner.use_font(*first->font) : true;
 }
 
-bool character(const PageScanner& scanner, int code)
+// Most characters of a page were charged earlier on the page or in the
+// section: those are only counted, at the cost of a look at their flags.
+inline bool character(const PageScanner& scanner, int code)
 {
     FontDesc* font = virtual_chars.cur_font;
     if (!font)
         fatal_error("! Bad DVI file: no font selected");
     if (font->load_state == load_virtual)
         return enter_packet(scanner, font->chars[code]);
+    *scanner.characters += 1;
+    if (font->chars[code].flags & scanner.charged_flags)
+        return true;
     return scanner.use_char(*font, code);
 }
 

@@ -10,9 +10,16 @@ struct PageScanner {
     // A font selected, at page level or inside a virtual character (the
     // first font of the virtual font's list); false stops the scan.
     bool (*use_font)(FontDesc& font);
-    // A character of the current font when that font is not virtual; false
-    // stops the scan.
+    // A character of the current font when that font is not virtual and
+    // the character has none of the flags charged_flags; false stops the scan.
     bool (*use_char)(FontDesc& font, int code);
+    // Counts every character of a font that is not virtual (the page's
+    // cost), charged or not.
+    long* characters;
+    // Flags of a character that is charged already (CharDesc::flags):
+    // such a character is only counted; use_char is not called. 0: every
+    // character goes to use_char.
+    uint8_t charged_flags;
     // Fatal message for a character of a virtual font that has no packet.
     const char* missing_packet;
     // An undefined font number is fatal ("! no font selected"); when set,

@@ -43,13 +43,15 @@ bool select_figure_font(FontDesc& font)
     return true;
 }
 
-long figure_cost = 0;   // the pre-scan keeps no page cost
+long unused_cost = 0;   // the pre-scan keeps no page cost
 
-const IncludedFontCharges figure_charges = {select_figure_font, mark_char, &figure_cost, true};
+const IncludedFontCharges figure_charges = {select_figure_font, mark_char, &unused_cost, true};
 
 const PageScanner pre_scanner = {
     select_font,
     mark_char,
+    &unused_cost,
+    0,   // every character is marked
     "! a non-existent virtual char is being used; check vf/tfm files",
     false,   // only the fatal line
 };

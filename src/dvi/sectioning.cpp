@@ -40,16 +40,18 @@ bool fits()
     return font_budget.font_memory_left > sectioning.page_cost || sectioning.pages_in_section == 0;
 }
 
-// A character of a font that is not virtual.
+// A character of a font that is not virtual, not yet charged; the scan
+// counts it in the page's cost.
 bool scan_character(FontDesc& font, int code)
 {
-    sectioning.page_cost += 1;
     return use_char(font.chars[code]);
 }
 
 const PageScanner section_scanner = {
     use_font,
     scan_character,
+    &sectioning.page_cost,
+    char_prev_page | char_this_page,
     "! a non-existent virtual character is being used; check vf/tfm files",
     true,
 };
@@ -68,6 +70,7 @@ bool charge_included_char(FontDesc& font, int code)
 {
     FontDesc* current = virtual_chars.cur_font;
     virtual_chars.cur_font = &font;
+    sectioning.page_cost += 1;
     bool result = scan_character(font, code);
     virtual_chars.cur_font = current;
     return result;

@@ -74,7 +74,7 @@ void dvi_packet_overrun()
     fatal_error("! unexpected end of virtual packet");
 }
 
-void dvi_skip(long n)
+void dvi_skip_across(long n)
 {
     DviInput& in = dvi_input;
     if (n <= 0)

@@ -63,7 +63,7 @@ long dvi_tell();
 bool dvi_seek(long position);
 
 // Refills the buffer and returns (consumes) its first byte; the end of the
-// file is fatal. Only dvi_byte and dvi_skip call it.
+// file is fatal. Only dvi_byte and dvi_skip_across call it.
 int dvi_refill();
 [[noreturn]] void dvi_packet_overrun();
 
@@ -116,8 +116,18 @@ inline int32_t dvi_signed_quad()
     return static_cast<int32_t>(high * 65536u + static_cast<uint32_t>(dvi_pair()));
 }
 
+// dvi_skip beyond the buffered bytes, or in a packet.
+void dvi_skip_across(long n);
+
 // Reads and drops n bytes; n of 0 or less reads nothing.
-void dvi_skip(long n);
+inline void dvi_skip(long n)
+{
+    DviInput& in = dvi_input;
+    if (!in.packet_pos && n >= 0 && n <= in.buffer_end - in.buffer_pos)
+        in.buffer_pos += n;
+    else
+        dvi_skip_across(n);
+}
 
 // A big-endian value of 1 to 4 bytes: unsigned for 1 to 3 bytes, signed
 // for 4 (the length of xxx4 and the number of fnt4).

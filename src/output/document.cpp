@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/diagnostics.h"
 #include "base/memory.h"
@@ -23,10 +24,23 @@ void out_format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 void out_format(const char* format, ...)
 {
+    // Formatted into the output buffer's way: a line of our own is short;
+    // a longer one (a long file name) gets a buffer of its size.
+    char line[256];
     va_list args;
     va_start(args, format);
-    std::vfprintf(output_state.stream, format, args);
+    va_list again;
+    va_copy(again, args);
+    int length = std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
+    if (length >= static_cast<int>(sizeof line)) {
+        std::string longer(static_cast<size_t>(length) + 1, '\0');
+        std::vsnprintf(longer.data(), longer.size(), format, again);
+        out_bytes(longer.data(), static_cast<size_t>(length));
+    } else if (length > 0) {
+        out_bytes(line, static_cast<size_t>(length));
+    }
+    va_end(again);
 }
 
 void open_stream()
@@ -279,6 +293,7 @@ void finish_output()
         out_line("%%EOF");
     if (settings.send_control_d)
         out_char(4);
+    flush_output();
     output_state.stream = nullptr;
     bool written = file_close(output_state.file);
     output_state = OutputState{};

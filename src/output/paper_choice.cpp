@@ -164,7 +164,7 @@ void send_paper_code(const char* code, bool header_part)
                 while (text < line + length && (*text == ' ' || *text == '\t'))
                     ++text;
             }
-            fwrite_unlocked(text, 1, static_cast<size_t>(line + length - text), output_state.stream);
+            out_bytes(text, static_cast<size_t>(line + length - text));
             out_char('\n');
         }
         line += length;

@@ -38,9 +38,32 @@ void show_pending()
     }
 }
 
+void flush_output()
+{
+    OutputState& o = output_state;
+    if (o.stream && o.buffered)
+        fwrite_unlocked(o.buffer, 1, o.buffered, o.stream);
+    o.buffered = 0;
+}
+
+void out_bytes(const char* bytes, size_t count)
+{
+    OutputState& o = output_state;
+    if (count > output_buffer_size - o.buffered) {
+        flush_output();
+        if (count > output_buffer_size) {
+            if (o.stream)
+                fwrite_unlocked(bytes, 1, count, o.stream);
+            return;
+        }
+    }
+    std::memcpy(o.buffer + o.buffered, bytes, count);
+    o.buffered += count;
+}
+
 void out_text(const char* text)
 {
-    fputs_unlocked(text, output_state.stream);
+    out_bytes(text, std::strlen(text));
 }
 
 void out_line(const char* text)
@@ -55,7 +78,7 @@ void cmd_out(const char* text)
     OutputState& o = output_state;
     int len = static_cast<int>(std::strlen(text));
     separate((!o.after_break && o.line_pos >= 52) || o.line_pos + len >= output_line_length);
-    out_text(text);
+    out_bytes(text, static_cast<size_t>(len));
     o.line_pos += len;
     o.after_break = false;
 }
@@ -92,36 +115,21 @@ void float_out(double x)
     cmd_out(buffer);
 }
 
-void string_char_out(unsigned char c)
-{
-    OutputState& o = output_state;
-    if (o.pending_length > string_split_length)
-        show_pending();
-    char* at = o.pending_string + o.pending_length;
-    if (c < 32 || c >= 127 || c == '%') {
-        at[0] = '\\';
-        at[1] = static_cast<char>('0' + ((c >> 6) & 3));
-        at[2] = static_cast<char>('0' + ((c >> 3) & 7));
-        at[3] = static_cast<char>('0' + (c & 7));
-        o.pending_length += 4;
-    } else if (c == '(' || c == ')' || c == '\\') {
-        at[0] = '\\';
-        at[1] = static_cast<char>(c);
-        o.pending_length += 2;
-    } else {
-        at[0] = static_cast<char>(c);
-        o.pending_length += 1;
-    }
-}
-
 void string_end()
 {
     OutputState& o = output_state;
     if (o.line_pos + o.pending_length >= 70)
         out_newline();
-    out_char('(');
-    fwrite_unlocked(o.pending_string, 1, static_cast<size_t>(o.pending_length), o.stream);
-    out_char(')');
+    // The literal's whole buffer is copied: a copy of fixed size takes no
+    // library call, and what lies past the literal is overwritten next.
+    constexpr size_t room = sizeof o.pending_string + 2;
+    if (o.buffered + room > output_buffer_size)
+        flush_output();
+    char* at = o.buffer + o.buffered;
+    at[0] = '(';
+    std::memcpy(at + 1, o.pending_string, sizeof o.pending_string);
+    at[o.pending_length + 1] = ')';
+    o.buffered += static_cast<size_t>(o.pending_length) + 2;
     o.line_pos += o.pending_length + 2;
     o.after_break = true;
     o.pending_length = 0;
@@ -225,16 +233,10 @@ void sync_position()
     p.out_h = p.cur_h;
 }
 
-void draw_char(const FontDesc& font, const CharDesc& c, unsigned char code)
+void select_output_font(int font_number)
 {
-    sync_position();
-    if (font.ps_font_number != positions.last_font) {
-        font_cmd_out(font.ps_font_number);
-        positions.last_font = font.ps_font_number;
-    }
-    string_char_out(code);
-    // Wrapped as the page interpreter wraps the position it advances.
-    positions.out_h = static_cast<int32_t>(int64_t{positions.cur_h} + c.pixel_width);
+    font_cmd_out(font_number);
+    positions.last_font = font_number;
 }
 
 void draw_rule(int width, int height)

@@ -5,7 +5,10 @@
 // one-letter movement commands the main prologue defines.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include "fonts/font_desc.h"
 #include "platform/file_io.h"
@@ -13,6 +16,9 @@
 constexpr int output_line_length = 72;
 // A pending string literal is closed before it would pass this length.
 constexpr int string_split_length = 66;
+// The output is collected here and handed to the stream in blocks of this
+// size: one library call per block instead of one per token or character.
+constexpr size_t output_buffer_size = 32768;
 
 struct OutputState {
     FileHandle file;             // the PostScript output, open between open_output and finish_output
@@ -22,6 +28,9 @@ struct OutputState {
     // The string literal being collected, escapes included; 0: none open.
     char pending_string[string_split_length + 8] = {};
     int pending_length = 0;
+    // Written but not yet handed to the stream (flush_output).
+    size_t buffered = 0;
+    char buffer[output_buffer_size];
 };
 
 // The position the page wants and the position the emitted commands left the
@@ -48,12 +57,21 @@ constexpr char hex_digits[] = "0123456789ABCDEF";
 // Stands for "not emitted yet": the next position or rule goes out in full.
 constexpr int unknown_position = -314159265;
 
+// Hands the buffered output to the stream. Whoever writes to the stream
+// or closes it other than through these functions flushes first. Without
+// a stream the bytes are dropped.
+void flush_output();
+
 // Direct writes for structuring comments and copied files; they leave the
 // column counter alone (callers reset it after whole lines).
 inline void out_char(int c)
 {
-    putc_unlocked(c, output_state.stream);
+    OutputState& o = output_state;
+    if (o.buffered == output_buffer_size)
+        flush_output();
+    o.buffer[o.buffered++] = static_cast<char>(c);
 }
+void out_bytes(const char* bytes, size_t count);
 void out_text(const char* text);
 void out_line(const char* text);   // the text and a newline
 
@@ -61,19 +79,75 @@ void cmd_out(const char* text);
 void char_cmd(char c);
 void num_out(long n);
 void float_out(double x);
-void string_char_out(unsigned char c);
 void string_end();
 // Closes a pending string literal, if any, and shows it with p.
 void show_pending();
+
+// How a byte stands inside a string literal: itself, or escaped with a
+// backslash (the parentheses and the backslash) or as three octal digits
+// (bytes below 32, 127 and above, and "%", which a line-based reader of
+// the file could take for a comment).
+struct StringByte {
+    char text[4];
+    int length;
+};
+
+constexpr std::array<StringByte, 256> build_string_bytes()
+{
+    std::array<StringByte, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        StringByte& b = table[c];
+        if (c < 32 || c >= 127 || c == '%') {
+            b = {{'\\', static_cast<char>('0' + ((c >> 6) & 3)), static_cast<char>('0' + ((c >> 3) & 7)),
+                  static_cast<char>('0' + (c & 7))},
+                 4};
+        } else if (c == '(' || c == ')' || c == '\\') {
+            b = {{'\\', static_cast<char>(c), 0, 0}, 2};
+        } else {
+            b = {{static_cast<char>(c), 0, 0, 0}, 1};
+        }
+    }
+    return table;
+}
+
+inline constexpr std::array<StringByte, 256> string_bytes = build_string_bytes();
+
+// Adds a byte to the pending string literal, first closing one that is
+// full. Every character of the page passes here: the form is copied whole
+// from the table (the literal's buffer has room for it).
+inline void string_char_out(unsigned char c)
+{
+    OutputState& o = output_state;
+    if (o.pending_length > string_split_length)
+        show_pending();
+    const StringByte& b = string_bytes[c];
+    std::memcpy(o.pending_string + o.pending_length, b.text, sizeof b.text);
+    o.pending_length += b.length;
+}
 void hex_out(const unsigned char* bytes, long count);
 void raw_char_out(char c);
 void font_cmd_out(int font_number);
 void new_line();
 void line_cmd_out(const char* text);
 void sync_position();
+// Selects a font in the output (font_cmd_out) and remembers it as the last.
+void select_output_font(int font_number);
+
 // Sets character c (code) of a downloaded or resident font at the wanted
 // position; the PostScript current point then lies its pixel width further.
-void draw_char(const FontDesc& font, const CharDesc& c, unsigned char code);
+// Inline: the letters of a word cost no more than adding each to the
+// string literal.
+inline void draw_char(const FontDesc& font, const CharDesc& c, unsigned char code)
+{
+    PositionState& p = positions;
+    if (p.out_h != p.cur_h || p.out_v != p.cur_v)
+        sync_position();
+    if (font.ps_font_number != p.last_font)
+        select_output_font(font.ps_font_number);
+    string_char_out(code);
+    // Wrapped as the page interpreter wraps the position it advances.
+    p.out_h = static_cast<int32_t>(int64_t{p.cur_h} + c.pixel_width);
+}
 void draw_rule(int width, int height);
 void reset_positions();
 

@@ -29,7 +29,8 @@ void set_stack(const char* text)
 // from its bits taken unsigned, so that it is never outside the table.
 PageColorRecord*& chain_of(int32_t key)
 {
-    return color_state.chains[static_cast<uint32_t>(key) % page_color_chains];
+    std::vector<PageColorRecord*>& chains = color_state.chains;
+    return chains[static_cast<uint32_t>(key) % chains.size()];
 }
 
 PageColorRecord* find_record(int32_t key)
@@ -40,17 +41,46 @@ PageColorRecord* find_record(int32_t key)
     return nullptr;
 }
 
+// Twice the chains, every record moved to its chain in the larger table.
+void grow_chains()
+{
+    std::vector<PageColorRecord*> old(color_state.chains.size() * 2);
+    old.swap(color_state.chains);
+    for (PageColorRecord* r : old) {
+        while (r) {
+            PageColorRecord* next = r->next;
+            PageColorRecord*& chain = chain_of(r->key);
+            r->next = chain;
+            chain = r;
+            r = next;
+        }
+    }
+}
+
+const char* stored_text(const char* text, size_t length)
+{
+    char* copy = static_cast<char*>(allocate(static_cast<long>(length) + 1));
+    std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
 PageColorRecord* new_record(int32_t key)
 {
+    ColorState& c = color_state;
     PageColorRecord* record = allocate_record<PageColorRecord>();
     record->key = key;
-    record->stack = static_cast<char*>(allocate(color_state.length + 1));
-    std::memcpy(record->stack, color_state.stack, static_cast<size_t>(color_state.length) + 1);
-    if (color_state.current_background)
-        std::strcpy(record->background, color_state.current_background);
+    const PageColorRecord* last = c.last_made;
+    if (last && std::strcmp(last->stack, c.stack) == 0)
+        record->stack = last->stack;
+    else
+        record->stack = stored_text(c.stack, static_cast<size_t>(c.length));
+    record->background = c.current_page ? c.current_page->background : "";
+    if (++c.records > 2 * static_cast<long>(c.chains.size()))
+        grow_chains();
     PageColorRecord*& chain = chain_of(key);
     record->next = chain;
     chain = record;
+    c.last_made = record;
     return record;
 }
 
@@ -141,8 +171,8 @@ void set_background(const char* text)
         report_error(" color name too long; ignored");
         return;
     }
-    if (color_state.current_background)
-        std::memcpy(color_state.current_background, text, length + 1);
+    if (color_state.current_page)
+        color_state.current_page->background = stored_text(text, length);
 }
 
 void bop_color(bool output)
@@ -155,10 +185,10 @@ void bop_color(bool output)
     PageColorRecord* record = find_record(key);
     if (!record) {
         // First visit: nothing is painted.
-        color_state.current_background = new_record(key)->background;
+        color_state.current_page = new_record(key);
     } else {
         set_stack(record->stack);
-        color_state.current_background = record->background;
+        color_state.current_page = record;
         const char* background = record->background;
         if (output && *background && std::strcmp(background, "White") != 0) {
             cmd_out("gsave");

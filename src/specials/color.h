@@ -6,17 +6,24 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 constexpr int color_stack_size = 3000;
 constexpr int max_color_stack_length = 2997;
 constexpr int max_background_length = 120;
+// The chains the page records start with; the table doubles whenever there
+// are twice as many records as chains, so that finding a page's record
+// costs the same in a document of any length.
 constexpr int page_color_chains = 89;
 
+// The texts of a record are never changed once stored: a record shares
+// them with the record before when they are the same (as they are on most
+// pages), so that a page costs a small record and nothing more.
 struct PageColorRecord {
     PageColorRecord* next;
-    int32_t key;                                   // DVI position at the page start
-    char* stack;                                   // the stack text then
-    char background[max_background_length + 1];    // empty: no background
+    int32_t key;                // DVI position at the page start
+    const char* stack;          // the stack text then
+    const char* background;     // empty: no background
 };
 
 struct ColorState {
@@ -24,8 +31,10 @@ struct ColorState {
     // bottom.
     char stack[color_stack_size] = "\nBlack";
     int length = 6;
-    PageColorRecord* chains[page_color_chains] = {};
-    char* current_background = nullptr;   // the record field of the page in hand
+    std::vector<PageColorRecord*> chains = std::vector<PageColorRecord*>(page_color_chains);
+    long records = 0;
+    PageColorRecord* current_page = nullptr;   // the record of the page in hand
+    PageColorRecord* last_made = nullptr;      // the newest record
 };
 
 extern ColorState color_state;

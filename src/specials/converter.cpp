@@ -28,6 +28,7 @@ std::string command_word(const std::string& name)
 // open it again for appending.
 void run_appending(const std::string& command, const char* output_name)
 {
+    flush_output();
     output_state.stream = nullptr;
     bool written = file_close(output_state.file);
     if (!written)
@@ -58,6 +59,7 @@ void run_converter(const char* converter, const char* name)
         run_appending(std::string(converter) + " -f " + input + " " + command_word(output_name), output_name);
     } else {
         // The converter writes to the same standard output: ours goes first.
+        flush_output();
         std::fflush(output_state.stream);
         run_command(std::string(converter) + " -f " + input);
     }

@@ -20,8 +20,10 @@ struct OutputCapture {
     }
     ~OutputCapture()
     {
-        if (output_state.stream == stream)
+        if (output_state.stream == stream) {
+            flush_output();
             output_state.stream = nullptr;
+        }
         std::fclose(stream);
         std::free(buffer);
     }
@@ -31,6 +33,8 @@ struct OutputCapture {
     // Everything written so far.
     std::string text()
     {
+        if (output_state.stream == stream)
+            flush_output();
         std::fflush(stream);
         return std::string(buffer, size);
     }

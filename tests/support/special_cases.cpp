@@ -124,7 +124,7 @@ bool header_text_kept()
 
 bool background_set()
 {
-    return std::strcmp(color_state.current_background, "Yellow") == 0;
+    return std::strcmp(color_state.current_page->background, "Yellow") == 0;
 }
 
 bool red_pushed()

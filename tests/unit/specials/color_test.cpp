@@ -152,16 +152,16 @@ TEST_F(ColorTest, BackgroundNames)
     attach_dvi_bytes("");
     bop_color(false);
     set_background("");
-    EXPECT_STREQ(color_state.current_background, "");
+    EXPECT_STREQ(color_state.current_page->background, "");
     std::string name(120, 'n');
     set_background(name.c_str());
-    EXPECT_EQ(color_state.current_background, name);
+    EXPECT_EQ(color_state.current_page->background, name);
     Outcome o = capture([&] { set_background((name + "n").c_str()); });
     EXPECT_EQ(o.err, "quill:  color name too long; ignored\n");
-    EXPECT_EQ(color_state.current_background, name);
+    EXPECT_EQ(color_state.current_page->background, name);
     prescan_special("background");   // nothing after the word
     prescan_special("background   Yellow");
-    EXPECT_STREQ(color_state.current_background, "Yellow");
+    EXPECT_STREQ(color_state.current_page->background, "Yellow");
 }
 
 namespace {
@@ -366,4 +366,32 @@ TEST_F(ColorTest, PagesBeyondTwoGigabytes)
         EXPECT_EQ(written_by([] { bop_color(true); }), starts[i]) << far[i];
     }
     EXPECT_STREQ(color_state.stack, "\nBlack\nRed");
+}
+
+// The records of thousands of pages: the table of chains grows as they
+// come, and every page finds its own snapshot again, in any order. Pages
+// whose colours did not change share the texts of the page before.
+TEST_F(ColorTest, RecordsOfManyPagesAreFoundAgain)
+{
+    attach_dvi_bytes(blank_page_dvi());
+    constexpr long pages = 3000;
+    for (long n = 0; n < pages; ++n) {
+        ASSERT_TRUE(dvi_seek(1000 + 89 * n));
+        bop_color(false);
+        if (n % 7 == 0) {
+            pop_color(false);   // the bottom stays
+            push_color(("Gray" + std::to_string(n)).c_str(), false);
+        }
+        if (n % 11 == 0)
+            set_background(("Shade" + std::to_string(n)).c_str());
+    }
+    EXPECT_GT(color_state.chains.size(), static_cast<size_t>(pages / 2));
+    for (long n = pages - 1; n >= 0; n -= 13) {
+        ASSERT_TRUE(dvi_seek(1000 + 89 * n));
+        bop_color(false);
+        const long pushed = (n - 1) / 7 * 7;   // the last push on an earlier page
+        EXPECT_EQ(std::string(color_stack_top()), n == 0 ? "Black" : "Gray" + std::to_string(pushed)) << n;
+        const long shaded = n / 11 * 11;       // set on the page itself or before
+        EXPECT_EQ(std::string(color_state.current_page->background), "Shade" + std::to_string(shaded)) << n;
+    }
 }
