@@ -7,6 +7,7 @@
 #include "base/diagnostics.h"
 #include "base/settings.h"
 #include "config/path_search.h"
+#include "fonts/font_subsets.h"
 #include "output/headers.h"
 #include "output/primitives.h"
 
@@ -42,13 +43,12 @@ bool read_le32(File& f, unsigned long& value)
 }
 
 // MS-DOS font files: segments of text (carriage returns become newlines)
-// and of binary data (written as lines of 76 hexadecimal digits).
-void copy_pfb(const std::string& found, CopyOutput& out)
+// and of binary data (written as lines of 76 hexadecimal digits). The file
+// is read on, as binary, from the handle the search opened, which is the
+// right file however the search found it.
+void copy_pfb(FileHandle& f, CopyOutput& out)
 {
-    FileHandle f = open_file(found, "rb");
-    if (!f)
-        return;
-    file_getc(*f);
+    f->text = false;   // past the first byte, read as binary
     for (;;) {
         int type = file_getc(*f);
         if (type == 1 || type == 2) {
@@ -308,10 +308,13 @@ void copy_file(const char* name)
     }
 
     CopyOutput out;
+    std::string subset;
     int first = file_getc(*f);
     long start = 0, end = -1;
-    if (first == 128) {
-        copy_pfb(found, out);
+    if (mode == copy_header && font_subset_text(name, subset)) {
+        out.put(subset);
+    } else if (first == 128) {
+        copy_pfb(f, out);
     } else {
         if (first == 197 && dos_eps_part(found, start, end))
             f = open_file(found, "r");
