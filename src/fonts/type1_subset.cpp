@@ -38,6 +38,8 @@ struct Value {
 // Walks the charstrings of the glyphs to keep, as an interpreter would, for
 // the subroutines they call and the glyphs seac names.
 struct Reach {
+    Reach(std::string_view text, const Type1Private& private_info) : eexec(text), info(private_info) {}
+
     std::string_view eexec;
     const Type1Private& info;
     std::map<std::string_view, size_t> glyph_index;   // name -> charstrings entry
@@ -229,7 +231,7 @@ bool subset_type1(std::string_view file, const std::set<std::string>& glyphs, Ty
         return false;
     const std::string& eexec = program.eexec;
 
-    Reach reach{eexec, info};
+    Reach reach(eexec, info);
     reach.keep_glyph.assign(info.charstrings.size(), false);
     for (size_t i = 0; i < info.charstrings.size(); ++i)
         reach.glyph_index[info.charstrings[i].key] = i;   // a later definition wins
