@@ -253,7 +253,8 @@ std::vector<FontUse> resident_font_uses()
                 if (u.font == f->font)
                     use = &u;
             if (!use)
-                use = &uses.emplace_back(FontUse{f->font, {}});
+                use = &uses.emplace_back(FontUse{f->font, {}, false});
+            use->figures = use->figures || f->ps_used;
             for (int i = 0; i < 16; ++i)
                 use->codes.words[i] |= f->codes.words[i];
         }

@@ -116,8 +116,8 @@ void plan_use(const FontUse& use, std::map<std::string, std::string>& bytes_of)
     }
     for (const std::string& file : programs) {
         SubsetPlan& plan = font_subsets.plans[file];
-        if (!downloaded_only(file)) {
-            plan.asked_for = true;
+        if (!downloaded_only(file) || use.figures) {
+            plan.whole_silently = true;
             continue;
         }
         if (!whole.empty()) {
@@ -144,7 +144,7 @@ void plan_use(const FontUse& use, std::map<std::string, std::string>& bytes_of)
 void make_subset(const char* name, SubsetPlan& plan)
 {
     plan.made = true;
-    if (plan.asked_for)
+    if (plan.whole_silently)
         return;
     if (!plan.whole_reason.empty()) {
         report_error(format_text("font file %s sent whole: %s", name, plan.whole_reason.c_str()));

@@ -15,13 +15,14 @@
 struct FontUse {
     const FontDesc* font;
     CharSet codes;
+    bool figures;   // included PostScript sets text in it: any glyph may be shown
 };
 
 // One font file that a resident font downloads.
 struct SubsetPlan {
     std::set<std::string> glyphs;   // names, through the font's encoding
     std::string whole_reason;       // not empty: the file is sent whole, and why
-    bool asked_for = false;         // also a header in its own right: sent whole, silently
+    bool whole_silently = false;    // a header in its own right, or a figure's font: sent whole
     bool made = false;              // text (or the decision to send it whole) is ready
     bool subset = false;
     std::string text;
@@ -36,7 +37,8 @@ extern FontSubsets font_subsets;
 // Plans the subsets of the font files that the used resident fonts
 // download: the codes of every size and section, through the encoding of
 // each map entry (its encoding file, or the font's own). A file the user
-// asked for as a header in its own right is not planned.
+// asked for as a header in its own right, and the files of a font that
+// figures use (their character lists may be missing), go whole.
 void plan_font_subsets(const std::vector<FontUse>& uses);
 
 // The text to copy for a header in place of the file: true with the subset
