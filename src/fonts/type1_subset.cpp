@@ -152,7 +152,8 @@ bool Reach::escape(int op, bool& ended)
         // back; what the others return is not known here.
         const bool hint_replacement = number.known && number.v == 3 && count.v == 1;
         for (const Value& arg : args)
-            ps_stack.push_back(hint_replacement ? arg : Value{});
+            if (ps_stack.size() < 256)
+                ps_stack.push_back(hint_replacement ? arg : Value{});
         return true;
     }
     case op_pop:
