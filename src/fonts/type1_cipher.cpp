@@ -8,7 +8,7 @@ constexpr uint16_t c2 = 22719;
 
 uint16_t next_key(uint16_t key, unsigned char cipher)
 {
-    return static_cast<uint16_t>((cipher + key) * c1 + c2);
+    return static_cast<uint16_t>((unsigned{cipher} + key) * c1 + c2);   // modulo 65536
 }
 
 } // namespace
