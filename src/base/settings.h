@@ -55,6 +55,7 @@ struct Settings {
     bool no_font_making;
     bool no_comments;
     bool compress_fonts;
+    bool subset_fonts;       // -j: downloaded Type 1 fonts hold only the glyphs used
     bool no_headers;
     const char* mfjob_name;
     int printer_memory;

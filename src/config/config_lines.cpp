@@ -246,6 +246,7 @@ constexpr LineAction line_actions[] = {
     {'h', header},
     {'I', flag<&Settings::printer_chosen>},
     {'i', separate_files},
+    {'j', flag<&Settings::subset_fonts>},
     {'K', flag<&Settings::remove_comments>},
     {'L', font_libraries},
     {'M', mf_mode},

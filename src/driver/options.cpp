@@ -39,7 +39,7 @@ const char* const usage_lines[] = {
     "s*  Enclose output in save/restore V*  Send downloadable PS fonts as PK",
     "t s Paper format                   X # Horizontal resolution",
     "x # Override dvi magnification     Y # Vertical resolution",
-    "                                   Z*  Compress bitmap fonts",
+    "j*  Download only glyphs used      Z*  Compress bitmap fonts",
     "    # = number   f = file   s = string  * = suffix, `0' to turn off",
     "    c = comma-separated dimension pair (e.g., 3.2in,-32.1cm)",
 };
@@ -220,6 +220,7 @@ void process_option(OptionPass& pass, char letter)
         break;
     }
     case 'i': settings.separate_files = pass.flag(); break;
+    case 'j': settings.subset_fonts = pass.flag(); break;
     case 'k': settings.crop_marks = pass.flag(); break;
     case 'K': settings.remove_comments = pass.flag(); break;
     case 'l':

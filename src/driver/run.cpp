@@ -27,6 +27,7 @@
 #include "fonts/font_libraries.h"
 #include "fonts/glyph_repack.h"
 #include "fonts/font_making.h"
+#include "fonts/font_subsets.h"
 #include "fonts/pk_font.h"
 #include "fonts/raster_pool.h"
 #include "fonts/resolution.h"
@@ -57,6 +58,7 @@ void reset_run(const char* invocation_name, unsigned debug_flags)
     repack_state = RepackState{};
     font_libraries = FontLibraries{};
     download_state = DownloadState{};
+    font_subsets = FontSubsets{};
     header_list = HeaderList{};
     included_fonts = IncludedFonts{};
     paper_list = PaperList{};
@@ -237,6 +239,29 @@ void build_full_input_name()
     settings.full_input_name = pool_write(directory + "/" + input);
 }
 
+// Every character of a resident font that some section sends, per font
+// descriptor (each size apart).
+std::vector<FontUse> resident_font_uses()
+{
+    std::vector<FontUse> uses;
+    for (const Section* s = sectioning.sections; s; s = s->next) {
+        for (const SectionFont* f = s->fonts; f; f = f->next) {
+            if (!f->font->resident)
+                continue;
+            FontUse* use = nullptr;
+            for (FontUse& u : uses)
+                if (u.font == f->font)
+                    use = &u;
+            if (!use)
+                use = &uses.emplace_back(FontUse{f->font, {}, false});
+            use->figures = use->figures || f->ps_used;
+            for (int i = 0; i < 16; ++i)
+                use->codes.words[i] |= f->codes.words[i];
+        }
+    }
+    return uses;
+}
+
 int section_count()
 {
     int count = 0;
@@ -355,6 +380,9 @@ bool run_steps(const Words& words)
     if (close_mfjob_file())
         ask_to_stop_for_fonts();
     add_requested_prologues();
+    // What the sections send is known now: the font programs can be cut.
+    if (settings.subset_fonts)
+        plan_font_subsets(resident_font_uses());
     plan_copies(section_count());
     check_epsf();
     document.measure_page_box = compute_bounding_box;

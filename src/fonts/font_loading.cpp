@@ -20,6 +20,7 @@ void add_font_files(const ResidentFont& entry)
 {
     const char* outer_font_name = header_list.header_font_name;
     header_list.header_font_name = entry.ps_name;
+    header_list.adding_font_downloads = true;
     for (const char* p = entry.download; *p;) {
         const char* end = std::strchr(p, ' ');
         std::string name = end ? std::string(p, end) : std::string(p);
@@ -28,6 +29,7 @@ void add_font_files(const ResidentFont& entry)
         p = end ? end + 1 : p + name.size();
     }
     header_list.header_font_name = outer_font_name;
+    header_list.adding_font_downloads = false;
 }
 
 // The -a pre-scan collects the marks of the characters used.

@@ -10,6 +10,7 @@
 #include "base/diagnostics.h"
 #include "base/settings.h"
 #include "config/path_search.h"
+#include "fonts/font_subsets.h"
 #include "output/headers.h"
 #include "output/primitives.h"
 
@@ -402,7 +403,10 @@ void copy_file(const char* name)
     }
 
     CopyOutput out;
-    if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) == 128) {
+    std::string subset;
+    if (mode == copy_header && font_subset_text(name, subset)) {
+        out.put(subset);
+    } else if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) == 128) {
         copy_pfb(bytes, out);
     } else {
         size_t start = 0, end = bytes.size();

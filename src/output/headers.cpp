@@ -70,11 +70,16 @@ long header_vm_usage(const char* name)
 
 bool add_header(const char* name)
 {
-    for (const HeaderRecord* h = header_list.first; h; h = h->next)
-        if (std::strcmp(h->name, name) == 0)
+    for (HeaderRecord* h = header_list.first; h; h = h->next) {
+        if (std::strcmp(h->name, name) == 0) {
+            // A file asked for in its own right is sent as it is.
+            h->font_download = h->font_download && header_list.adding_font_downloads;
             return false;
+        }
+    }
     HeaderRecord* record = allocate_record<HeaderRecord>();
     record->name = new_string(name);
+    record->font_download = header_list.adding_font_downloads;
     record->font_name = header_list.header_font_name;
     if (header_list.last)
         header_list.last->next = record;

@@ -6,6 +6,7 @@ struct HeaderRecord {
     HeaderRecord* next;
     const char* font_name;   // PostScript name when the file is a font program
     const char* name;        // the file name as it was added
+    bool font_download;      // added only as a file that a resident font downloads
 };
 
 // How copy_file wraps and finds a file.
@@ -28,6 +29,7 @@ struct HeaderList {
     HeaderListState state = HeaderListState::listing;
     const char* header_font_name = nullptr;
     CopyMode copy_mode = copy_header;
+    bool adding_font_downloads = false;   // add_header is called for a resident font's files
 };
 
 extern HeaderList header_list;

@@ -1,12 +1,19 @@
 #include "fuzz/fuzz_samples.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <set>
 
+#include "fonts/type1_program.h"
+#include "fonts/type1_subset.h"
 #include "support/dvi_writer.h"
 #include "support/font_library_writer.h"
+#include "support/lmodern.h"
 #include "support/picture_writers.h"
 #include "support/pk_writer.h"
+#include "support/programs.h"
 #include "support/tfm_writer.h"
+#include "support/type1_writer.h"
 #include "support/vf_writer.h"
 
 namespace {
@@ -334,6 +341,48 @@ std::vector<NamedFile> fixture_files(const std::string& dir)
     return files;
 }
 
+// A real font cut to a few glyphs by the subsetter, as a PFB file (its
+// eexec part in a binary segment) or as the PFA text the subsetter writes;
+// empty when the font is not installed.
+std::string cut_font(const std::filesystem::path& file, const std::set<std::string>& glyphs, bool pfb)
+{
+    std::string why;
+    Type1SubsetResult cut;
+    Type1Program parts;
+    if (!std::filesystem::exists(file) || !subset_type1(read_file(file), glyphs, cut, why) ||
+        !read_type1_program(cut.text, parts, why))
+        return {};
+    if (!pfb)
+        return cut.text;
+    return pfb_file({parts.clear, parts.eexec.substr(4), parts.trailer});
+}
+
+// Real fonts (lmodern, TeX Gyre) cut small, the writer's font in both
+// forms and with unencrypted charstrings, and damaged copies.
+std::vector<NamedFile> subset_seeds()
+{
+    const std::filesystem::path lm = lmodern_directory("type1");
+    std::vector<NamedFile> seeds = {
+        {"lmr10-cut.pfb", cut_font(lm / "lmr10.pfb", {"A", "a", "fi", "eacute"}, true)},
+        {"lmri10-cut.pfa", cut_font(lm / "lmri10.pfb", {"e", "one"}, false)},
+        {"qplr-cut.pfb", cut_font(lm.parent_path() / "tex-gyre" / "qplr.pfb", {"Aring", "numero"}, true)},
+    };
+    Type1Spec spec = sample_type1_spec();
+    seeds.push_back({"sample.pfb", pfb_file(type1_parts(spec))});
+    spec.len_iv = -1;
+    spec.encoding = {{65, "A"}, {101, "e"}, {233, "eacute"}};
+    seeds.push_back({"sample-plain.pfa", pfa_file(type1_parts(spec))});
+    std::erase_if(seeds, [](const NamedFile& f) { return f.bytes.empty(); });
+    if (!seeds.empty()) {
+        const std::string& real = seeds.front().bytes;
+        seeds.push_back({"cut-short.pfb", real.substr(0, real.size() / 2)});
+        std::string retyped = real;
+        retyped[1] = 5;
+        seeds.push_back({"bad-segment.pfb", retyped});
+    }
+    return seeds;
+}
+
 std::vector<NamedFile> seed_files(std::string_view target)
 {
     if (target == "dvi")
@@ -357,6 +406,8 @@ std::vector<NamedFile> seed_files(std::string_view target)
     if (target == "dimension")
         return {{"inches", "8.5in,11in"}, {"metric", "210mm 297mm"}, {"mixed", "1.5cm,-2.25pt"},
                 {"others", "3bp 4dd"}, {"more", "1pc,2cc"}, {"points", "100sp,7in"}};
+    if (target == "subset")
+        return subset_seeds();
     if (target == "page_list")
         return {{"ranges", "1,4-5,:3,10:"}, {"negative", "-3:-1 -7"}, {"dashes", "2-4,6-"}};
     return {};

@@ -20,6 +20,7 @@ constexpr FuzzTarget targets[] = {
     {"picture", fuzz_picture, "picture.dict", 8192, 30, false},
     {"dimension", fuzz_dimension, "dimension.dict", 256, 2, false},
     {"page_list", fuzz_page_list, "page_list.dict", 256, 2, false},
+    {"subset", fuzz_subset, "subset.dict", 24576, 5, false},
 };
 
 } // namespace

@@ -26,6 +26,8 @@
 //   picture      a PCX, MSP or BMP file placed by ky:graph
 //   dimension    a text for the dimension parser (-O, -T, papersize=)
 //   page_list    a text for the page-list parser (-pp)
+//   subset       a Type 1 font file (PFB or PFA), cut to a few glyphs by the
+//                subsetter; also read as an encoding file
 #pragma once
 
 #include <cstddef>
@@ -64,3 +66,4 @@ void fuzz_special(const uint8_t* data, size_t size);
 void fuzz_picture(const uint8_t* data, size_t size);
 void fuzz_dimension(const uint8_t* data, size_t size);
 void fuzz_page_list(const uint8_t* data, size_t size);
+void fuzz_subset(const uint8_t* data, size_t size);

@@ -50,7 +50,7 @@ TEST_F(ConfigFile, FlagLettersAndZero)
         {"I", &Settings::printer_chosen},  {"K", &Settings::remove_comments},
         {"N", &Settings::no_comments},     {"Qq", &Settings::quiet},
         {"r", &Settings::reverse_order},   {"U", &Settings::disable_string_trick},
-        {"Z", &Settings::compress_fonts},
+        {"Z", &Settings::compress_fonts},  {"j", &Settings::subset_fonts},
     };
     for (const auto& f : flags) {
         for (const char* l = f.letters; *l; ++l) {

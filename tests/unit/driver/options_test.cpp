@@ -53,7 +53,7 @@ TEST_F(Options, EveryCheckGivesItsFatalMessage)
         {{"-x100001"}, "! Bad magnification parameter (-x)."},
         {{"-y", "5"}, "! Bad magnification parameter (-x)."},
         {{"-yx"}, "! Bad magnification parameter (-x)."},
-        {{"-j"}, "! Bad option, not one of acdefhiklmnopqrstxCDEFKMNOPSTUXYZ?"},
+        {{"-g"}, "! Bad option, not one of acdefhiklmnopqrstxCDEFKMNOPSTUXYZ?"},
         {{"-"}, "! Bad option, not one of acdefhiklmnopqrstxCDEFKMNOPSTUXYZ?"},
         {{"-o", "-"}, "! Bad option, not one of acdefhiklmnopqrstxCDEFKMNOPSTUXYZ?"},
         {{"one", "two"}, "! Two input file names specified."},
@@ -138,6 +138,9 @@ TEST_F(Options, FlagsSwitchOnAndZeroSwitchesOff)
         {{"-A"}, &Settings::odd_pages_only, true},
         {{"-B"}, &Settings::even_pages_only, true},
         {{"-Z"}, &Settings::compress_fonts, true},
+        {{"-j"}, &Settings::subset_fonts, true},
+        {{"-j", "-j0"}, &Settings::subset_fonts, false},
+        {{"-k"}, &Settings::subset_fonts, false},   // off by default
         {{"-F"}, &Settings::send_control_d, true},
         {{"-F", "-f"}, &Settings::send_control_d, false},
         {{"-F", "-o", "x.ps"}, &Settings::send_control_d, false},
