@@ -117,7 +117,7 @@ TEST_F(InstalledSubsets, AccentedLettersPrint)
     work.write("ec.dvi", ec.bytes());
     print_both_ways("ec");
 
-    const Type1Parts font = type1_parts(sample_type1_spec());
+    const Type1Parts font = type1_parts(sample_type1_recipe());
     work.write("qtest.pfb", pfb_file(font));
     std::string enc = "/encqtest [";
     for (int code = 0; code < 256; ++code)

@@ -367,11 +367,11 @@ std::vector<NamedFile> subset_seeds()
         {"lmri10-cut.pfa", cut_font(lm / "lmri10.pfb", {"e", "one"}, false)},
         {"qplr-cut.pfb", cut_font(lm.parent_path() / "tex-gyre" / "qplr.pfb", {"Aring", "numero"}, true)},
     };
-    Type1Spec spec = sample_type1_spec();
-    seeds.push_back({"sample.pfb", pfb_file(type1_parts(spec))});
-    spec.len_iv = -1;
-    spec.encoding = {{65, "A"}, {101, "e"}, {233, "eacute"}};
-    seeds.push_back({"sample-plain.pfa", pfa_file(type1_parts(spec))});
+    Type1Recipe recipe = sample_type1_recipe();
+    seeds.push_back({"sample.pfb", pfb_file(type1_parts(recipe))});
+    recipe.len_iv = -1;
+    recipe.encoding = {{65, "A"}, {101, "e"}, {233, "eacute"}};
+    seeds.push_back({"sample-plain.pfa", pfa_file(type1_parts(recipe))});
     std::erase_if(seeds, [](const NamedFile& f) { return f.bytes.empty(); });
     if (!seeds.empty()) {
         const std::string& real = seeds.front().bytes;

@@ -77,18 +77,18 @@ std::string box_glyph(int wx, int x, int y, int w, int h)
         cs_op(cs_rlineto) + cs_op(cs_closepath) + cs_op(cs_endchar);
 }
 
-Type1Parts type1_parts(const Type1Spec& spec)
+Type1Parts type1_parts(const Type1Recipe& recipe)
 {
     Type1Parts parts;
     std::string& c = parts.clear;
-    c = "%!PS-AdobeFont-1.0: " + spec.font_name + " 001.000\n";
-    c += "11 dict begin\n/FontInfo 1 dict dup begin /FullName (" + spec.font_name + ") readonly def end readonly def\n";
-    c += "/FontName /" + spec.font_name + " def\n";
-    if (spec.encoding.empty()) {
+    c = "%!PS-AdobeFont-1.0: " + recipe.font_name + " 001.000\n";
+    c += "11 dict begin\n/FontInfo 1 dict dup begin /FullName (" + recipe.font_name + ") readonly def end readonly def\n";
+    c += "/FontName /" + recipe.font_name + " def\n";
+    if (recipe.encoding.empty()) {
         c += "/Encoding StandardEncoding def\n";
     } else {
         c += "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n";
-        for (const auto& [code, name] : spec.encoding)
+        for (const auto& [code, name] : recipe.encoding)
             c += "dup " + std::to_string(code) + " /" + name + " put\n";
         c += "readonly def\n";
     }
@@ -99,17 +99,17 @@ Type1Parts type1_parts(const Type1Spec& spec)
     e = "dup /Private 9 dict dup begin\n/RD{string currentfile exch readstring pop}executeonly def\n";
     e += "/ND{noaccess def}executeonly def\n/NP{noaccess put}executeonly def\n";
     e += "/BlueValues [-10 0 500 510] def\n/MinFeature {16 16} def\n/password 5839 def\n";
-    if (spec.len_iv != 4)
-        e += "/lenIV " + std::to_string(spec.len_iv) + " def\n";
-    if (!spec.subrs.empty()) {
-        e += "/Subrs " + std::to_string(spec.subrs.size()) + " array\n";
-        for (size_t i = 0; i < spec.subrs.size(); ++i)
-            e += "dup " + std::to_string(i) + " " + rd(spec.subrs[i], spec.len_iv) + " NP\n";
+    if (recipe.len_iv != 4)
+        e += "/lenIV " + std::to_string(recipe.len_iv) + " def\n";
+    if (!recipe.subrs.empty()) {
+        e += "/Subrs " + std::to_string(recipe.subrs.size()) + " array\n";
+        for (size_t i = 0; i < recipe.subrs.size(); ++i)
+            e += "dup " + std::to_string(i) + " " + rd(recipe.subrs[i], recipe.len_iv) + " NP\n";
         e += "ND\n";
     }
-    e += "2 index /CharStrings " + std::to_string(spec.glyphs.size()) + " dict dup begin\n";
-    for (const Type1Glyph& g : spec.glyphs)
-        e += "/" + g.name + " " + rd(g.charstring, spec.len_iv) + " ND\n";
+    e += "2 index /CharStrings " + std::to_string(recipe.glyphs.size()) + " dict dup begin\n";
+    for (const Type1Glyph& g : recipe.glyphs)
+        e += "/" + g.name + " " + rd(g.charstring, recipe.len_iv) + " ND\n";
     e += "end\nend\nreadonly put\nnoaccess put\ndup /FontName get exch definefont pop\nmark currentfile closefile\n";
 
     for (int i = 0; i < 8; ++i)
@@ -148,20 +148,20 @@ std::string pfa_file(const Type1Parts& parts)
 
 // Subroutines: 0-3 the standard ones; 4 hint replacement; 5 a box; 6 calls
 // 7, a box; 8 only an unused glyph calls; 9 the hints that C switches to.
-Type1Spec sample_type1_spec()
+Type1Recipe sample_type1_recipe()
 {
-    Type1Spec spec;
-    spec.subrs = standard_subrs();
-    spec.subrs.push_back(cs_num(1) + cs_num(3) + cs_esc(cs_callothersubr) + cs_esc(cs_pop) + cs_op(cs_callsubr) +
+    Type1Recipe recipe;
+    recipe.subrs = standard_subrs();
+    recipe.subrs.push_back(cs_num(1) + cs_num(3) + cs_esc(cs_callothersubr) + cs_esc(cs_pop) + cs_op(cs_callsubr) +
                          cs_op(cs_return));
-    spec.subrs.push_back(cs_num(100) + cs_num(0) + cs_op(cs_rlineto) + cs_op(cs_return));
-    spec.subrs.push_back(cs_num(7) + cs_op(cs_callsubr) + cs_op(cs_return));
-    spec.subrs.push_back(cs_num(0) + cs_num(300) + cs_op(cs_rlineto) + cs_op(cs_return));
-    spec.subrs.push_back(cs_num(0) + cs_num(50) + cs_op(cs_rlineto) + cs_op(cs_return));
-    spec.subrs.push_back(cs_num(0) + cs_num(20) + cs_op(1) + cs_op(cs_return));
+    recipe.subrs.push_back(cs_num(100) + cs_num(0) + cs_op(cs_rlineto) + cs_op(cs_return));
+    recipe.subrs.push_back(cs_num(7) + cs_op(cs_callsubr) + cs_op(cs_return));
+    recipe.subrs.push_back(cs_num(0) + cs_num(300) + cs_op(cs_rlineto) + cs_op(cs_return));
+    recipe.subrs.push_back(cs_num(0) + cs_num(50) + cs_op(cs_rlineto) + cs_op(cs_return));
+    recipe.subrs.push_back(cs_num(0) + cs_num(20) + cs_op(1) + cs_op(cs_return));
     const std::string start = cs_num(0) + cs_num(600) + cs_op(cs_hsbw) + cs_num(100) + cs_num(0) + cs_op(cs_rmoveto);
     const std::string end = cs_num(-100) + cs_num(200) + cs_op(cs_rlineto) + cs_op(cs_closepath) + cs_op(cs_endchar);
-    spec.glyphs = {
+    recipe.glyphs = {
         {".notdef", cs_num(0) + cs_num(500) + cs_op(cs_hsbw) + cs_op(cs_endchar)},
         {"A", start + cs_num(5) + cs_op(cs_callsubr) + end},
         {"B", start + cs_num(6) + cs_op(cs_callsubr) + end},
@@ -173,6 +173,6 @@ Type1Spec sample_type1_spec()
         {"eacute", cs_num(0) + cs_num(500) + cs_op(cs_hsbw) + cs_num(0) + cs_num(100) + cs_num(0) +
                        cs_num('e') + cs_num(194) + cs_esc(cs_seac)},
     };
-    return spec;
+    return recipe;
 }
 

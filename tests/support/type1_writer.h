@@ -25,7 +25,7 @@ struct Type1Glyph {
     std::string charstring;   // plain bytes, without the random lead
 };
 
-struct Type1Spec {
+struct Type1Recipe {
     std::string font_name = "QuillTest";
     int len_iv = 4;
     std::vector<std::string> subrs;   // plain bytes; index = subroutine number
@@ -44,7 +44,7 @@ std::string box_glyph(int wx, int x, int y, int w, int h);
 // calls, 9 a hint that C switches to through 4; glyphs .notdef, A (calls
 // 5), B (calls 6), C, D, X (calls a subroutine whose number PostScript
 // computes), e and acute (boxes), eacute (seac of e and acute).
-Type1Spec sample_type1_spec();
+Type1Recipe sample_type1_recipe();
 
 // The parts of a font program: cleartext, the eexec part's plain text
 // (without its four random bytes), the trailer.
@@ -53,7 +53,7 @@ struct Type1Parts {
     std::string eexec;
     std::string trailer;
 };
-Type1Parts type1_parts(const Type1Spec& spec);
+Type1Parts type1_parts(const Type1Recipe& recipe);
 
 // The eexec part encrypted (four random bytes first).
 std::string type1_encrypted(const std::string& eexec_plain);

@@ -45,7 +45,7 @@ std::set<std::string> glyphs_sent(const std::string& ps)
 
 TEST(FontSubsets, ChosenPerMapLineAndEncoding)
 {
-    const Type1Parts font = type1_parts(sample_type1_spec());
+    const Type1Parts font = type1_parts(sample_type1_recipe());
     const std::string pfb = pfb_file(font);
     const std::set<std::string> all = {".notdef", "A", "B", "C", "D", "X", "e", "acute", "eacute"};
     std::string enc = "/encqtest [";

@@ -90,7 +90,7 @@ std::vector<FontCase> font_cases()
     std::sort(files.begin(), files.end());
     for (const fs::path& f : files)
         cases.push_back({f.filename().string(), read_file(f)});
-    const Type1Parts sample = type1_parts(sample_type1_spec());
+    const Type1Parts sample = type1_parts(sample_type1_recipe());
     cases.push_back({"sample font (PFB)", pfb_file(sample)});
     cases.push_back({"sample font (PFA)", pfa_file(sample)});
     return cases;

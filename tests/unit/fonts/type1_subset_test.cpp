@@ -72,9 +72,9 @@ TEST(Type1Subset, KeepsWhatTheGlyphsReach)
     };
     for (const bool pfa : {false, true}) {
         for (const int len_iv : {4, 0, -1}) {
-            Type1Spec spec = sample_type1_spec();
-            spec.len_iv = len_iv;
-            const Type1Parts parts = type1_parts(spec);
+            Type1Recipe recipe = sample_type1_recipe();
+            recipe.len_iv = len_iv;
+            const Type1Parts parts = type1_parts(recipe);
             const std::string file = pfa ? pfa_file(parts) : pfb_file(parts);
             for (const Case& c : cases) {
                 SCOPED_TRACE((pfa ? "PFA lenIV " : "PFB lenIV ") + std::to_string(len_iv) + ", " + *c.asked.begin());
@@ -98,19 +98,19 @@ TEST(Type1Subset, KeepsWhatTheGlyphsReach)
 
 TEST(Type1Subset, RefusesFontsItCannotRead)
 {
-    const Type1Parts parts = type1_parts(sample_type1_spec());
+    const Type1Parts parts = type1_parts(sample_type1_recipe());
     const std::string pfb = pfb_file(parts);
     auto with_eexec = [&](const std::string& from, const std::string& to) {
         Type1Parts p = parts;
         p.eexec.replace(p.eexec.find(from), from.size(), to);
         return pfb_file(p);
     };
-    Type1Spec seac_of_unknown = sample_type1_spec();
+    Type1Recipe seac_of_unknown = sample_type1_recipe();
     seac_of_unknown.glyphs.push_back({"ecircumflex", cs_num(0) + cs_num(500) + cs_op(cs_hsbw) + cs_num(0) +
                                                          cs_num(0) + cs_num(0) + cs_num(5) + cs_num(1) +
                                                          cs_num(0) + cs_esc(cs_callothersubr) + cs_esc(cs_pop) +
                                                          cs_num(195) + cs_esc(cs_seac)});
-    Type1Spec missing_subr = sample_type1_spec();
+    Type1Recipe missing_subr = sample_type1_recipe();
     missing_subr.glyphs.push_back({"ecircumflex", cs_num(0) + cs_num(500) + cs_op(cs_hsbw) + cs_num(40) +
                                                       cs_op(cs_callsubr) + cs_op(cs_endchar)});
     struct Case {
@@ -173,13 +173,13 @@ TEST(FontEncoding, ReadsEncodingFilesAndBuiltInEncodings)
     for (const char* bad : {"", "/x [ /a", "[ /a ] def", "/x [ a ] def", "/x [ /a ] put"})
         EXPECT_FALSE(read_encoding_file(bad, e)) << bad;
 
-    Type1Spec spec = sample_type1_spec();
-    spec.encoding = {{65, "C"}, {233, "eacute"}};
-    ASSERT_TRUE(read_builtin_encoding(type1_parts(spec).clear, e));
+    Type1Recipe recipe = sample_type1_recipe();
+    recipe.encoding = {{65, "C"}, {233, "eacute"}};
+    ASSERT_TRUE(read_builtin_encoding(type1_parts(recipe).clear, e));
     EXPECT_EQ(e.glyphs[65], "C");
     EXPECT_EQ(e.glyphs[233], "eacute");
     EXPECT_EQ(e.glyphs[66], ".notdef");
-    ASSERT_TRUE(read_builtin_encoding(type1_parts(sample_type1_spec()).clear, e));
+    ASSERT_TRUE(read_builtin_encoding(type1_parts(sample_type1_recipe()).clear, e));
     EXPECT_EQ(e.glyphs[65], "A");
     EXPECT_FALSE(read_builtin_encoding("/Encoding ISOLatin1Encoding def", e));
     EXPECT_FALSE(read_builtin_encoding("/Encoding 256 array dup 300 /A put readonly def", e));
