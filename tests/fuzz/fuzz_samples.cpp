@@ -315,6 +315,18 @@ std::vector<NamedFile> pk_seeds()
     return {{"fa.300pk", bitmap_font()}, {"bitmaps.300pk", bitmaps.bytes()}, {"runs.300pk", runs.bytes()}};
 }
 
+// A short stand-in for one of the program's own prologues, with the kinds
+// of lines the real ones have (the first line, "%%" comments, "%" comments,
+// code) and, like them, no VMusage comment. The fixture directory comes
+// first on the header path, so a run copies these: copying the real
+// prologues (several kilobytes, the same in every run) took most of the
+// time of an input and reached no code that these do not.
+std::string prologue(const char* name)
+{
+    return std::string("%!PS-Adobe-2.0\n%%Title: ") + name +
+           "\n%%Creator: quill\n% a stand-in\nTeXDict begin\n/fuzz-proc { } bind def\nend\n";
+}
+
 } // namespace
 
 std::vector<NamedFile> fixture_files(const std::string& dir)
@@ -338,6 +350,9 @@ std::vector<NamedFile> fixture_files(const std::string& dir)
         {"pic8rle.bmp", bmp_file(sample_picture(), {.bits = 8, .compression = BmpCompression::rle8})},
         {"pic.pcx", pcx_file(sample_picture())},
     };
+    for (const char* name :
+         {"tex.pro", "texc.pro", "texps.pro", "special.pro", "color.pro", "crop.pro", "finclude.pro"})
+        files.push_back({name, prologue(name)});
     return files;
 }
 

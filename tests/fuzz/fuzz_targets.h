@@ -7,7 +7,8 @@
 //
 // What an input is, per target:
 //   dvi          one option byte, then a DVI file, converted by the whole
-//                program with the fixture's fonts (bits of the option
+//                program with the fixture's fonts and its short
+//                stand-ins for the prologues (bits of the option
 //                byte: 1 -a, 2 -Z, 4 -r, 8 -E, 16 -i -S 1, 32 -pp 1:2,-3
 //                -n 3, 64 -d 255 -k -s, 128 -D 600)
 //   tfm          a TFM file, loaded as the metrics of a bitmap and of a
