@@ -76,7 +76,6 @@ void reset_run(const char* invocation_name, unsigned debug_flags)
     tpic = TpicState{};
     ky = KyState{};
     specials = SpecialState{};
-    keyword_parse = KeywordParse{};
     init_color();
     reset_path_search();
     release_all_memory();
@@ -382,7 +381,7 @@ bool run_steps(const Words& words)
     add_requested_prologues();
     // What the sections send is known now: the font programs can be cut.
     if (settings.subset_fonts)
-        plan_font_subsets(resident_font_uses());
+        plan_font_subsets(resident_font_uses(), font_download_only_headers());
     plan_copies(section_count());
     check_epsf();
     document.measure_page_box = compute_bounding_box;

@@ -46,10 +46,13 @@ enum class PageFit : unsigned char {
 // Scans the page whose bop parameters have just been read.
 PageFit scan_page();
 
-// Makes the font current for the scan, loads it on first use and charges
-// it once per section; false when the section is full.
+// Makes the font current for the scan and charges it (charge_font).
 bool use_font(FontDesc& font);
 
-// Charges a character of the current font once per section; false when
-// the section is full.
-bool use_char(CharDesc& c);
+// Loads the font on first use and charges it once per section; false when
+// the section is full. The scan's current font is left alone.
+bool charge_font(FontDesc& font);
+
+// Charges a character of the font once per section; false when the section
+// is full.
+bool use_char(const FontDesc& font, CharDesc& c);

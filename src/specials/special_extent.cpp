@@ -232,7 +232,7 @@ void figure_extent(SpecialExtents& e, char* text)
     for (KeywordResult k = parse_keyword(text); k.cursor || k.index >= 0; k = parse_keyword(k.cursor)) {
         int i = k.index - first_output_keyword;
         if (i >= 0 && i < static_cast<int>(std::size(values))) {
-            *values[i] = keyword_parse.value_num;
+            *values[i] = k.value_num;
             box_given = box_given || (i >= 7 && i <= 10);   // llx lly urx ury
         }
         if (!k.cursor)

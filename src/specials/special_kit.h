@@ -17,6 +17,7 @@ struct SpecialState {
     int16_t warnings_left = 50;                 // Warning specials still shown
     bool special_header_needed = false;         // the output needs "special.pro"
     bool color_header_needed = false;           // the output needs "color.pro"
+    long keyword_steps = 0;                     // specials read for a figure's fonts at scan time
 };
 
 extern SpecialState specials;

@@ -60,9 +60,10 @@ const SpecialRow* find_row(const char* text, SpecialRows configuration, SpecialR
 // file uses are scanned before output.
 void keyword_step(char* text)
 {
+    specials.keyword_steps += 1;
     KeywordResult k = parse_keyword(text);
     if (k.cursor && k.index == 0)
-        scan_included_fonts(keyword_parse.value_text);
+        scan_included_fonts(k.value_text);
 }
 
 } // namespace

@@ -226,7 +226,6 @@ TEST_F(FontMaps, DecidingOnFirstUse)
         headers.emplace_back(h->name, text_or_none(h->font_name));
     EXPECT_EQ(headers, (std::vector<std::pair<std::string, std::string>>{{"8r.enc", "Times-Roman"},
                                                                          {"ptmr8a.pfb", "(none)"}}));
-    EXPECT_EQ(header_list.header_font_name, nullptr);
 }
 
 // -V prints fonts that would be downloaded as bitmap fonts; the traces come
