@@ -25,15 +25,15 @@ bool outside_limits(int32_t length, bool report)
     return true;
 }
 
-// Reads the text into the free end of the string pool (the cursor is not
-// advanced: the text lives until the next string is stored).
+// Reads the text into the dispatcher's buffer (with a zero byte after it),
+// where it lives until the next special is read.
 char* read_text(int32_t length)
 {
-    char* text = string_pool.next_string;
+    std::string& text = specials.text;
+    text.resize(static_cast<size_t>(length));
     for (int32_t i = 0; i < length; ++i)
-        text[i] = static_cast<char>(dvi_byte());
-    text[length] = '\0';
-    return text;
+        text[static_cast<size_t>(i)] = static_cast<char>(dvi_byte());
+    return text.data();
 }
 
 // Cuts blanks off both ends; none when nothing else is left.
@@ -72,7 +72,7 @@ void predospecial(int32_t length, bool full_scan)
 {
     if (outside_limits(length, !dvi_input.in_pre_scan))
         return;
-    make_prescan_room(length);
+    check_special_room(length);
     char* text = read_text(length);
     text = trimmed(text, length);
     if (!text)
@@ -101,6 +101,7 @@ void dospecial(int32_t length)
 {
     if (outside_limits(length, false))
         return;
+    // The limit the string pool's room sets, as at scan time.
     if (length > string_pool.limit - string_pool.next_string)
         fatal_error("! out of string space in dospecial");
     char* text = trimmed(read_text(length), length);
