@@ -169,11 +169,7 @@ void font_map(const char* argument)
     }
     FontMapName* map = allocate_record<FontMapName>();
     map->name = new_string(word_of(p + 1));
-    if (config_state.last_extra_font_map)
-        config_state.last_extra_font_map->next = map;
-    else
-        config_state.extra_font_maps = map;
-    config_state.last_extra_font_map = map;
+    config_state.extra_font_maps.push_back(map);
 }
 
 // Resolutions ascending; the table keeps room for the closing 32000.

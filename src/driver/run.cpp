@@ -243,7 +243,7 @@ void build_full_input_name()
 std::vector<FontUse> resident_font_uses()
 {
     std::vector<FontUse> uses;
-    for (const Section* s = sectioning.sections; s; s = s->next) {
+    for (const Section* s : sectioning.sections) {
         for (const SectionFont* f = s->fonts; f; f = f->next) {
             if (!f->font->resident)
                 continue;
@@ -263,10 +263,7 @@ std::vector<FontUse> resident_font_uses()
 
 int section_count()
 {
-    int count = 0;
-    for (const Section* s = sectioning.sections; s; s = s->next)
-        ++count;
-    return count;
+    return static_cast<int>(sectioning.sections.size());
 }
 
 void open_output_file(int pages)
@@ -296,7 +293,7 @@ void write_sections()
     if (!separate)
         open_output_file(0);
     for (int copy = 0; copy < settings.collated_copies; ++copy) {
-        for (const Section* s = sectioning.sections; s; s = s->next) {
+        for (const Section* s : sectioning.sections) {
             if (separate)
                 next_output_name();
             announce_section();

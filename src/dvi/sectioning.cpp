@@ -137,15 +137,10 @@ void record_section(long start, long memory_used)
     section->start = start;
     section->page_count = s.pages_in_section;
     section->fonts = section_fonts();
-    if (settings.reverse_order) {
-        section->next = s.sections;
-        s.sections = section;
-    } else {
-        Section** link = &s.sections;
-        while (*link)
-            link = &(*link)->next;
-        *link = section;
-    }
+    if (settings.reverse_order)
+        s.sections.insert(s.sections.begin(), section);
+    else
+        s.sections.push_back(section);
     if (debugging(debug_pages))
         std::fprintf(stderr, "Have a section: %ld pages at %ld fontmem %ld\n", s.pages_in_section, start,
                      memory_used);

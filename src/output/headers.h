@@ -4,9 +4,9 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 struct HeaderRecord {
-    HeaderRecord* next;
     const char* font_name;   // PostScript name when the file is a font program
     const char* name;        // the file name as it was added
     bool font_download;      // added only as a file that a resident font downloads
@@ -20,8 +20,7 @@ enum class HeaderListState : unsigned char {
 };
 
 struct HeaderList {
-    HeaderRecord* first = nullptr;
-    HeaderRecord* last = nullptr;
+    std::vector<HeaderRecord*> headers;   // in the order added
     HeaderListState state = HeaderListState::listing;
 };
 

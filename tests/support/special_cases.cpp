@@ -134,7 +134,7 @@ bool red_pushed()
 
 bool header_added()
 {
-    for (const HeaderRecord* h = header_list.first; h; h = h->next)
+    for (const HeaderRecord* h : header_list.headers)
         if (std::strcmp(h->name, "extra.pro") == 0)
             return true;
     return false;

@@ -262,11 +262,10 @@ TEST_F(Options, OffsetsAndHeaders)
     process({"-O", "1in,-2pt", "-h", "a.pro", "-Hb.pro", "-h", "a.pro"});
     EXPECT_EQ(settings.h_offset, 4736286);
     EXPECT_EQ(settings.v_offset, -131072);
-    ASSERT_NE(header_list.first, nullptr);
-    EXPECT_STREQ(header_list.first->name, "a.pro");
-    ASSERT_NE(header_list.first->next, nullptr);
-    EXPECT_STREQ(header_list.first->next->name, "b.pro");
-    EXPECT_EQ(header_list.first->next->next, nullptr);
+    ASSERT_FALSE(header_list.headers.empty());
+    EXPECT_STREQ(header_list.headers[0]->name, "a.pro");
+    ASSERT_EQ(header_list.headers.size(), 2u);
+    EXPECT_STREQ(header_list.headers[1]->name, "b.pro");
     EXPECT_FALSE(settings.no_headers);
     process({"-h", "-"});
     EXPECT_TRUE(settings.no_headers);

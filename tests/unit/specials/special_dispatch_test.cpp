@@ -105,8 +105,8 @@ TEST_F(SpecialDispatch, TextIsNotKeptInThePool)
         ASSERT_LT(used, 64) << text;
         EXPECT_EQ(std::string(string_pool.next_string, 64 - used), std::string(64 - used, '#')) << text;
     }
-    ASSERT_NE(header_list.first, nullptr);
-    EXPECT_STREQ(header_list.first->name, "extra.pro");
+    ASSERT_FALSE(header_list.headers.empty());
+    EXPECT_STREQ(header_list.headers[0]->name, "extra.pro");
 }
 
 TEST_F(SpecialDispatch, PoolLimits)
@@ -148,7 +148,7 @@ TEST_F(SpecialDispatch, PreScanOnlyConsumes)
     EXPECT_FALSE(settings.landscape);
     EXPECT_FALSE(specials.special_header_needed);
     EXPECT_FALSE(specials.color_header_needed);
-    EXPECT_EQ(header_list.first, nullptr);
+    EXPECT_TRUE(header_list.headers.empty());
 }
 
 // Twenty warnings, one line saying the rest are ignored, then silence, even
@@ -226,7 +226,7 @@ TEST_F(SpecialDispatch, HeaderFileNames)
     for (const char* text : forms)
         prescan_special(text);
     std::string names;
-    for (const HeaderRecord* h = header_list.first; h; h = h->next)
+    for (const HeaderRecord* h : header_list.headers)
         names += std::string(h->name) + " ";
     EXPECT_EQ(names, "a.pro b.pro c.pro ");
 }
