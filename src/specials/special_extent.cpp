@@ -10,8 +10,6 @@
 #include <string_view>
 
 #include "base/settings.h"
-#include "dvifile/dvi_input.h"
-#include "output/primitives.h"
 #include "specials/figure_keywords.h"
 #include "specials/ky_special.h"
 #include "specials/special_kit.h"
@@ -100,7 +98,7 @@ void cover_stroke(SpecialExtents& e, const std::vector<Point>& points, bool clos
 void tpic_extent(SpecialExtents& e, const char* text)
 {
     const std::string_view command(text, 2);
-    const double h = positions.cur_h, v = positions.cur_v;
+    const double h = e.h, v = e.v;
     if (command == "pn") {
         long pixels;
         if (parse_tpic_pen(text, pixels))
@@ -147,7 +145,7 @@ void ky_line(SpecialExtents& e, double h0, double v0, double h1, double v1, bool
 void ky_extent(SpecialExtents& e, char* text)
 {
     const KyCommand k = parse_ky(text);
-    const double h = positions.cur_h, v = positions.cur_v;
+    const double h = e.h, v = e.v;
     switch (k.word) {
     case KyWord::linewidth:
         if (k.width_given)
@@ -222,8 +220,8 @@ void figure_extent(SpecialExtents& e, char* text)
     for (double x : {0.0, bw}) {
         for (double y : {0.0, bh}) {
             const double fx = x * sx * c - y * sy * s + hoff, fy = x * sx * s + y * sy * c + voff;
-            const double h = positions.cur_h + fx * m * settings.h_dpi / 72;
-            const double v = positions.cur_v - fy * m * settings.v_dpi / 72;
+            const double h = e.h + fx * m * settings.h_dpi / 72;
+            const double v = e.v - fy * m * settings.v_dpi / 72;
             left = std::min(left, h), right = std::max(right, h);
             top = std::min(top, v), bottom = std::max(bottom, v);
         }
@@ -248,15 +246,11 @@ bool tpic_word(const char* word)
 
 } // namespace
 
-void measure_special(int32_t length, SpecialExtents& extents)
+void measure_special(std::string_view special, int32_t h, int32_t v, SpecialExtents& extents)
 {
-    if (length < 0 || length > max_special_length) {
-        dvi_skip(length);
-        return;
-    }
-    std::string text(static_cast<size_t>(length), '\0');
-    for (char& c : text)
-        c = static_cast<char>(dvi_byte());
+    extents.h = h;
+    extents.v = v;
+    std::string text(special);
     // Cut at a zero byte, as the dispatch sees the text, and trim blanks.
     text.resize(std::strlen(text.c_str()));
     size_t end = text.size();

@@ -31,8 +31,7 @@ char* read_text(int32_t length)
 {
     std::string& text = specials.text;
     text.resize(static_cast<size_t>(length));
-    for (int32_t i = 0; i < length; ++i)
-        text[static_cast<size_t>(i)] = static_cast<char>(dvi_byte());
+    dvi_read_bytes(text.data(), length);
     return text.data();
 }
 
@@ -97,20 +96,39 @@ void predospecial(int32_t length, bool full_scan)
         keyword_step(text);
 }
 
-void dospecial(int32_t length)
+namespace {
+
+void dispatch_at_output(char* text)
 {
-    if (outside_limits(length, false))
-        return;
-    // The limit the string pool's room sets, as at scan time.
-    if (length > string_pool.limit - string_pool.next_string)
-        fatal_error("! out of string space in dospecial");
-    char* text = trimmed(read_text(length), length);
-    if (!text)
-        return;
     if (debugging(debug_specials))
         std::fprintf(stderr, "Processing special: %s\n", text);
     if (const SpecialRow* row = find_row(text, configuration_output_rows, shared_output_rows))
         row->action(text);
     else
         figure_special(text);
+}
+
+// The limit the string pool's room sets, as at scan time.
+void check_output_room(int32_t length)
+{
+    if (length > string_pool.limit - string_pool.next_string)
+        fatal_error("! out of string space in dospecial");
+}
+
+} // namespace
+
+void dospecial(int32_t length)
+{
+    if (outside_limits(length, false))
+        return;
+    check_output_room(length);
+    if (char* text = trimmed(read_text(length), length))
+        dispatch_at_output(text);
+}
+
+void dospecial_text(char* text, int32_t length)
+{
+    check_output_room(length);
+    if (char* trimmed_text = trimmed(text, length))
+        dispatch_at_output(trimmed_text);
 }
