@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/file_names.h"
-#include "platform/system.h"
 
 Settings settings;
 

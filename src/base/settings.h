@@ -2,6 +2,15 @@
 // the run sequence fill and every other subsystem reads.
 #pragma once
 
+// The ranges that an option and its configuration letter both accept.
+struct IntRange {
+    int low;
+    int high;
+};
+constexpr IntRange dpi_range{10, 10000};                // -D -X -Y, D X Y
+constexpr IntRange magnification_range{10, 100000};     // -x -y, x y
+constexpr IntRange page_copies_range{1, 1000};          // -b, b
+
 struct Settings {
     // Resolution and magnification.
     int h_dpi;

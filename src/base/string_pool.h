@@ -19,7 +19,7 @@ extern StringPool string_pool;
 
 void new_string_block();
 
-// A block of its own for a text of length bytes that does not fit the room
+// A block with room for a text of length bytes that does not fit the room
 // left: 2 × length + 1000 bytes, of which the last 300 are slack. The rest of
 // the old block is abandoned.
 void new_text_block(long length);

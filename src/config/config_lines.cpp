@@ -44,10 +44,10 @@ long number_of(const char* argument)
     return n;
 }
 
-int number_within(const char* argument, long low, long high)
+int number_within(const char* argument, IntRange range)
 {
     long n = number_of(argument);
-    if (n < low || n > high)
+    if (n < range.low || n > range.high)
         config_error();
     return static_cast<int>(n);
 }
@@ -69,22 +69,22 @@ void search_path(const char* argument)
 
 void page_copies(const char* argument)
 {
-    settings.page_copies = number_within(argument, 1, 1000);
+    settings.page_copies = number_within(argument, page_copies_range);
 }
 
 void resolution(const char* argument)
 {
-    settings.h_dpi = settings.v_dpi = number_within(argument, 10, 10000);
+    settings.h_dpi = settings.v_dpi = number_within(argument, dpi_range);
 }
 
 void horizontal_resolution(const char* argument)
 {
-    settings.h_dpi = number_within(argument, 10, 10000);
+    settings.h_dpi = number_within(argument, dpi_range);
 }
 
 void vertical_resolution(const char* argument)
 {
-    settings.v_dpi = number_within(argument, 10, 10000);
+    settings.v_dpi = number_within(argument, dpi_range);
 }
 
 // The same range as the -x and -y options: a magnification of zero or below
@@ -92,13 +92,13 @@ void vertical_resolution(const char* argument)
 template <int override_direction>
 void magnification(const char* argument)
 {
-    settings.mag = number_within(argument, 10, 100000);
+    settings.mag = number_within(argument, magnification_range);
     settings.mag_override = override_direction;
 }
 
 void max_drift(const char* argument)
 {
-    settings.max_drift = settings.v_max_drift = number_within(argument, 0, INT_MAX);
+    settings.max_drift = settings.v_max_drift = number_within(argument, {0, INT_MAX});
 }
 
 void command(const char* argument)
@@ -169,11 +169,7 @@ void font_map(const char* argument)
     }
     FontMapName* map = allocate_record<FontMapName>();
     map->name = new_string(word_of(p + 1));
-    if (config_state.last_extra_font_map)
-        config_state.last_extra_font_map->next = map;
-    else
-        config_state.extra_font_maps = map;
-    config_state.last_extra_font_map = map;
+    config_state.extra_font_maps.push_back(map);
 }
 
 // Resolutions ascending; the table keeps room for the closing 32000.

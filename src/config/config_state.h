@@ -5,20 +5,19 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 struct PaperSize;
 
 // An additional resident-font map named by a "p +" line.
 struct FontMapName {
-    FontMapName* next;
     const char* name;
 };
 
 struct ConfigState {
     std::string line;                        // the line being read, for config_error
     PaperSize* paper_in_progress = nullptr;  // the definition "@+" lines extend
-    FontMapName* extra_font_maps = nullptr;  // "p +" names in the order read
-    FontMapName* last_extra_font_map = nullptr;
+    std::vector<FontMapName*> extra_font_maps;   // "p +" names in the order read
 };
 
 extern ConfigState config_state;

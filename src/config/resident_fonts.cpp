@@ -114,7 +114,7 @@ void reverse_font_chains()
 
 void read_font_maps()
 {
-    for (const FontMapName* map = config_state.extra_font_maps; map; map = map->next)
+    for (const FontMapName* map : config_state.extra_font_maps)
         read_font_map(map->name);
     reverse_font_chains();
     read_font_map(nullptr);

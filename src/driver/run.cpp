@@ -76,7 +76,6 @@ void reset_run(const char* invocation_name, unsigned debug_flags)
     tpic = TpicState{};
     ky = KyState{};
     specials = SpecialState{};
-    keyword_parse = KeywordParse{};
     init_color();
     reset_path_search();
     release_all_memory();
@@ -244,7 +243,7 @@ void build_full_input_name()
 std::vector<FontUse> resident_font_uses()
 {
     std::vector<FontUse> uses;
-    for (const Section* s = sectioning.sections; s; s = s->next) {
+    for (const Section* s : sectioning.sections) {
         for (const SectionFont* f = s->fonts; f; f = f->next) {
             if (!f->font->resident)
                 continue;
@@ -264,10 +263,7 @@ std::vector<FontUse> resident_font_uses()
 
 int section_count()
 {
-    int count = 0;
-    for (const Section* s = sectioning.sections; s; s = s->next)
-        ++count;
-    return count;
+    return static_cast<int>(sectioning.sections.size());
 }
 
 void open_output_file(int pages)
@@ -297,7 +293,7 @@ void write_sections()
     if (!separate)
         open_output_file(0);
     for (int copy = 0; copy < settings.collated_copies; ++copy) {
-        for (const Section* s = sectioning.sections; s; s = s->next) {
+        for (const Section* s : sectioning.sections) {
             if (separate)
                 next_output_name();
             announce_section();
@@ -382,7 +378,7 @@ bool run_steps(const Words& words)
     add_requested_prologues();
     // What the sections send is known now: the font programs can be cut.
     if (settings.subset_fonts)
-        plan_font_subsets(resident_font_uses());
+        plan_font_subsets(resident_font_uses(), font_download_only_headers());
     plan_copies(section_count());
     check_epsf();
     document.measure_page_box = compute_bounding_box;

@@ -70,7 +70,7 @@ const CharBox& box_of(Measure& m, const FontDesc& font, int code)
     return m.fonts.back()->box[code];
 }
 
-void measure_character(void* context, const FontDesc& font, const CharDesc&, int code, DviPoint at)
+void measure_character(void* context, const FontDesc& font, const CharDesc&, int code, DviPoint at, PixelPoint)
 {
     Measure& m = *static_cast<Measure*>(context);
     const CharBox& b = box_of(m, font, code);
@@ -100,9 +100,9 @@ void cover_pixels(void* context, double left, double top, double right, double b
                      units(right, in.conv, m.origin.h, std::ceil), units(bottom, in.v_conv, m.origin.v, std::ceil));
 }
 
-void measure_page_special(void* context, int32_t length)
+void measure_page_special(void* context, const SpecialAt& special)
 {
-    measure_special(length, static_cast<Measure*>(context)->specials);
+    measure_special({special.text, static_cast<size_t>(special.length)}, special.pixel.h, special.pixel.v, static_cast<Measure*>(context)->specials);
 }
 
 void nothing(void*) {}

@@ -1,6 +1,7 @@
 #include "dvi/page_interpreter.h"
 
 #include <array>
+#include <string>
 
 #include "base/diagnostics.h"
 #include "base/scaling.h"
@@ -28,6 +29,7 @@ struct SavedPosition {
 
 struct PageState {
     PageSink sink;           // where characters, rules and specials go
+    int32_t h, v;            // the wanted position in printer pixels
     int32_t dvi_h, dvi_v;
     int32_t w, x, y, z;
     int32_t thin_limit;      // horizontal movements from here on are large
@@ -36,6 +38,7 @@ struct PageState {
     int64_t max_drift, v_max_drift;
     int depth;               // entries on the stack
     SavedPosition stack[position_stack_size - 1];
+    std::string special_text;   // the special being handed to the sink
 };
 
 PageState page;
@@ -90,13 +93,13 @@ inline int32_t corrected(int32_t pixels, int32_t exact, int64_t limit)
 
 inline void h_drift()
 {
-    positions.cur_h = corrected(positions.cur_h, h_pixels(page.dvi_h), page.max_drift);
+    page.h = corrected(page.h, h_pixels(page.dvi_h), page.max_drift);
 }
 
 inline void advance(int32_t dvi_units, int32_t pixels)
 {
     page.dvi_h = wrapped(int64_t{page.dvi_h} + dvi_units);
-    positions.cur_h = wrapped(int64_t{positions.cur_h} + pixels);
+    page.h = wrapped(int64_t{page.h} + pixels);
     h_drift();
 }
 
@@ -107,9 +110,9 @@ void move_right(int32_t d)
     d = packet_amount(d);
     page.dvi_h = wrapped(int64_t{page.dvi_h} + d);
     if (d >= page.thin_limit || int64_t{d} <= -6 * int64_t{page.thin_limit}) {
-        positions.cur_h = h_pixels(page.dvi_h);
+        page.h = h_pixels(page.dvi_h);
     } else {
-        positions.cur_h = wrapped(int64_t{positions.cur_h} + h_pixels(d));
+        page.h = wrapped(int64_t{page.h} + h_pixels(d));
         h_drift();
     }
 }
@@ -119,10 +122,10 @@ void move_down(int32_t d)
     d = packet_amount(d);
     page.dvi_v = wrapped(int64_t{page.dvi_v} + d);
     if (d >= page.v_small_limit || int64_t{d} <= -int64_t{page.v_small_limit}) {
-        positions.cur_v = v_pixels(page.dvi_v);
+        page.v = v_pixels(page.dvi_v);
     } else {
-        positions.cur_v = wrapped(int64_t{positions.cur_v} + v_pixels(d));
-        positions.cur_v = corrected(positions.cur_v, v_pixels(page.dvi_v), page.v_max_drift);
+        page.v = wrapped(int64_t{page.v} + v_pixels(d));
+        page.v = corrected(page.v, v_pixels(page.dvi_v), page.v_max_drift);
     }
 }
 
@@ -130,7 +133,7 @@ void push_position(int32_t h, int32_t dvi_h)
 {
     if (page.depth >= position_stack_size - 1)
         fatal_error("! Out of stack space");
-    page.stack[page.depth++] = {h, positions.cur_v, dvi_h, page.dvi_v, page.w, page.x, page.y, page.z};
+    page.stack[page.depth++] = {h, page.v, dvi_h, page.dvi_v, page.w, page.x, page.y, page.z};
 }
 
 void pop_position()
@@ -138,8 +141,8 @@ void pop_position()
     if (page.depth == 0)
         fatal_error("! More pops than pushes");
     const SavedPosition& s = page.stack[--page.depth];
-    positions.cur_h = s.h;
-    positions.cur_v = s.v;
+    page.h = s.h;
+    page.v = s.v;
     page.dvi_h = s.dvi_h;
     page.dvi_v = s.dvi_v;
     page.w = s.w;
@@ -164,7 +167,7 @@ void select_font(int32_t number)
 // the character is saved for its end.
 void start_virtual_char(const CharDesc& c, bool set)
 {
-    int32_t h = set ? wrapped(int64_t{positions.cur_h} + c.pixel_width) : positions.cur_h;
+    int32_t h = set ? wrapped(int64_t{page.h} + c.pixel_width) : page.h;
     int32_t dvi_h = set ? wrapped(int64_t{page.dvi_h} + c.tfm_width) : page.dvi_h;
     push_position(h, dvi_h);
     page.w = page.x = page.y = page.z = 0;
@@ -183,8 +186,8 @@ void end_virtual_char()
         fatal_error("! More pops than pushes");
     SavedPosition& top = page.stack[page.depth - 1];
     int64_t saved = top.h;
-    if (saved - 2 < positions.cur_h && positions.cur_h < saved + 2)
-        top.h = positions.cur_h;
+    if (saved - 2 < page.h && page.h < saved + 2)
+        top.h = page.h;
     pop_position();
 }
 
@@ -201,14 +204,15 @@ inline void character(int code, bool set)
     if ((c.flags & char_exists) && font->load_state == load_virtual) {
         if constexpr (!to_output)
             if (page.sink.virtual_character)
-                page.sink.virtual_character(page.sink.context, *font, c, code, {page.dvi_h, page.dvi_v});
+                page.sink.virtual_character(page.sink.context, *font, c, code, {page.dvi_h, page.dvi_v},
+                                            {page.h, page.v});
         start_virtual_char(c, set);
         return;
     }
     if constexpr (to_output)
-        output_character(nullptr, *font, c, code, {page.dvi_h, page.dvi_v});
+        output_character(nullptr, *font, c, code, {page.dvi_h, page.dvi_v}, {page.h, page.v});
     else
-        page.sink.character(page.sink.context, *font, c, code, {page.dvi_h, page.dvi_v});
+        page.sink.character(page.sink.context, *font, c, code, {page.dvi_h, page.dvi_v}, {page.h, page.v});
     if (set)
         advance(c.tfm_width, c.pixel_width);
     else
@@ -227,10 +231,25 @@ void rule(bool set)
         height = packet_amount(height);
         pixel_width = clamp_to_int32(width * page.conv + 0.9999999);
         int32_t pixel_height = clamp_to_int32(height * page.v_conv + 0.9999999);
-        page.sink.rule(page.sink.context, {{page.dvi_h, page.dvi_v}, height, width, pixel_height, pixel_width});
+        page.sink.rule(page.sink.context,
+                       {{page.dvi_h, page.dvi_v}, {page.h, page.v}, height, width, pixel_height, pixel_width});
     }
     if (set)
         advance(width, pixel_width);
+}
+
+// The special's text is read here, whatever the sink does with it; one
+// beyond the limits is read past.
+void special(int32_t length)
+{
+    if (length < 0 || length > max_special_length) {
+        dvi_skip(length);
+        return;
+    }
+    std::string& text = page.special_text;
+    text.resize(static_cast<size_t>(length));
+    dvi_read_bytes(text.data(), length);
+    page.sink.special(page.sink.context, {text.data(), length, {page.dvi_h, page.dvi_v}, {page.h, page.v}});
 }
 
 void start_page(const PageSink& sink)
@@ -249,8 +268,8 @@ void start_page(const PageSink& sink)
     const DviPoint origin = page_origin();
     page.dvi_h = origin.h;
     page.dvi_v = origin.v;
-    positions.cur_h = h_pixels(page.dvi_h);
-    positions.cur_v = v_pixels(page.dvi_v);
+    page.h = h_pixels(page.dvi_h);
+    page.v = v_pixels(page.dvi_v);
     virtual_chars = VirtualChars{};
     dvi_input.packet_pos = nullptr;
     dvi_input.packet_end = nullptr;
@@ -280,7 +299,7 @@ bool other_command(int c, const DviCommand& command)
         page.sink.end_page(page.sink.context);
         return false;
     case DviKind::push:
-        push_position(positions.cur_h, page.dvi_h);
+        push_position(page.h, page.dvi_h);
         break;
     case DviKind::pop:
         pop_position();
@@ -322,7 +341,7 @@ bool other_command(int c, const DviCommand& command)
         select_font(dvi_parameter(command));
         break;
     case DviKind::xxx:
-        page.sink.special(page.sink.context, dvi_parameter(command));
+        special(dvi_parameter(command));
         break;
     case DviKind::fnt_def: {
         // Defined by the prescan already: number, checksum, sizes, names.
@@ -390,4 +409,9 @@ void interpret_page_to(const PageSink& sink)
 void interpret_page()
 {
     read_page<true>(output_sink);
+}
+
+PixelPoint page_pixel_position()
+{
+    return {page.h, page.v};
 }

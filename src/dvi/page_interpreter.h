@@ -24,6 +24,10 @@ void interpret_page_to(const PageSink& sink);
 // section's fonts must have been downloaded.
 void interpret_page();
 
+// Where the interpreter stands in printer pixels: after a page, where its
+// eop left it.
+PixelPoint page_pixel_position();
+
 // The movement limits at page start: 0.025 inch in DVI units.
 int32_t page_thin_limit();
 int32_t page_v_small_limit();

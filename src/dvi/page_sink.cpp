@@ -15,13 +15,17 @@ void begin_output_page(void*)
 
 void output_rule(void*, const SinkRule& rule)
 {
+    positions.cur_h = rule.pixel.h;
+    positions.cur_v = rule.pixel.v;
     draw_rule(rule.pixel_width, rule.pixel_height);
 }
 
-// The specials draw at the wanted position, which is current.
-void output_special(void*, int32_t length)
+// The specials draw at the wanted position.
+void output_special(void*, const SpecialAt& special)
 {
-    dospecial(length);
+    positions.cur_h = special.pixel.h;
+    positions.cur_v = special.pixel.v;
+    dospecial_text(special.text, special.length);
 }
 
 void end_output_page(void*)

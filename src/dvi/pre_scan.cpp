@@ -37,9 +37,7 @@ bool mark_char(FontDesc& font, int code)
 // own, so that their glyphs are kept; the scan's current font stays.
 bool select_figure_font(FontDesc& font)
 {
-    FontDesc* current = virtual_chars.cur_font;
-    pre_use_font(font);
-    virtual_chars.cur_font = current;
+    decide_font(font);
     return true;
 }
 
@@ -61,6 +59,11 @@ const PageScanner pre_scanner = {
 void pre_use_font(FontDesc& font)
 {
     virtual_chars.cur_font = &font;
+    decide_font(font);
+}
+
+void decide_font(FontDesc& font)
+{
     load_font_for_use(font, BitmapFonts::collect_marks);
 }
 

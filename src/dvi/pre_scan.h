@@ -15,7 +15,10 @@ void pre_scan_pages();
 // marking the characters used of every pre-scanned font.
 void pre_scan_page();
 
-// Makes the font current; on its first use decides what it is: resident,
-// virtual, or a bitmap font whose used characters are collected (load
-// state pre-scanned, every character unmarked).
+// Makes the font current and decides it (decide_font).
 void pre_use_font(FontDesc& font);
+
+// On its first use decides what the font is: resident, virtual, or a bitmap
+// font whose used characters are collected (load state pre-scanned, every
+// character unmarked). The scan's current font is left alone.
+void decide_font(FontDesc& font);

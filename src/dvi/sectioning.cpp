@@ -44,7 +44,7 @@ bool fits()
 // counts it in the page's cost.
 bool scan_character(FontDesc& font, int code)
 {
-    return use_char(font.chars[code]);
+    return use_char(font, font.chars[code]);
 }
 
 const PageScanner section_scanner = {
@@ -58,26 +58,14 @@ const PageScanner section_scanner = {
 
 // What a figure on the page uses is charged like the page's own; the
 // scan's current font stays the one the page selected.
-bool charge_included_font(FontDesc& font)
-{
-    FontDesc* current = virtual_chars.cur_font;
-    bool result = use_font(font);
-    virtual_chars.cur_font = current;
-    return result;
-}
-
 bool charge_included_char(FontDesc& font, int code)
 {
-    FontDesc* current = virtual_chars.cur_font;
-    virtual_chars.cur_font = &font;
     sectioning.page_cost += 1;
-    bool result = scan_character(font, code);
-    virtual_chars.cur_font = current;
-    return result;
+    return scan_character(font, code);
 }
 
 const IncludedFontCharges included_font_charges = {
-    charge_included_font,
+    charge_font,
     charge_included_char,
     &sectioning.page_cost,
     false,
@@ -149,15 +137,10 @@ void record_section(long start, long memory_used)
     section->start = start;
     section->page_count = s.pages_in_section;
     section->fonts = section_fonts();
-    if (settings.reverse_order) {
-        section->next = s.sections;
-        s.sections = section;
-    } else {
-        Section** link = &s.sections;
-        while (*link)
-            link = &(*link)->next;
-        *link = section;
-    }
+    if (settings.reverse_order)
+        s.sections.insert(s.sections.begin(), section);
+    else
+        s.sections.push_back(section);
     if (debugging(debug_pages))
         std::fprintf(stderr, "Have a section: %ld pages at %ld fontmem %ld\n", s.pages_in_section, start,
                      memory_used);
@@ -168,6 +151,11 @@ void record_section(long start, long memory_used)
 bool use_font(FontDesc& font)
 {
     virtual_chars.cur_font = &font;
+    return charge_font(font);
+}
+
+bool charge_font(FontDesc& font)
+{
     load_font_for_use(font, BitmapFonts::load);
     if (font.ps_font_number != 0)
         return true;
@@ -176,11 +164,10 @@ bool use_font(FontDesc& font)
     return fits();
 }
 
-bool use_char(CharDesc& c)
+bool use_char(const FontDesc& font, CharDesc& c)
 {
     if (c.flags & (char_prev_page | char_this_page))
         return true;
-    const FontDesc& font = *virtual_chars.cur_font;
     if (!c.packet && !font.resident)
         return true;
     // Under -Z the cost is that of the re-packed glyph.

@@ -4,6 +4,8 @@
 // when the next page no longer fits.
 #pragma once
 
+#include <vector>
+
 #include "fonts/char_set.h"
 #include "fonts/font_desc.h"
 
@@ -17,7 +19,6 @@ struct SectionFont {
 
 // A run of consecutive pages sent with one font download.
 struct Section {
-    Section* next;           // in output order
     long start;              // just after the bop byte of the first page (with -r, of the last)
     long page_count;         // pages scanned into it; filtered pages are not counted
     SectionFont* fonts;      // in the order of font_list
@@ -26,7 +27,7 @@ struct Section {
 struct Sectioning {
     long page_cost = 0;          // estimated memory of the page being scanned
     long pages_in_section = 0;
-    Section* sections = nullptr; // in output order
+    std::vector<Section*> sections;   // in output order
     long first_page = -1;        // just after the bop parameters of the first page scanned; -1: none
 };
 
@@ -46,10 +47,13 @@ enum class PageFit : unsigned char {
 // Scans the page whose bop parameters have just been read.
 PageFit scan_page();
 
-// Makes the font current for the scan, loads it on first use and charges
-// it once per section; false when the section is full.
+// Makes the font current for the scan and charges it (charge_font).
 bool use_font(FontDesc& font);
 
-// Charges a character of the current font once per section; false when
-// the section is full.
-bool use_char(CharDesc& c);
+// Loads the font on first use and charges it once per section; false when
+// the section is full. The scan's current font is left alone.
+bool charge_font(FontDesc& font);
+
+// Charges a character of the font once per section; false when the section
+// is full.
+bool use_char(const FontDesc& font, CharDesc& c);

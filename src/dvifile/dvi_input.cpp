@@ -1,5 +1,7 @@
 #include "dvifile/dvi_input.h"
 
+#include <cstring>
+
 #include "base/diagnostics.h"
 
 DviInput dvi_input;
@@ -95,6 +97,18 @@ void dvi_skip_across(long n)
         in.buffer_pos = in.buffer_end;
         dvi_refill();
     }
+}
+
+void dvi_read_bytes(char* to, long n)
+{
+    DviInput& in = dvi_input;
+    if (!in.packet_pos && n > 0 && n <= in.buffer_end - in.buffer_pos) {
+        std::memcpy(to, in.buffer_pos, static_cast<size_t>(n));
+        in.buffer_pos += n;
+        return;
+    }
+    for (long i = 0; i < n; ++i)
+        to[i] = static_cast<char>(dvi_byte());
 }
 
 int32_t dvi_length(int bytes)

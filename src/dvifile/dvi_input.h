@@ -129,6 +129,10 @@ inline void dvi_skip(long n)
         dvi_skip_across(n);
 }
 
+// Reads n bytes as dvi_byte would, one by one; bytes that lie in the
+// buffer are copied at once.
+void dvi_read_bytes(char* to, long n);
+
 // A big-endian value of 1 to 4 bytes: unsigned for 1 to 3 bytes, signed
 // for 4 (the length of xxx4 and the number of fnt4).
 int32_t dvi_length(int bytes);

@@ -18,18 +18,14 @@ namespace {
 // font's PostScript name, so that its copy is marked as that font.
 void add_font_files(const ResidentFont& entry)
 {
-    const char* outer_font_name = header_list.header_font_name;
-    header_list.header_font_name = entry.ps_name;
-    header_list.adding_font_downloads = true;
+    const char* font_name = entry.ps_name;
     for (const char* p = entry.download; *p;) {
         const char* end = std::strchr(p, ' ');
         std::string name = end ? std::string(p, end) : std::string(p);
-        add_header(name.c_str());
-        header_list.header_font_name = nullptr;
+        add_font_download(name.c_str(), font_name);
+        font_name = nullptr;
         p = end ? end + 1 : p + name.size();
     }
-    header_list.header_font_name = outer_font_name;
-    header_list.adding_font_downloads = false;
 }
 
 // The -a pre-scan collects the marks of the characters used.

@@ -12,7 +12,6 @@
 #include "fonts/ps_tokens.h"
 #include "fonts/type1_program.h"
 #include "fonts/type1_subset.h"
-#include "output/headers.h"
 
 FontSubsets font_subsets;
 
@@ -76,19 +75,10 @@ bool reencoding_of(const char* instructions, std::string& vector)
     return true;
 }
 
-// The header records of files that resident fonts download and no one
-// asked for otherwise.
-bool downloaded_only(const std::string& name)
-{
-    for (const HeaderRecord* h = header_list.first; h; h = h->next)
-        if (name == h->name)
-            return h->font_download;
-    return false;
-}
-
 // Plans one use: the glyph names of its codes go to each font program it
 // downloads, or the programs are marked to go whole.
-void plan_use(const FontUse& use, std::map<std::string, std::string>& bytes_of)
+void plan_use(const FontUse& use, const std::set<std::string>& downloaded_only,
+              std::map<std::string, std::string>& bytes_of)
 {
     const ResidentFont& entry = *use.font->resident;
     std::vector<std::string> programs;
@@ -116,7 +106,7 @@ void plan_use(const FontUse& use, std::map<std::string, std::string>& bytes_of)
     }
     for (const std::string& file : programs) {
         SubsetPlan& plan = font_subsets.plans[file];
-        if (!downloaded_only(file) || use.figures) {
+        if (!downloaded_only.count(file) || use.figures) {
             plan.whole_silently = true;
             continue;
         }
@@ -166,12 +156,12 @@ void make_subset(const char* name, SubsetPlan& plan)
 
 } // namespace
 
-void plan_font_subsets(const std::vector<FontUse>& uses)
+void plan_font_subsets(const std::vector<FontUse>& uses, const std::set<std::string>& downloaded_only)
 {
     std::map<std::string, std::string> bytes_of;
     for (const FontUse& use : uses)
         if (use.font->resident && use.font->resident->download)
-            plan_use(use, bytes_of);
+            plan_use(use, downloaded_only, bytes_of);
 }
 
 bool font_subset_text(const char* name, std::string& text)

@@ -36,10 +36,11 @@ extern FontSubsets font_subsets;
 
 // Plans the subsets of the font files that the used resident fonts
 // download: the codes of every size and section, through the encoding of
-// each map entry (its encoding file, or the font's own). A file the user
-// asked for as a header in its own right, and the files of a font that
-// figures use (their character lists may be missing), go whole.
-void plan_font_subsets(const std::vector<FontUse>& uses);
+// each map entry (its encoding file, or the font's own). A file
+// that is not among downloaded_only (the headers that resident fonts
+// download and no one asked for in their own right), and the files of a
+// font that figures use (their character lists may be missing), go whole.
+void plan_font_subsets(const std::vector<FontUse>& uses, const std::set<std::string>& downloaded_only);
 
 // The text to copy for a header in place of the file: true with the subset
 // when one is planned and could be made; false when the file is to be

@@ -101,10 +101,10 @@ void write_creation_date()
 // Names separated by blanks, "%%+" lines when the first is full.
 void write_document_fonts()
 {
-    if (!document.first_document_font)
+    if (document.document_fonts.empty())
         return;
     int room = -1;
-    for (const HeaderRecord* f = document.first_document_font; f; f = f->next) {
+    for (const HeaderRecord* f : document.document_fonts) {
         int length = static_cast<int>(std::strlen(f->name));
         if (length >= room) {
             if (room == -1) {
@@ -303,14 +303,10 @@ void finish_output()
 
 void add_document_font(const char* ps_name)
 {
-    for (const HeaderRecord* f = document.first_document_font; f; f = f->next)
+    for (const HeaderRecord* f : document.document_fonts)
         if (std::strcmp(f->name, ps_name) == 0)
             return;
     HeaderRecord* record = allocate_record<HeaderRecord>();
     record->name = new_string(ps_name);
-    if (document.last_document_font)
-        document.last_document_font->next = record;
-    else
-        document.first_document_font = record;
-    document.last_document_font = record;
+    document.document_fonts.push_back(record);
 }

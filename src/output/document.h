@@ -21,8 +21,7 @@ struct DocumentState {
     const char* (*measure_page_box)() = nullptr;
     // PostScript names of the resident fonts the document uses, in order of
     // first use, for "%%DocumentFonts:".
-    HeaderRecord* first_document_font = nullptr;
-    HeaderRecord* last_document_font = nullptr;
+    std::vector<HeaderRecord*> document_fonts;
     // The words of the command line, the invocation name first.
     std::vector<std::string> command_line;
 };

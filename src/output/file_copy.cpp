@@ -11,7 +11,6 @@
 #include "base/settings.h"
 #include "config/path_search.h"
 #include "fonts/font_subsets.h"
-#include "output/headers.h"
 #include "output/primitives.h"
 
 namespace {
@@ -349,9 +348,8 @@ void show_progress(const char* name)
 
 } // namespace
 
-void copy_file(const char* name)
+void copy_file(const char* name, CopyMode mode, const char* font_name)
 {
-    const CopyMode mode = header_list.copy_mode;
     FileHandle f;
     if (mode == copy_figure) {
         f = search_open(settings.figure_path, name, "r");
@@ -392,7 +390,7 @@ void copy_file(const char* name)
 
     // A figure is a document, a font program's header a font, any other
     // header a procedure set.
-    const char* font = header_list.header_font_name;
+    const char* font = mode == copy_header ? font_name : nullptr;
     const char* kind = mode != copy_header ? "Document" : font ? "Font" : "ProcSet";
     const bool comments = !settings.no_comments;
     if (comments) {
@@ -433,7 +431,5 @@ void copy_file(const char* name)
 
 void copy_figure_file(const char* name, bool backquote)
 {
-    header_list.copy_mode = backquote ? copy_backquoted_figure : copy_figure;
-    copy_file(name);
-    header_list.copy_mode = copy_header;
+    copy_file(name, backquote ? copy_backquoted_figure : copy_figure);
 }

@@ -68,26 +68,24 @@ long header_vm_usage(const char* name)
     return need;
 }
 
-bool add_header(const char* name)
+namespace {
+
+bool add_header_record(const char* name, const char* font_name, bool font_download)
 {
-    for (HeaderRecord* h = header_list.first; h; h = h->next) {
+    for (HeaderRecord* h : header_list.headers) {
         if (std::strcmp(h->name, name) == 0) {
             // A file asked for in its own right is sent as it is.
-            h->font_download = h->font_download && header_list.adding_font_downloads;
+            h->font_download = h->font_download && font_download;
             return false;
         }
     }
     HeaderRecord* record = allocate_record<HeaderRecord>();
     record->name = new_string(name);
-    record->font_download = header_list.adding_font_downloads;
-    record->font_name = header_list.header_font_name;
-    if (header_list.last)
-        header_list.last->next = record;
-    else
-        header_list.first = record;
-    header_list.last = record;
+    record->font_download = font_download;
+    record->font_name = font_name;
+    header_list.headers.push_back(record);
     if (header_list.state == HeaderListState::ready) {
-        for (const HeaderRecord* h = header_list.first; h; h = h->next)
+        for (const HeaderRecord* h : header_list.headers)
             header_vm_usage(h->name);
         header_list.state = HeaderListState::measuring;
     } else if (header_list.state == HeaderListState::measuring) {
@@ -96,13 +94,32 @@ bool add_header(const char* name)
     return true;
 }
 
+} // namespace
+
+bool add_header(const char* name)
+{
+    return add_header_record(name, nullptr, false);
+}
+
+bool add_font_download(const char* name, const char* font_name)
+{
+    return add_header_record(name, font_name, true);
+}
+
+std::set<std::string> font_download_only_headers()
+{
+    std::set<std::string> names;
+    for (const HeaderRecord* h : header_list.headers)
+        if (h->font_download)
+            names.insert(h->name);
+    return names;
+}
+
 void send_headers()
 {
-    for (const HeaderRecord* h = header_list.first; h; h = h->next) {
-        header_list.header_font_name = h->font_name;
+    for (const HeaderRecord* h : header_list.headers) {
         if (debugging(debug_headers))
             std::fprintf(stderr, "Sending header file \"%s\"\n", h->name);
-        copy_file(h->name);
+        copy_file(h->name, copy_header, h->font_name);
     }
-    header_list.header_font_name = nullptr;
 }

@@ -2,18 +2,14 @@
 // the printer memory each one declares.
 #pragma once
 
+#include <set>
+#include <string>
+#include <vector>
+
 struct HeaderRecord {
-    HeaderRecord* next;
     const char* font_name;   // PostScript name when the file is a font program
     const char* name;        // the file name as it was added
     bool font_download;      // added only as a file that a resident font downloads
-};
-
-// How copy_file wraps and finds a file.
-enum CopyMode : int {
-    copy_header = 0,
-    copy_figure = 1,
-    copy_backquoted_figure = 2,   // a figure whose name began with a backquote
 };
 
 // Whether the headers are measured against the printer memory.
@@ -24,12 +20,8 @@ enum class HeaderListState : unsigned char {
 };
 
 struct HeaderList {
-    HeaderRecord* first = nullptr;
-    HeaderRecord* last = nullptr;
+    std::vector<HeaderRecord*> headers;   // in the order added
     HeaderListState state = HeaderListState::listing;
-    const char* header_font_name = nullptr;
-    CopyMode copy_mode = copy_header;
-    bool adding_font_downloads = false;   // add_header is called for a resident font's files
 };
 
 extern HeaderList header_list;
@@ -39,10 +31,20 @@ extern HeaderList header_list;
 // is measured against the printer memory.
 bool add_header(const char* name);
 
+// Adds a file that a resident font downloads, like add_header; font_name is
+// the font's PostScript name for the file that holds its program, none for
+// the others (an encoding, further files). A file also asked for in its own
+// right is sent as it is.
+bool add_font_download(const char* name, const char* font_name);
+
 // The printer memory a header needs: the second number of a "%%VMusage:"
 // comment in its first kilobyte, else its length; charged to the fonts'
 // memory. A missing header is fatal.
 long header_vm_usage(const char* name);
+
+// The names of the headers that only resident fonts download: no one asked
+// for them in their own right.
+std::set<std::string> font_download_only_headers();
 
 // Copies every listed header into the output, in order.
 void send_headers();

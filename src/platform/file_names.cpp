@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/system.h"
-
 #ifndef QUILL_DATA_SUBDIR
 #define QUILL_DATA_SUBDIR "share/quill"
 #endif
@@ -27,6 +25,15 @@ std::string data_directory()
     if (fs::is_directory(dir / QUILL_DATA_SUBDIR, ec))
         return (dir / QUILL_DATA_SUBDIR).string();
     return (dir.parent_path() / QUILL_DATA_SUBDIR).string();
+}
+
+std::string pk_cache_directory()
+{
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/')
+        return std::string(cache) + "/quill/pk";
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+        return std::string(home) + "/.cache/quill/pk";
+    return {};
 }
 
 std::string drive_directory(char letter)

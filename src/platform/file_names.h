@@ -28,6 +28,12 @@ std::string program_directory();
 // else share/quill beside the installed bin/ directory.
 std::string data_directory();
 
+// The per-user directory for the PK fonts that the font maker makes (a
+// native name): $XDG_CACHE_HOME/quill/pk when that variable holds an
+// absolute name, else $HOME/.cache/quill/pk when HOME does; empty when
+// neither does.
+std::string pk_cache_directory();
+
 // Whether the name begins with a drive letter and a colon ("c:...").
 bool has_drive_letter(std::string_view name);
 

@@ -20,15 +20,6 @@ std::string current_directory()
     return buffer;
 }
 
-std::string pk_cache_directory()
-{
-    if (const char* cache = env_value("XDG_CACHE_HOME"); cache && cache[0] == '/')
-        return std::string(cache) + "/quill/pk";
-    if (const char* home = env_value("HOME"); home && home[0] == '/')
-        return std::string(home) + "/.cache/quill/pk";
-    return {};
-}
-
 std::vector<DirEntry> list_directory(std::string_view directory)
 {
     std::vector<DirEntry> entries;

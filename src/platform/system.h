@@ -11,12 +11,6 @@ const char* env_value(const char* name);
 
 std::string current_directory();
 
-// The per-user directory for the PK fonts that the font maker makes (a
-// native name): $XDG_CACHE_HOME/quill/pk when that variable holds an
-// absolute name, else $HOME/.cache/quill/pk when HOME does; empty when
-// neither does.
-std::string pk_cache_directory();
-
 struct DirEntry {
     std::string name;
     bool is_directory = false;

@@ -21,7 +21,8 @@ const SpecialRows configuration_prescan_rows{prescan_rows};
 // No Warning specials: such a text goes to the figure keywords.
 const SpecialRows configuration_output_rows{};
 
-void make_prescan_room(int32_t length)
+// A special longer than the room left in the string pool is fatal.
+void check_special_room(int32_t length)
 {
     if (length > string_pool.limit - string_pool.next_string)
         fatal_error("! out of string space in predospecial");
@@ -45,8 +46,10 @@ const SpecialRow output_rows[] = {
 const SpecialRows configuration_prescan_rows{prescan_rows};
 const SpecialRows configuration_output_rows{output_rows};
 
-// A special longer than the room left gets a pool block of its own.
-void make_prescan_room(int32_t length)
+// A special longer than the room left in the string pool starts a pool
+// block of twice its length, so that the output pass (which has the same
+// limit) finds the room again.
+void check_special_room(int32_t length)
 {
     if (length > string_pool.limit - string_pool.next_string)
         new_text_block(length);

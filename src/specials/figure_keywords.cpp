@@ -15,8 +15,6 @@ const Keyword keyword_table[keyword_count] = {
     {"rhi", number_value, nullptr},    {"clip", no_value, nullptr},
 };
 
-KeywordParse keyword_parse;
-
 namespace {
 
 char lower(char c)
@@ -38,9 +36,8 @@ int find_keyword(const char* word)
 }
 
 // "%f" reads infinities and NaN too; neither can be passed on.
-void read_keyword_number()
+void read_keyword_number(KeywordResult& k)
 {
-    KeywordParse& k = keyword_parse;
     if (std::sscanf(k.value_text, "%f", &k.value_num) != 1 || !std::isfinite(k.value_num)) {
         special_error(format_text("Non-numeric value (%.100s) given for keyword %.100s", k.value_text,
                                   k.keyword_text)
@@ -53,22 +50,23 @@ void read_keyword_number()
 
 KeywordResult parse_keyword(char* p)
 {
-    KeywordParse& k = keyword_parse;
+    KeywordResult k;
     p = skip_special_blanks(p);
     if (!*p)
-        return {nullptr, -1};
+        return k;
     k.keyword_text = p;
     while (*p && !special_blank(*p) && *p != '=')
         ++p;
     char terminator = *p;
     if (*p)
         *p++ = '\0';
-    int index = find_keyword(k.keyword_text);
-    if (index < 0)
-        return {p, -1};   // a value after it is parsed as the next keyword
-    const KeywordKind kind = keyword_table[index].kind;
+    k.cursor = p;
+    k.index = find_keyword(k.keyword_text);
+    if (k.index < 0)
+        return k;   // a value after it is parsed as the next keyword
+    const KeywordKind kind = keyword_table[k.index].kind;
     if (kind == no_value)
-        return {p, index};
+        return k;
     if (terminator && terminator != '=') {
         p = skip_special_blanks(p);
         if (*p == '=') {
@@ -76,7 +74,6 @@ KeywordResult parse_keyword(char* p)
             terminator = '=';
         }
     }
-    k.value_text = "";
     if (terminator == '=') {
         p = skip_special_blanks(p);
         char close = ' ';
@@ -88,7 +85,8 @@ KeywordResult parse_keyword(char* p)
         if (*p)
             *p++ = '\0';
     }
+    k.cursor = p;
     if (kind == number_value)
-        read_keyword_number();
-    return {p, index};
+        read_keyword_number(k);
+    return k;
 }

@@ -21,18 +21,12 @@ constexpr int keyword_count = 17;
 extern const Keyword keyword_table[keyword_count];
 constexpr int first_output_keyword = 3;
 
-// The result of the last parse, overwritten by every call.
-struct KeywordParse {
+struct KeywordResult {
+    char* cursor = nullptr;          // after the keyword and its value; none at the end of the text
+    int index = -1;                  // in keyword_table; -1 for an unknown keyword
     const char* keyword_text = "";   // the keyword as written
     const char* value_text = "";     // its value, or an empty text
-    float value_num = 0;
-};
-
-extern KeywordParse keyword_parse;
-
-struct KeywordResult {
-    char* cursor;   // after the keyword and its value; none at the end of the text
-    int index;      // in keyword_table; -1 for an unknown keyword
+    float value_num = 0;             // the value of a number keyword
 };
 
 // Parses one keyword and its value, ending them with zero bytes in place.

@@ -48,9 +48,9 @@ void write_number(float value)
     cmd_out(buffer);
 }
 
-void take_keyword(Figure& figure, int index)
+void take_keyword(Figure& figure, const KeywordResult& k)
 {
-    const KeywordParse& k = keyword_parse;
+    const int index = k.index;
     if (index >= first_output_keyword) {
         if (keyword_table[index].kind == number_value)
             write_number(k.value_num);
@@ -87,7 +87,7 @@ void figure_special(char* text)
         if (!k.cursor)
             break;
         cursor = k.cursor;
-        take_keyword(figure, k.index);
+        take_keyword(figure, k);
     }
     cmd_out("@setspecial");
     if (!figure.name[0]) {

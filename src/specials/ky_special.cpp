@@ -67,19 +67,19 @@ void width_out(double pixels)
     cmd_out(buffer);
 }
 
-void linewidth(char* text)
+void linewidth(const KyCommand& k)
 {
-    double w = 0;
-    if (!read_width(skip_blanks(text + 9), w)) {
+    if (!k.width_given) {
         special_error("Unknown ky: special width");
         return;
     }
+    const double w = k.width;
     width_out(w);
     if (debugging(debug_specials))
         std::fprintf(stderr, "ky special: Linewidth set to %.1f dots\n", w);
 }
 
-void moveto(char*)
+void moveto(const KyCommand&)
 {
     const PositionState& p = positions;
     if (debugging(debug_specials))
@@ -88,7 +88,7 @@ void moveto(char*)
     ky.last_v = p.cur_v;
 }
 
-void lineto(char*)
+void lineto(const KyCommand&)
 {
     const PositionState& p = positions;
     if (debugging(debug_specials))
@@ -115,10 +115,9 @@ int16_t point_number(char* text, char** end)
     return static_cast<int16_t>(n);
 }
 
-void point(char* text)
+void point(const KyCommand& k)
 {
-    char* end = nullptr;
-    int16_t number = point_number(skip_blanks(text + 5), &end);
+    const int16_t number = k.first;
     KyPoint* p = define_point(number, positions.cur_h, positions.cur_v);
     if (debugging(debug_specials))
         std::fprintf(stderr, "ky special: Point %d is %ld,%ld\n", number, static_cast<long>(p->h),
@@ -139,13 +138,11 @@ int16_t line_end(char*& p)
     return number;
 }
 
-void line(char* text)
+void line(const KyCommand& k)
 {
-    char* p = skip_blanks(text + 4);
-    int16_t first = line_end(p);
-    int16_t second = line_end(p);
-    double w = 0;
-    bool width_given = read_width(p, w);
+    const int16_t first = k.first, second = k.second;
+    const double w = k.width;
+    const bool width_given = k.width_given;
     if (debugging(debug_specials))
         std::fprintf(stderr, "ky special: Line from point %d to point %d\n", first, second);
     // Both ends are looked up before anything is written: once special
@@ -173,9 +170,9 @@ void line(char* text)
         cmd_out("setlinewidth");
 }
 
-void message(char* text)
+void message(const KyCommand& k)
 {
-    note_line(format_text("ky message: %s\n", text + 7).c_str());
+    note_line(format_text("ky message: %s\n", k.command + 7).c_str());
 }
 
 // Digits, a decimal point, exponent letters, signs and the unit's letters.
@@ -200,22 +197,10 @@ double graph_size(const char* text)
     return read_width(text, pixels) ? pixels : -1;
 }
 
-void graph(char* text)
+void graph(const KyCommand& k)
 {
-    char* name = skip_blanks(text + 5);
-    char* p = name;
-    while (*p && !blank(*p) && *p != ',')
-        ++p;
-    size_t length = static_cast<size_t>(p - name);
-    double width = -1;
-    double height = -1;
-    p = skip_blanks_and_commas(p);
-    if (*p) {
-        width = graph_size(p);
-        p = skip_blanks_and_commas(skip_size(p));
-        if (*p)
-            height = graph_size(p) * settings.v_dpi / settings.h_dpi;
-    }
+    char* name = k.name;
+    const size_t length = k.name_length;
     if (length == 0) {
         note_line("ky:graph: no file given\n");
         return;
@@ -225,19 +210,37 @@ void graph(char* text)
         return;
     }
     name[length] = '\0';
-    include_graph(name, width, height);
+    include_graph(name, k.graph_width, k.graph_height);
 }
 
-struct KyCommand {
-    const char* word;
-    void (*action)(char* text);   // text from the word on
+struct KyWordName {
+    const char* name;
+    KyWord word;
 };
 
 // Tested in this order: "lineto" and "linewidth" before "line".
-constexpr KyCommand ky_commands[] = {
-    {"linewidth", linewidth}, {"moveto", moveto},   {"lineto", lineto}, {"point", point},
-    {"line", line},           {"message", message}, {"graph", graph},
+constexpr KyWordName ky_words[] = {
+    {"linewidth", KyWord::linewidth}, {"moveto", KyWord::moveto}, {"lineto", KyWord::lineto},
+    {"point", KyWord::point},         {"line", KyWord::line},     {"message", KyWord::message},
+    {"graph", KyWord::graph},
 };
+
+void read_graph(KyCommand& k)
+{
+    char* name = skip_blanks(k.command + 5);
+    char* p = name;
+    while (*p && !blank(*p) && *p != ',')
+        ++p;
+    k.name = name;
+    k.name_length = static_cast<size_t>(p - name);
+    p = skip_blanks_and_commas(p);
+    if (*p) {
+        k.graph_width = graph_size(p);
+        p = skip_blanks_and_commas(skip_size(p));
+        if (*p)
+            k.graph_height = graph_size(p) * settings.v_dpi / settings.h_dpi;
+    }
+}
 
 } // namespace
 
@@ -301,15 +304,52 @@ KyPoint* find_point(int16_t number)
     return nullptr;
 }
 
+KyCommand parse_ky(char* text)
+{
+    KyCommand k;
+    k.command = skip_blanks(text + 3);
+    for (const KyWordName& w : ky_words) {
+        if (starts_with(k.command, w.name)) {
+            k.word = w.word;
+            break;
+        }
+    }
+    char* p = nullptr;
+    switch (k.word) {
+    case KyWord::linewidth:
+        k.width_given = read_width(skip_blanks(k.command + 9), k.width);
+        break;
+    case KyWord::point:
+        k.first = point_number(skip_blanks(k.command + 5), &p);
+        break;
+    case KyWord::line:
+        p = skip_blanks(k.command + 4);
+        k.first = line_end(p);
+        k.second = line_end(p);
+        k.width_given = read_width(p, k.width);
+        break;
+    case KyWord::graph:
+        read_graph(k);
+        break;
+    default:
+        break;
+    }
+    return k;
+}
+
 void do_ky_special(char* text)
 {
     sync_position();
-    char* command = skip_blanks(text + 3);
-    for (const KyCommand& c : ky_commands) {
-        if (starts_with(command, c.word)) {
-            c.action(command);
-            return;
-        }
+    const KyCommand k = parse_ky(text);
+    switch (k.word) {
+    case KyWord::linewidth: linewidth(k); return;
+    case KyWord::moveto: moveto(k); return;
+    case KyWord::lineto: lineto(k); return;
+    case KyWord::point: point(k); return;
+    case KyWord::line: line(k); return;
+    case KyWord::message: message(k); return;
+    case KyWord::graph: graph(k); return;
+    case KyWord::unknown: break;
     }
     special_error(format_text("Unknown ky: command (%s) in \\special will be ignored", text).c_str());
 }

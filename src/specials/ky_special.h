@@ -4,6 +4,7 @@
 // units, prints messages and places bitmap pictures ("ky:graph").
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct KyPoint {
@@ -27,6 +28,27 @@ struct KyState {
 };
 
 extern KyState ky;
+
+enum class KyWord : unsigned char { linewidth, moveto, lineto, point, line, message, graph, unknown };
+
+// A ky special as read, once for the writer and for the bounding box of -E.
+struct KyCommand {
+    KyWord word = KyWord::unknown;
+    char* command = nullptr;          // the text from the command word on
+    bool width_given = false;         // linewidth, line: a width that could be read
+    double width = 0;                 // its pixels
+    int16_t first = 0, second = 0;    // point: its number; line: its ends
+    char* name = nullptr;             // graph: the file name, not yet ended
+    size_t name_length = 0;
+    double graph_width = -1;          // graph: the wanted size in pixels; -1: none
+    double graph_height = -1;
+};
+
+// Reads a special that begins with "ky:". Widths are a number and a unit of
+// two letters (blanks allowed between them); a line's ends are numbers,
+// each with an optional letter h, v or p and a comma after it; a graph's
+// name ends at a blank or comma and its width and height follow.
+KyCommand parse_ky(char* text);
 
 // text is the whole special, beginning with "ky:"; it draws at the page's
 // wanted position (cur_h, cur_v). Commands: linewidth, moveto, lineto,

@@ -38,8 +38,10 @@ void header_file_special(char* text)
     char* end = name + std::strlen(name);
     while (end > name && (special_blank(end[-1]) || end[-1] == ')'))
         --end;
-    if (end > name)
-        add_header(std::string(name, end).c_str());   // the text lives where the pool grows
+    if (end > name) {
+        *end = '\0';
+        add_header(name);
+    }
 }
 
 void landscape_special(char*)

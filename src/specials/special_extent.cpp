@@ -10,8 +10,6 @@
 #include <string_view>
 
 #include "base/settings.h"
-#include "dvifile/dvi_input.h"
-#include "output/primitives.h"
 #include "specials/figure_keywords.h"
 #include "specials/ky_special.h"
 #include "specials/special_kit.h"
@@ -34,20 +32,14 @@ void cover_point(SpecialExtents& e, double h, double v)
     cover(e, h - half, v - half, h + half, v + half);
 }
 
-double magnified_pixels(double amount, int dpi, double per_inch)
-{
-    return amount * settings.mag / 1000.0 * dpi / per_inch;
-}
-
-// tpic: milli-inches, magnified, truncated to whole pixels as drawn.
 double tpic_h(double mils)
 {
-    return std::trunc(magnified_pixels(mils, settings.h_dpi, 1000.0));
+    return static_cast<double>(tpic_pixels_h(mils));
 }
 
 double tpic_v(double mils)
 {
-    return std::trunc(magnified_pixels(mils, settings.v_dpi, 1000.0));
+    return static_cast<double>(tpic_pixels_v(mils));
 }
 
 // Strokes on the page join their lines mitred, with the mitre limit 10
@@ -106,15 +98,14 @@ void cover_stroke(SpecialExtents& e, const std::vector<Point>& points, bool clos
 void tpic_extent(SpecialExtents& e, const char* text)
 {
     const std::string_view command(text, 2);
-    const char* arguments = text + 2;
-    const double h = positions.cur_h, v = positions.cur_v;
+    const double h = e.h, v = e.v;
     if (command == "pn") {
-        long mils;
-        if (std::sscanf(arguments, " %ld", &mils) == 1)
-            e.line_width = std::trunc(page_line_width(tpic_h(static_cast<double>(mils))));
+        long pixels;
+        if (parse_tpic_pen(text, pixels))
+            e.line_width = static_cast<double>(pixels);
     } else if (command == "pa") {
-        long x, y;
-        if (std::sscanf(arguments, " %ld %ld", &x, &y) == 2 && e.path.size() < tpic_max_points)
+        int32_t x, y;
+        if (parse_tpic_point(text, x, y) && e.path.size() < tpic_max_points)
             e.path.emplace_back(static_cast<double>(x), static_cast<double>(y));
     } else if (command == "fp" || command == "ip" || command == "da" || command == "dt" || command == "sp") {
         // Only fp strokes a path with joins: dashes and dots are drawn line
@@ -130,90 +121,61 @@ void tpic_extent(SpecialExtents& e, const char* text)
                 cover_point(e, ph, pv);
         e.path.clear();
     } else if (command == "ar" || command == "ia") {
-        long x, y, rx, ry;
-        if (std::sscanf(arguments, " %ld %ld %ld %ld", &x, &y, &rx, &ry) == 4) {
-            double ch = h + tpic_h(static_cast<double>(x)), cv = v + tpic_v(static_cast<double>(y));
-            double a = std::fabs(tpic_h(static_cast<double>(rx))), b = std::fabs(tpic_v(static_cast<double>(ry)));
+        // The ellipse is drawn with both radii in horizontal pixels.
+        TpicArc arc;
+        if (parse_tpic_arc(text, arc)) {
+            double ch = h + tpic_h(static_cast<double>(arc.cx)), cv = v + tpic_v(static_cast<double>(arc.cy));
+            double a = std::fabs(tpic_h(static_cast<double>(arc.rx))), b = std::fabs(tpic_h(static_cast<double>(arc.ry)));
             double half = std::fabs(e.line_width) / 2;
             cover(e, ch - a - half, cv - b - half, ch + a + half, cv + b + half);
         }
     }
 }
 
-// A width as ky writes it, a number and a unit: pixels, or below 0.
-double ky_width(const char* text)
-{
-    float number = 0;
-    char unit[3] = "";
-    if (std::sscanf(text, "%f%2s", &number, unit) < 1 || !std::isfinite(number))
-        return -1;
-    return to_pixels(number, unit);
-}
-
-// A ky line width as drawn: held to what the page can hold.
-double ky_line_width(const char* text)
-{
-    double w = ky_width(text);
-    return w >= 0 ? page_line_width(w) : w;
-}
-
-const char* skip_ky_blanks(const char* p)
-{
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')
-        ++p;
-    return p;
-}
-
-void ky_line(SpecialExtents& e, double h0, double v0, double h1, double v1, double width)
+void ky_line(SpecialExtents& e, double h0, double v0, double h1, double v1, bool width_given, double width)
 {
     const double saved = e.line_width;
-    if (width >= 0)
-        e.line_width = width;
+    if (width_given)
+        e.line_width = page_line_width(width);
     cover_point(e, h0, v0);
     cover_point(e, h1, v1);
     e.line_width = saved;
 }
 
-void ky_extent(SpecialExtents& e, const char* text)
+void ky_extent(SpecialExtents& e, char* text)
 {
-    const char* command = skip_ky_blanks(text + 3);
-    const double h = positions.cur_h, v = positions.cur_v;
-    auto is = [&](const char* word) { return std::strncmp(command, word, std::strlen(word)) == 0; };
-    if (is("linewidth")) {
-        double w = ky_line_width(skip_ky_blanks(command + 9));
-        if (w >= 0)
-            e.line_width = w;
-    } else if (is("moveto")) {
+    const KyCommand k = parse_ky(text);
+    const double h = e.h, v = e.v;
+    switch (k.word) {
+    case KyWord::linewidth:
+        if (k.width_given)
+            e.line_width = page_line_width(k.width);
+        break;
+    case KyWord::moveto:
         e.last_h = h, e.last_v = v;
-    } else if (is("lineto")) {
-        ky_line(e, e.last_h, e.last_v, h, v, -1);
+        break;
+    case KyWord::lineto:
+        ky_line(e, e.last_h, e.last_v, h, v, false, 0);
         e.last_h = h, e.last_v = v;
-    } else if (is("point")) {
-        e.points[static_cast<int16_t>(std::strtol(command + 5, nullptr, 10))] = {h, v};
-    } else if (is("line")) {
-        char* p = nullptr;
-        int16_t from = static_cast<int16_t>(std::strtol(command + 4, &p, 10));
-        p += std::strspn(p, "hvp \t");
-        p += *p == ',';
-        int16_t to = static_cast<int16_t>(std::strtol(p, &p, 10));
-        p += std::strspn(p, "hvp \t");
-        p += *p == ',';
-        auto a = e.points.find(from), b = e.points.find(to);
+        break;
+    case KyWord::point:
+        e.points[k.first] = {h, v};
+        break;
+    case KyWord::line: {
+        auto a = e.points.find(k.first), b = e.points.find(k.second);
         if (a != e.points.end() && b != e.points.end())
-            ky_line(e, a->second.first, a->second.second, b->second.first, b->second.second, ky_line_width(p));
-    } else if (is("graph")) {
-        // The name, then the width and the height.
-        const char* p = skip_ky_blanks(command + 5);
-        p += std::strcspn(p, " \t\n\r\f\v,");
-        p += std::strspn(p, " \t\n\r\f\v,");
-        double width = ky_width(p);
-        p += std::strcspn(p, " \t\n\r\f\v,");
-        p += std::strspn(p, " \t\n\r\f\v,");
-        double height = *p ? ky_width(p) * settings.v_dpi / settings.h_dpi : -1;
+            ky_line(e, a->second.first, a->second.second, b->second.first, b->second.second, k.width_given, k.width);
+        break;
+    }
+    case KyWord::graph: {
         // Placed as figures are, magnified.
         const double m = settings.mag / 1000.0;
-        if (width > 0 && height > 0)
-            cover(e, h, v, h + width * m, v + height * m);
+        if (k.name_length > 0 && k.graph_width > 0 && k.graph_height > 0)
+            cover(e, h, v, h + k.graph_width * m, v + k.graph_height * m);
+        break;
+    }
+    default:
+        break;
     }
 }
 
@@ -232,7 +194,7 @@ void figure_extent(SpecialExtents& e, char* text)
     for (KeywordResult k = parse_keyword(text); k.cursor || k.index >= 0; k = parse_keyword(k.cursor)) {
         int i = k.index - first_output_keyword;
         if (i >= 0 && i < static_cast<int>(std::size(values))) {
-            *values[i] = keyword_parse.value_num;
+            *values[i] = k.value_num;
             box_given = box_given || (i >= 7 && i <= 10);   // llx lly urx ury
         }
         if (!k.cursor)
@@ -258,8 +220,8 @@ void figure_extent(SpecialExtents& e, char* text)
     for (double x : {0.0, bw}) {
         for (double y : {0.0, bh}) {
             const double fx = x * sx * c - y * sy * s + hoff, fy = x * sx * s + y * sy * c + voff;
-            const double h = positions.cur_h + fx * m * settings.h_dpi / 72;
-            const double v = positions.cur_v - fy * m * settings.v_dpi / 72;
+            const double h = e.h + fx * m * settings.h_dpi / 72;
+            const double v = e.v - fy * m * settings.v_dpi / 72;
             left = std::min(left, h), right = std::max(right, h);
             top = std::min(top, v), bottom = std::max(bottom, v);
         }
@@ -284,15 +246,11 @@ bool tpic_word(const char* word)
 
 } // namespace
 
-void measure_special(int32_t length, SpecialExtents& extents)
+void measure_special(std::string_view special, int32_t h, int32_t v, SpecialExtents& extents)
 {
-    if (length < 0 || length > max_special_length) {
-        dvi_skip(length);
-        return;
-    }
-    std::string text(static_cast<size_t>(length), '\0');
-    for (char& c : text)
-        c = static_cast<char>(dvi_byte());
+    extents.h = h;
+    extents.v = v;
+    std::string text(special);
     // Cut at a zero byte, as the dispatch sees the text, and trim blanks.
     text.resize(std::strlen(text.c_str()));
     size_t end = text.size();

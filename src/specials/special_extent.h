@@ -2,7 +2,7 @@
 // encapsulated output: a measuring pass over the page hands every special
 // here instead of to the output dispatch. Rectangles are page pixels (the
 // coordinates of the output, v downwards), taken from the wanted position
-// cur_h, cur_v (output/primitives.h) at the special's reference point.
+// at the special's reference point, which the measuring pass hands over.
 //
 // Measured: figures (the box their keywords give, llx lly urx ury or
 // hsize vsize, offset, scaled, turned and magnified as the figure is
@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,10 +36,13 @@ struct SpecialExtents {
     std::vector<std::pair<double, double>> path;
     std::map<int, std::pair<double, double>> points;
     double last_h = 0, last_v = 0;
+
+    // The wanted position of the special being measured, page pixels.
+    double h = 0, v = 0;
 };
 
-// Reads a special of length bytes with the DVI byte readers (so that the
-// input stands after it on return) and reports what it covers. Nothing is
+// Reports what a special (its text as the DVI file holds it, at most
+// max_special_length bytes) at the pixel position h, v covers. Nothing is
 // written and nothing is reported: the output pass reports what is wrong
 // with a special.
-void measure_special(int32_t length, SpecialExtents& extents);
+void measure_special(std::string_view text, int32_t h, int32_t v, SpecialExtents& extents);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // A literal header text (a special that begins with "!"), kept for the run.
 struct HeaderSpecial {
@@ -17,6 +18,11 @@ struct SpecialState {
     int16_t warnings_left = 50;                 // Warning specials still shown
     bool special_header_needed = false;         // the output needs "special.pro"
     bool color_header_needed = false;           // the output needs "color.pro"
+    long keyword_steps = 0;                     // specials read for a figure's fonts at scan time
+    // The text of the special being handled, owned by the dispatcher: it
+    // stays in place whatever its handler allocates. Kept from special to
+    // special, so that reading one allocates nothing once it is long enough.
+    std::string text;
 };
 
 extern SpecialState specials;

@@ -30,5 +30,6 @@ extern const SpecialRows configuration_output_rows;
 // the tables, so their order does not matter.
 const SpecialRow* find_special_row(const char* text, SpecialRows rows);
 
-// Room in the string pool for the pre-scan to read a special of length bytes.
-void make_prescan_room(int32_t length);
+// The limit on the length of a special at scan time, as the string pool
+// sets it (the text itself is held by the dispatcher).
+void check_special_room(int32_t length);

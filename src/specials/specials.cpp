@@ -25,15 +25,14 @@ bool outside_limits(int32_t length, bool report)
     return true;
 }
 
-// Reads the text into the free end of the string pool (the cursor is not
-// advanced: the text lives until the next string is stored).
+// Reads the text into the dispatcher's buffer (with a zero byte after it),
+// where it lives until the next special is read.
 char* read_text(int32_t length)
 {
-    char* text = string_pool.next_string;
-    for (int32_t i = 0; i < length; ++i)
-        text[i] = static_cast<char>(dvi_byte());
-    text[length] = '\0';
-    return text;
+    std::string& text = specials.text;
+    text.resize(static_cast<size_t>(length));
+    dvi_read_bytes(text.data(), length);
+    return text.data();
 }
 
 // Cuts blanks off both ends; none when nothing else is left.
@@ -60,9 +59,10 @@ const SpecialRow* find_row(const char* text, SpecialRows configuration, SpecialR
 // file uses are scanned before output.
 void keyword_step(char* text)
 {
+    specials.keyword_steps += 1;
     KeywordResult k = parse_keyword(text);
     if (k.cursor && k.index == 0)
-        scan_included_fonts(keyword_parse.value_text);
+        scan_included_fonts(k.value_text);
 }
 
 } // namespace
@@ -71,7 +71,7 @@ void predospecial(int32_t length, bool full_scan)
 {
     if (outside_limits(length, !dvi_input.in_pre_scan))
         return;
-    make_prescan_room(length);
+    check_special_room(length);
     char* text = read_text(length);
     text = trimmed(text, length);
     if (!text)
@@ -96,19 +96,39 @@ void predospecial(int32_t length, bool full_scan)
         keyword_step(text);
 }
 
-void dospecial(int32_t length)
+namespace {
+
+void dispatch_at_output(char* text)
 {
-    if (outside_limits(length, false))
-        return;
-    if (length > string_pool.limit - string_pool.next_string)
-        fatal_error("! out of string space in dospecial");
-    char* text = trimmed(read_text(length), length);
-    if (!text)
-        return;
     if (debugging(debug_specials))
         std::fprintf(stderr, "Processing special: %s\n", text);
     if (const SpecialRow* row = find_row(text, configuration_output_rows, shared_output_rows))
         row->action(text);
     else
         figure_special(text);
+}
+
+// The limit the string pool's room sets, as at scan time.
+void check_output_room(int32_t length)
+{
+    if (length > string_pool.limit - string_pool.next_string)
+        fatal_error("! out of string space in dospecial");
+}
+
+} // namespace
+
+void dospecial(int32_t length)
+{
+    if (outside_limits(length, false))
+        return;
+    check_output_room(length);
+    if (char* text = trimmed(read_text(length), length))
+        dispatch_at_output(text);
+}
+
+void dospecial_text(char* text, int32_t length)
+{
+    check_output_room(length);
+    if (char* trimmed_text = trimmed(text, length))
+        dispatch_at_output(trimmed_text);
 }

@@ -19,3 +19,8 @@ void predospecial(int32_t length, bool full_scan);
 // At output time, with the wanted position cur_h, cur_v at the special's
 // reference point.
 void dospecial(int32_t length);
+
+// The same for a text of length bytes (at most max_special_length) that the
+// caller has read, with a zero byte after it; the dispatcher trims it and
+// its handlers end words in it, in place.
+void dospecial_text(char* text, int32_t length);

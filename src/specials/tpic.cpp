@@ -34,15 +34,14 @@ int held_16(long value)
     return value > INT16_MAX ? INT16_MAX : value < INT16_MIN ? INT16_MIN : static_cast<int>(value);
 }
 
-// Milli-inches to pixels, truncated toward zero.
 long conv_h(double mils)
 {
-    return held_32(std::trunc(mils * settings.mag * settings.h_dpi / 1000000.0));
+    return tpic_pixels_h(mils);
 }
 
 long conv_v(double mils)
 {
-    return held_32(std::trunc(mils * settings.mag * settings.v_dpi / 1000000.0));
+    return tpic_pixels_v(mils);
 }
 
 long point_h(int i)
@@ -232,16 +231,15 @@ void dashed_path(const char* text, bool dotted)
     cmd_out("[] 0 setdash");
 }
 
-void arc(const char* text, bool invisible)
+void arc(const char* special, bool invisible)
 {
-    long cx, cy, rx, ry;
-    float s, e;
-    if (std::sscanf(text, " %ld %ld %ld %ld %f %f ", &cx, &cy, &rx, &ry, &s, &e) != 6 || !std::isfinite(s) ||
-        !std::isfinite(e)) {
+    TpicArc parsed;
+    if (!parse_tpic_arc(special, parsed)) {
         report_error("Illegal arc specification");
         return;
     }
-    cx = held_32(cx), cy = held_32(cy), rx = held_32(rx), ry = held_32(ry);
+    const long cx = parsed.cx, cy = parsed.cy, rx = parsed.rx, ry = parsed.ry;
+    const float s = parsed.start, e = parsed.end;
     const long h = positions.cur_h + conv_h(cx);
     const long v = positions.cur_v + conv_v(cy);
     if (tpic.fill_pending) {
@@ -303,14 +301,54 @@ int one_bits(char digit)
 
 } // namespace
 
-void tpic_pn(const char* special)
+long tpic_pixels_h(double mils)
+{
+    return held_32(std::trunc(mils * settings.mag * settings.h_dpi / 1000000.0));
+}
+
+long tpic_pixels_v(double mils)
+{
+    return held_32(std::trunc(mils * settings.mag * settings.v_dpi / 1000000.0));
+}
+
+bool parse_tpic_pen(const char* special, long& pixels)
 {
     long size;
-    if (std::sscanf(special + 2, " %ld ", &size) != 1) {
+    if (std::sscanf(special + 2, " %ld ", &size) != 1)
+        return false;
+    pixels = static_cast<long>(page_line_width(static_cast<double>(conv_h(held_32(size)))));
+    return true;
+}
+
+bool parse_tpic_point(const char* special, int32_t& x, int32_t& y)
+{
+    long read_x, read_y;
+    if (std::sscanf(special + 2, " %ld %ld ", &read_x, &read_y) != 2)
+        return false;
+    x = static_cast<int32_t>(held_32(read_x));
+    y = static_cast<int32_t>(held_32(read_y));
+    return true;
+}
+
+bool parse_tpic_arc(const char* special, TpicArc& arc)
+{
+    long cx, cy, rx, ry;
+    float s, e;
+    if (std::sscanf(special + 2, " %ld %ld %ld %ld %f %f ", &cx, &cy, &rx, &ry, &s, &e) != 6 || !std::isfinite(s) ||
+        !std::isfinite(e))
+        return false;
+    arc = {held_32(cx), held_32(cy), held_32(rx), held_32(ry), s, e};
+    return true;
+}
+
+void tpic_pn(const char* special)
+{
+    long pixels;
+    if (!parse_tpic_pen(special, pixels)) {
         report_error("Illegal .ps command format");
         return;
     }
-    tpic.pen_width = static_cast<long>(page_line_width(static_cast<double>(conv_h(held_32(size)))));
+    tpic.pen_width = pixels;
     num_out(tpic.pen_width);
     cmd_out("setlinewidth");
 }
@@ -319,11 +357,8 @@ void tpic_pa(const char* special)
 {
     if (++tpic.path_length > tpic_max_points)
         fatal_error("! Too many points");
-    long x, y;
-    if (std::sscanf(special + 2, " %ld %ld ", &x, &y) != 2)
+    if (!parse_tpic_point(special, tpic.path_x[tpic.path_length], tpic.path_y[tpic.path_length]))
         fatal_error("! Malformed path expression");
-    tpic.path_x[tpic.path_length] = static_cast<int32_t>(held_32(x));
-    tpic.path_y[tpic.path_length] = static_cast<int32_t>(held_32(y));
 }
 
 void tpic_fp(const char*)
@@ -404,12 +439,12 @@ void tpic_sp(const char* special)
 
 void tpic_ar(const char* special)
 {
-    arc(special + 2, false);
+    arc(special, false);
 }
 
 void tpic_ia(const char* special)
 {
-    arc(special + 2, true);
+    arc(special, true);
 }
 
 void tpic_sh(const char* special)

@@ -19,6 +19,23 @@ struct TpicState {
 
 extern TpicState tpic;
 
+// Milli-inches to pixels as drawn: magnified, truncated toward zero, held
+// to 32 bits.
+long tpic_pixels_h(double mils);
+long tpic_pixels_v(double mils);
+
+// The arguments of the commands that take numbers, read once for the writer
+// and for the bounding box of -E; false when they are malformed. special is
+// the whole special ("pa 100 200").
+bool parse_tpic_pen(const char* special, long& pixels);   // pn: the pen width as drawn
+bool parse_tpic_point(const char* special, int32_t& x, int32_t& y);   // pa: held to 32 bits
+
+struct TpicArc {
+    long cx, cy, rx, ry;   // milli-inches, held to 32 bits
+    float start, end;      // radians
+};
+bool parse_tpic_arc(const char* special, TpicArc& arc);   // ar, ia
+
 // One entry point per command; each takes the whole special text as the
 // dispatcher has trimmed it (for example "pa 100 200" or "sp"), draws at the
 // page's wanted position and reads its arguments from the text after the

@@ -134,7 +134,7 @@ bool red_pushed()
 
 bool header_added()
 {
-    for (const HeaderRecord* h = header_list.first; h; h = h->next)
+    for (const HeaderRecord* h : header_list.headers)
         if (std::strcmp(h->name, "extra.pro") == 0)
             return true;
     return false;
@@ -185,7 +185,7 @@ void expect_prescan_row(const PrescanRowCase& c, bool alternative)
             << label;
         EXPECT_EQ(specials.color_header_needed, c.color_header) << label;
         // The keyword step runs on pages that are output only.
-        bool stepped = std::strlen(keyword_parse.keyword_text) > 0;
+        bool stepped = specials.keyword_steps > 0;
         bool steps = alternative ? c.keyword_step_alternative : c.keyword_step_standard;
         EXPECT_EQ(stepped, steps && full_scan) << label << " full scan " << full_scan;
         if (c.took_effect) {

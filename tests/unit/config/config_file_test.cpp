@@ -99,19 +99,15 @@ TEST_F(ConfigFile, SettingLetters)
         {"W  Check the toner\n", [] { EXPECT_STREQ(settings.config_warning, "Check the toner"); }},
         {"W x\nW   \n", [] { EXPECT_EQ(settings.config_warning, nullptr); }},
         {"h extra.pro\nh  other.pro more\n", [] {
-             ASSERT_TRUE(header_list.first && header_list.first->next);
-             EXPECT_STREQ(header_list.first->name, "extra.pro");
-             EXPECT_STREQ(header_list.first->next->name, "other.pro");
+             ASSERT_EQ(header_list.headers.size(), 2u);
+             EXPECT_STREQ(header_list.headers[0]->name, "extra.pro");
+             EXPECT_STREQ(header_list.headers[1]->name, "other.pro");
          }},
         {"p mymap.map\n", [] { EXPECT_STREQ(settings.font_map_name, "mymap.map"); }},
         {"p \"my map.map\"\n", [] { EXPECT_STREQ(settings.font_map_name, "my map.map"); }},
         {"p +extra.map\np  +  more.map x\n", [] {
              EXPECT_STREQ(settings.font_map_name, "psfonts.map");
-             const FontMapName* map = config_state.extra_font_maps;
-             ASSERT_TRUE(map && map->next);
-             EXPECT_STREQ(map->name, "extra.map");
-             EXPECT_STREQ(map->next->name, "more.map");
-             EXPECT_EQ(map->next->next, nullptr);
+             EXPECT_EQ(names_of(config_state.extra_font_maps), (std::vector<std::string>{"extra.map", "more.map"}));
          }},
         {"# comment\n% comment\n* comment\n; comment\n= comment\n  indented\n\n", [] {}},
     };

@@ -220,13 +220,12 @@ TEST_F(FontMaps, DecidingOnFirstUse)
     EXPECT_EQ(decide(blank).first, 0);
     EXPECT_NE(blank->resident, nullptr);
 
-    EXPECT_EQ(names_of(document.first_document_font), (std::vector<std::string>{"Times-Roman", "cmr10", "BlankPS"}));
+    EXPECT_EQ(names_of(document.document_fonts), (std::vector<std::string>{"Times-Roman", "cmr10", "BlankPS"}));
     std::vector<std::pair<std::string, std::string>> headers;
-    for (const HeaderRecord* h = header_list.first; h; h = h->next)
+    for (const HeaderRecord* h : header_list.headers)
         headers.emplace_back(h->name, text_or_none(h->font_name));
     EXPECT_EQ(headers, (std::vector<std::pair<std::string, std::string>>{{"8r.enc", "Times-Roman"},
                                                                          {"ptmr8a.pfb", "(none)"}}));
-    EXPECT_EQ(header_list.header_font_name, nullptr);
 }
 
 // -V prints fonts that would be downloaded as bitmap fonts; the traces come
@@ -252,8 +251,8 @@ TEST_F(FontMaps, PkInsteadOfDownloadedFonts)
     EXPECT_NE(roman->resident, nullptr);
     EXPECT_EQ(roman_err, "Font cmr10 <cmr10> is resident.\n");
 
-    EXPECT_EQ(names_of(document.first_document_font), std::vector<std::string>{"cmr10"});
-    EXPECT_EQ(header_list.first, nullptr);
+    EXPECT_EQ(names_of(document.document_fonts), std::vector<std::string>{"cmr10"});
+    EXPECT_TRUE(header_list.headers.empty());
 }
 
 TEST_F(FontMaps, DocumentFontsNameEachFontOnce)

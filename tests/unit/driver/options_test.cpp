@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "base/settings.h"
+#include "config/config_lines.h"
 #include "driver/options.h"
 #include "output/headers.h"
 #include "support/in_process.h"
@@ -261,11 +262,10 @@ TEST_F(Options, OffsetsAndHeaders)
     process({"-O", "1in,-2pt", "-h", "a.pro", "-Hb.pro", "-h", "a.pro"});
     EXPECT_EQ(settings.h_offset, 4736286);
     EXPECT_EQ(settings.v_offset, -131072);
-    ASSERT_NE(header_list.first, nullptr);
-    EXPECT_STREQ(header_list.first->name, "a.pro");
-    ASSERT_NE(header_list.first->next, nullptr);
-    EXPECT_STREQ(header_list.first->next->name, "b.pro");
-    EXPECT_EQ(header_list.first->next->next, nullptr);
+    ASSERT_FALSE(header_list.headers.empty());
+    EXPECT_STREQ(header_list.headers[0]->name, "a.pro");
+    ASSERT_EQ(header_list.headers.size(), 2u);
+    EXPECT_STREQ(header_list.headers[1]->name, "b.pro");
     EXPECT_FALSE(settings.no_headers);
     process({"-h", "-"});
     EXPECT_TRUE(settings.no_headers);
@@ -319,4 +319,91 @@ TEST(Usage, TextLineForLine)
     EXPECT_EQ(lines[19], " s*  Enclose output in save/restore V*  Send downloadable PS fonts as PK");
     EXPECT_EQ(lines[23], " " + std::string("    # = number   f = file   s = string  * = suffix, `0' to turn off"));
     EXPECT_EQ(lines[24], "     c = comma-separated dimension pair (e.g., 3.2in,-32.1cm)");
+}
+
+// The usage text comes from the option table; man/quill.1 documents it as
+// it reads here.
+TEST(Usage, WholeTextFromTheTable)
+{
+    const std::vector<std::string> expected = {
+        "a*  Conserve memory, not time      y # Multiply by dvi magnification",
+        "b # Page copies, for posters e.g.  A   Print only odd (TeX) pages",
+        "c # Uncollated copies              B   Print only even (TeX) pages",
+        "d # Debugging                      C # Collated copies",
+        "e # Maxdrift value                 D # Resolution",
+        "f*  Run as filter                  E*  Try to create EPSF",
+        "h f Add header file                F*  Send control-D at end",
+        "i*  Separate file per section      K*  Pull comments from inclusions",
+        "k*  Print crop marks               M*  Don't make fonts",
+        "l # Last page                      N*  No structured comments",
+        "m*  Manual feed                    O c Set/change paper offset",
+        "n # Maximum number of pages        P s Load $s.cfg",
+        "o f Output file                    R   Run securely",
+        "p # First page                     S # Max section size in pages",
+        "q*  Run quietly                    T c Specify desired page size",
+        "r*  Reverse order of pages         U*  Disable string param trick",
+        "s*  Enclose output in save/restore V*  Send downloadable PS fonts as PK",
+        "t s Paper format                   X # Horizontal resolution",
+        "x # Override dvi magnification     Y # Vertical resolution",
+        "j*  Download only glyphs used      Z*  Compress bitmap fonts",
+        "    # = number   f = file   s = string  * = suffix, `0' to turn off",
+        "    c = comma-separated dimension pair (e.g., 3.2in,-32.1cm)",
+    };
+    EXPECT_EQ(usage_lines(), expected);
+}
+
+// Every letter that the bad-option message names is an option, and a letter
+// without a row gives the message.
+TEST_F(Options, BadOptionMessageNamesOptionsOfTheTable)
+{
+    const std::string message = bad_option_message();
+    const std::string prefix = "! Bad option, not one of ";
+    ASSERT_EQ(message.compare(0, prefix.size(), prefix), 0) << message;
+    for (char letter : message.substr(prefix.size()))
+        EXPECT_NE(find_option(letter), nullptr) << letter;
+    for (const OptionRow* row = option_rows; row != option_rows + option_row_count; ++row)
+        EXPECT_EQ(find_option(row->letter), row) << row->letter << ": one row per letter";
+    for (const char* word : {"-g", "-G", "-I", "-J", "-L", "-u", "-v", "-w", "-W", "-z", "-1", "-!"}) {
+        reset_run("quill");
+        Outcome o = process({word});
+        EXPECT_EQ(o.exit_code, 1) << word;
+        EXPECT_EQ(o.err, "quill: " + message + "\n") << word;
+    }
+}
+
+// An option and the configuration letter that sets the same value accept
+// the same range.
+TEST_F(Options, RangesAreSharedWithConfigurationLetters)
+{
+    const struct {
+        const char* option;
+        const char* letter;
+        IntRange range;
+        int Settings::*field;
+    } cases[] = {
+        {"-D", "D", dpi_range, &Settings::h_dpi},
+        {"-X", "X", dpi_range, &Settings::h_dpi},
+        {"-Y", "Y", dpi_range, &Settings::v_dpi},
+        {"-x", "x", magnification_range, &Settings::mag},
+        {"-y", "y", magnification_range, &Settings::mag},
+        {"-b", "b", page_copies_range, &Settings::page_copies},
+    };
+    for (const auto& c : cases) {
+        for (int value : {c.range.low - 1, c.range.low, c.range.high, c.range.high + 1}) {
+            const bool inside = value >= c.range.low && value <= c.range.high;
+            const std::string number = std::to_string(value);
+            reset_run("quill");
+            Outcome o = process({c.option + number});
+            EXPECT_EQ(o.exit_code, inside ? 0 : 1) << c.option << number;
+            if (inside) {
+                EXPECT_EQ(settings.*c.field, value) << c.option << number;
+            }
+            reset_run("quill");
+            o = capture([&] { process_config_line((std::string(c.letter) + " " + number).c_str()); });
+            EXPECT_EQ(o.exit_code, inside ? 0 : 1) << c.letter << " " << number;
+            if (inside) {
+                EXPECT_EQ(settings.*c.field, value) << c.letter << " " << number;
+            }
+        }
+    }
 }

@@ -167,11 +167,11 @@ TEST_F(RunSequence, ProloguesThatSpecialsAskFor)
     using Names = std::vector<std::string>;
     add_header("tex.pro");
     add_requested_prologues();
-    EXPECT_EQ(names_of(header_list.first), Names{"tex.pro"});
+    EXPECT_EQ(names_of(header_list.headers), Names{"tex.pro"});
     specials.color_header_needed = true;
     specials.special_header_needed = true;
     add_requested_prologues();
-    EXPECT_EQ(names_of(header_list.first), (Names{"tex.pro", "special.pro", "color.pro"}));
+    EXPECT_EQ(names_of(header_list.headers), (Names{"tex.pro", "special.pro", "color.pro"}));
 }
 
 // An early -d 128 is in force from the first allocation on: the trace

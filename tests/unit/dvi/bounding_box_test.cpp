@@ -269,6 +269,9 @@ TEST_F(BoundingBox, CoversWhatSpecialsDraw)
         {"tpic pen", {"pn 1000", "pa 0 0", "fp"}, {36.135, 36.135, 108.405, 108.405}},
         {"tpic path never drawn", {"pn 0", "pa 0 0", "pa 1000 500"}, nothing},
         {"tpic arc", {"pn 0", "ar 0 0 1000 500 0 6.28319"}, {0, 36.135, 144.54, 108.405}},
+        // Read as the writer reads it: without its angles it draws nothing.
+        {"tpic arc the writer refuses", {"pn 0", "ar 0 0 1000 500"}, nothing},
+        {"ky graph without a name", {"ky:graph ,1in,0.5in"}, nothing},
         {"ky line", {"ky:linewidth 0pt", "ky:point 1", "right", "down", "ky:point 2", "ky:line 1,2"},
          {72.27, 72.27, 144.54, 108.405}},
         {"ky line of its own width", {"ky:point 1", "right", "ky:point 2", "ky:line 1,2, 1in"},

@@ -116,13 +116,13 @@ protected:
     {
         Outcome o = page(commands);
         EXPECT_EQ(o.exit_code, 0) << o.err;
-        return positions.cur_h;
+        return page_pixel_position().h;
     }
     int v_after(const DviWriter& commands)
     {
         Outcome o = page(commands);
         EXPECT_EQ(o.exit_code, 0) << o.err;
-        return positions.cur_v;
+        return page_pixel_position().v;
     }
 };
 
@@ -227,7 +227,7 @@ TEST_F(Interpreter, RulesRoundUpAndMoveOn)
     // the pixel position 4 behind: drift correction brings it to 3.
     EXPECT_NE(ps.find("100 200 31 3 v 132 200 1 1 v"), std::string::npos) << ps;
     EXPECT_EQ(ps.find(" v", ps.find("1 1 v") + 5), std::string::npos) << "empty rules draw nothing";
-    EXPECT_EQ(positions.cur_h, 142 - 3) << "the last empty rule moves 7 exactly";
+    EXPECT_EQ(page_pixel_position().h, 142 - 3) << "the last empty rule moves 7 exactly";
 }
 
 // The -O offsets are scaled points, turned into DVI units at the page start.
@@ -236,12 +236,12 @@ TEST_F(Interpreter, PageOriginFromTheOffsets)
     settings.h_offset = 4736286;   // 1in
     settings.v_offset = 2368143;   // 0.5in
     EXPECT_EQ(h_after(commands()), 300);
-    EXPECT_EQ(positions.cur_v, 150);
+    EXPECT_EQ(page_pixel_position().v, 150);
     settings.h_dpi = 600;
     attach_dvi_bytes(DviWriter().preamble(127, 150).bytes());
     read_preamble();
     EXPECT_EQ(h_after(commands()), 600);
-    EXPECT_EQ(positions.cur_v, 150);
+    EXPECT_EQ(page_pixel_position().v, 150);
 }
 
 TEST_F(Interpreter, NinetyNinePushesAreTheLimit)
@@ -334,7 +334,7 @@ TEST_F(Interpreter, PacketsScaleTheirAmountsAndUseTheirOwnFonts)
     std::string ps = output.text();
     EXPECT_NE(ps.find("130 130 a Fa(c)p Fb(o)p 152 130 60 15 v"), std::string::npos) << ps;
     EXPECT_NE(ps.find("12 34 pop pop"), std::string::npos) << ps;
-    EXPECT_EQ(positions.cur_h, 100);
+    EXPECT_EQ(page_pixel_position().h, 100);
 
     // A virtual font without fonts of its own has none selected.
     FontDesc* empty = virtual_font(2, nullptr);
@@ -380,25 +380,24 @@ void heard_line(const std::string& line)
     heard += line + "\n";
 }
 
-std::string at_text(DviPoint at)
+std::string at_text(DviPoint at, PixelPoint pixel)
 {
-    return std::to_string(at.h) + "," + std::to_string(at.v) + " (" + std::to_string(positions.cur_h) + "," +
-           std::to_string(positions.cur_v) + ")";
+    return std::to_string(at.h) + "," + std::to_string(at.v) + " (" + std::to_string(pixel.h) + "," +
+           std::to_string(pixel.v) + ")";
 }
 
 const PageSink listening_sink = {
     nullptr,
     [](void*) { heard_line("begin"); },
-    [](void*, const FontDesc&, const CharDesc&, int code, DviPoint at) {
-        heard_line(std::string("char ") + static_cast<char>(code) + " at " + at_text(at));
+    [](void*, const FontDesc&, const CharDesc&, int code, DviPoint at, PixelPoint pixel) {
+        heard_line(std::string("char ") + static_cast<char>(code) + " at " + at_text(at, pixel));
     },
     [](void*, const SinkRule& r) {
-        heard_line("rule at " + at_text(r.at) + ": " + std::to_string(r.height) + "x" + std::to_string(r.width) +
+        heard_line("rule at " + at_text(r.at, r.pixel) + ": " + std::to_string(r.height) + "x" + std::to_string(r.width) +
                    " (" + std::to_string(r.pixel_height) + "x" + std::to_string(r.pixel_width) + ")");
     },
-    [](void*, int32_t length) {
-        dvi_skip(length);
-        heard_line("special " + std::to_string(length));
+    [](void*, const SpecialAt& special) {
+        heard_line("special " + std::string(special.text, static_cast<size_t>(special.length)) + " at " + at_text(special.at, special.pixel));
     },
     [](void*) { heard_line("end"); },
 };
@@ -406,7 +405,7 @@ const PageSink listening_sink = {
 } // namespace
 
 // Another sink hears every character (downloaded or not), rule and special
-// at its DVI position, with the pixel position current, inside virtual
+// (its text read by the interpreter) at its DVI and pixel positions, inside virtual
 // characters too, and the output gets nothing: a measuring pass needs no
 // interpreter of its own.
 TEST_F(Interpreter, ASinkHearsWhatThePageDraws)
@@ -425,11 +424,11 @@ TEST_F(Interpreter, ASinkHearsWhatThePageDraws)
                      "char c at 100000,200000 (100,200)\n"
                      "char e at 110000,200000 (112,200)\n"
                      "rule at 110000,200000 (112,200): 2000x3000 (2x3)\n"
-                     "special 3\n"
+                     "special abc at 110000,200000 (112,200)\n"
                      "char c at 110000,200000 (112,200)\n"
                      "rule at 120000,200000 (123,200): 15000x60000 (15x60)\n"
-                     "special 2\n"
+                     "special xy at 180000,200000 (183,200)\n"
                      "end\n");
-    EXPECT_EQ(positions.cur_h, 112) << "the packet ended far from the virtual character's advance";
+    EXPECT_EQ(page_pixel_position().h, 112) << "the packet ended far from the virtual character's advance";
     EXPECT_EQ(output.text(), "");
 }

@@ -84,7 +84,7 @@ TEST_F(PageSkipTest, SpecialsReachThePreScan)
     EXPECT_STREQ(specials.header_specials->text, "/x 1 def");
     EXPECT_EQ(settings.paper_width, 5 * 4736286);
     EXPECT_STREQ(color_stack_top(), "Red");
-    EXPECT_STREQ(keyword_parse.keyword_text, "");
+    EXPECT_EQ(specials.keyword_steps, 0);
     EXPECT_TRUE(specials.special_header_needed);
     EXPECT_TRUE(specials.color_header_needed);
     ASSERT_TRUE(color_state.chains[0]);

@@ -110,8 +110,8 @@ TEST_F(PreScan, OnlyTheCharactersOfSelectedPagesAreStored)
     EXPECT_EQ(f->max_chars, 'c' + 1);
     EXPECT_EQ(f->chars['x'].pixel_width, 9) << "unused characters keep their widths";
     EXPECT_EQ(dvi_input.preamble_comment, " pre-scanned");
-    ASSERT_NE(sectioning.sections, nullptr);
-    EXPECT_EQ(sectioning.sections->page_count, 2);
+    ASSERT_FALSE(sectioning.sections.empty());
+    EXPECT_EQ(sectioning.sections[0]->page_count, 2);
 }
 
 // The pre-scan selects the pages that the prescan outputs, with counters of
@@ -193,14 +193,14 @@ TEST_F(PreScan, FontsAndSpecials)
     EXPECT_FALSE(specials.special_header_needed);
     EXPECT_FALSE(specials.color_header_needed);
     EXPECT_EQ(specials.header_specials, nullptr);
-    EXPECT_EQ(header_list.first, nullptr);
+    EXPECT_TRUE(header_list.headers.empty());
 
     o = capture(divide_into_sections);
     ASSERT_EQ(o.exit_code, 0) << o.err;
     EXPECT_TRUE(settings.landscape) << "the prescan interprets the specials";
     EXPECT_TRUE(specials.color_header_needed);
     EXPECT_NE(specials.header_specials, nullptr);
-    EXPECT_NE(header_list.first, nullptr);
+    EXPECT_FALSE(header_list.headers.empty());
     EXPECT_EQ(stored(*font_named("f")), "a");
 }
 

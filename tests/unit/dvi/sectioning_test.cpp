@@ -77,7 +77,7 @@ protected:
     static std::vector<SectionView> sections()
     {
         std::vector<SectionView> views;
-        for (const Section* s = sectioning.sections; s; s = s->next) {
+        for (const Section* s : sectioning.sections) {
             SectionView v{s->page_count, s->start, ""};
             for (const SectionFont* f = s->fonts; f; f = f->next)
                 v.fonts += std::string(v.fonts.empty() ? "" : " ") + f->font->name + ":" + codes_of(*f);
@@ -246,7 +246,7 @@ TEST_F(Prescan, FilteredPagesAreSkippedNotCounted)
     settings.max_pages = 0;
     o = divide(dvi);
     EXPECT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_EQ(sectioning.sections, nullptr) << "-n 0: no section";
+    EXPECT_TRUE(sectioning.sections.empty()) << "-n 0: no section";
 }
 
 // A font of the resident map is resident on first use, also one whose TFM

@@ -45,7 +45,7 @@ std::string document(const std::string& body, const std::string& virtual_name = 
 std::string section_fonts()
 {
     std::string text;
-    for (const Section* s = sectioning.sections; s; s = s->next)
+    for (const Section* s : sectioning.sections)
         for (const SectionFont* f = s->fonts; f; f = f->next)
             text += std::string(text.empty() ? "" : " ") + f->font->name + ":" + codes_of(*f);
     return text;

@@ -116,3 +116,32 @@ TEST_F(DviInputTest, LengthsOfOneToFourBytes)
     EXPECT_EQ(dvi_length(3), 0x800001);
     EXPECT_EQ(dvi_length(4), -2);
 }
+
+// A run of bytes (a special's text) reads as dvi_byte would read it: across
+// the read-ahead's boundary, from a packet (eop past its end), and to the
+// fatal end of the file.
+TEST_F(DviInputTest, BytesAtOnce)
+{
+    std::string bytes;
+    for (int i = 0; i < 40000; ++i)
+        bytes += static_cast<char>(i * 7 % 251);
+    attach_dvi_bytes(bytes);
+    for (long start : {0L, 16380L, 16384L, 30000L}) {
+        for (long n : {0L, 1L, 4L, 9000L}) {
+            ASSERT_TRUE(dvi_seek(start));
+            std::string read(static_cast<size_t>(n), '\0');
+            dvi_read_bytes(read.data(), n);
+            EXPECT_EQ(read, bytes.substr(static_cast<size_t>(start), static_cast<size_t>(n))) << start << "+" << n;
+            EXPECT_EQ(dvi_tell(), start + n);
+        }
+    }
+    ASSERT_TRUE(dvi_seek(39998));
+    std::string past(4, '\0');
+    EXPECT_EQ(capture([&] { dvi_read_bytes(past.data(), 4); }).exit_code, 1);
+
+    std::string packet("ab", 2);
+    use_packet(packet);
+    std::string from_packet(3, '\0');
+    dvi_read_bytes(from_packet.data(), 3);
+    EXPECT_EQ(from_packet, std::string("ab") + static_cast<char>(dvi_eop));
+}

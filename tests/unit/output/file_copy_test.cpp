@@ -26,12 +26,12 @@ protected:
     }
 
     // Copies a file (header or figure) and returns what reached the output.
-    Outcome copy(const char* name, CopyMode mode = copy_header)
+    Outcome copy(const char* name, CopyMode mode = copy_header, const char* font_name = nullptr)
     {
         OutputCapture out;
         last_outcome = capture([&] {
             if (mode == copy_header)
-                copy_file(name);
+                copy_file(name, copy_header, font_name);
             else
                 copy_figure_file(name, mode == copy_backquoted_figure);
         });
@@ -122,14 +122,11 @@ TEST_F(Copying, BeginAndEndComments)
     dir.write("figures/fig.eps", "figure\n");
     dir.write("h.ps", "inheader\n");
 
-    header_list.header_font_name = "Times-Roman";
-    copy("f.pfa");
+    copy("f.pfa", copy_header, "Times-Roman");
     EXPECT_EQ(copied, "%%BeginFont: Times-Roman\nfont\n%%EndFont\n");
-    header_list.header_font_name = nullptr;
 
     copy("fig.eps", copy_figure);
     EXPECT_EQ(copied, "%%BeginDocument: fig.eps\nfigure\n%%EndDocument\n");
-    EXPECT_EQ(header_list.copy_mode, copy_header);
 
     // A figure is looked for along the header path too.
     copy("h.ps", copy_figure);
@@ -480,13 +477,10 @@ TEST_F(Copying, SendingHeaders)
     dir.write("a.pro", "A\n");
     dir.write("f.pfa", "F\n");
     add_header("a.pro");
-    header_list.header_font_name = "Font-One";
-    add_header("f.pfa");
-    header_list.header_font_name = nullptr;
+    add_font_download("f.pfa", "Font-One");
     settings.debug_flags = debug_headers;
     OutputCapture out;
     Outcome o = capture(send_headers);
     EXPECT_EQ(o.err, "Sending header file \"a.pro\"\nSending header file \"f.pfa\"\n");
     EXPECT_EQ(out.text(), "%%BeginProcSet: a.pro\nA\n%%EndProcSet\n%%BeginFont: Font-One\nF\n%%EndFont\n");
-    EXPECT_EQ(header_list.header_font_name, nullptr);
 }

@@ -68,7 +68,7 @@ protected:
     static std::vector<std::string> sections()
     {
         std::vector<std::string> views;
-        for (const Section* s = sectioning.sections; s; s = s->next) {
+        for (const Section* s : sectioning.sections) {
             std::string v;
             for (const SectionFont* f = s->fonts; f; f = f->next)
                 v += std::string(v.empty() ? "" : " ") + f->font->name + ":" + codes_of(*f) + (f->ps_used ? "+" : "");

@@ -222,7 +222,7 @@ TEST_F(PaperChoosing, Choices)
         EXPECT_EQ(settings.paper_width, c.paper_width) << c.what;
         EXPECT_EQ(settings.paper_height, c.paper_height) << c.what;
         EXPECT_EQ(o.err, c.warnings) << c.what;
-        EXPECT_EQ(header_list.first, nullptr) << c.what;
+        EXPECT_TRUE(header_list.headers.empty()) << c.what;
     }
 }
 
@@ -254,8 +254,8 @@ TEST_F(PaperChoosing, CropMarksEnlargeThePaperAndAddTheirPrologue)
     EXPECT_EQ(settings.paper_height, default_paper_height + 2368143);
     EXPECT_EQ(to_points(paper_choice.chosen_paper->width), 648);
     EXPECT_EQ(to_points(paper_choice.chosen_paper->height), 828);
-    ASSERT_NE(header_list.first, nullptr);
-    EXPECT_STREQ(header_list.first->name, "crop.pro");
+    ASSERT_FALSE(header_list.headers.empty());
+    EXPECT_STREQ(header_list.headers[0]->name, "crop.pro");
 
     // A definition of the enlarged size is found by it; landscape turns
     // the default before enlarging it.

@@ -20,12 +20,12 @@ std::string parse_all(std::string text)
         if (!k.cursor)
             break;
         cursor = k.cursor;
-        result += std::to_string(k.index) + " " + keyword_parse.keyword_text;
+        result += std::to_string(k.index) + " " + k.keyword_text;
         if (k.index >= 0 && keyword_table[k.index].kind != no_value) {
-            result += std::string(" [") + keyword_parse.value_text + "]";
+            result += std::string(" [") + k.value_text + "]";
             if (keyword_table[k.index].kind == number_value) {
                 char number[32];
-                std::snprintf(number, sizeof number, " %g", keyword_parse.value_num);
+                std::snprintf(number, sizeof number, " %g", k.value_num);
                 result += number;
             }
         }

@@ -1,6 +1,7 @@
 // The special dispatch of the standard program: every row of both tables,
 // reading and trimming the text, the pool room for long specials, the
 // limits on warnings, paper size and orientation, header files.
+#include <cstring>
 #include <string>
 
 #include "base/program_identity.h"
@@ -79,6 +80,35 @@ TEST_F(SpecialDispatch, LongSpecialGetsAPoolBlock)
     EXPECT_STREQ(new_string("after"), "after");
 }
 
+// The dispatcher holds a special's text: the free end of the string pool is
+// never written, and a handler that stores strings while it reads its text
+// (a header name, a colour, a figure's keywords) finds it whole.
+TEST_F(SpecialDispatch, TextIsNotKeptInThePool)
+{
+    TempDir dir;
+    dir.write("extra.pro", "% extra\n");
+    settings.header_path = new_string(dir.path.string());
+    for (const char* text : {"header=extra.pro", "!/x 1 def", "color push Red", "psfile=fig.eps hscale=50",
+                             "ps: 0 0 moveto", "papersize=5in,7in"}) {
+        char* block = string_pool.block;
+        char* cursor = string_pool.next_string;
+        std::memset(cursor, '#', 64);
+        OutputCapture out;
+        capture([&] {
+            prescan_special(text);
+            output_special(text);
+        });
+        // What the handlers stored went in at the cursor; beyond it the free
+        // end is as it was.
+        ASSERT_EQ(string_pool.block, block) << text;
+        const long used = string_pool.next_string - cursor;
+        ASSERT_LT(used, 64) << text;
+        EXPECT_EQ(std::string(string_pool.next_string, 64 - used), std::string(64 - used, '#')) << text;
+    }
+    ASSERT_FALSE(header_list.headers.empty());
+    EXPECT_STREQ(header_list.headers[0]->name, "extra.pro");
+}
+
 TEST_F(SpecialDispatch, PoolLimits)
 {
     // The block for a long special is limited like every allocation.
@@ -118,7 +148,7 @@ TEST_F(SpecialDispatch, PreScanOnlyConsumes)
     EXPECT_FALSE(settings.landscape);
     EXPECT_FALSE(specials.special_header_needed);
     EXPECT_FALSE(specials.color_header_needed);
-    EXPECT_EQ(header_list.first, nullptr);
+    EXPECT_TRUE(header_list.headers.empty());
 }
 
 // Twenty warnings, one line saying the rest are ignored, then silence, even
@@ -196,7 +226,7 @@ TEST_F(SpecialDispatch, HeaderFileNames)
     for (const char* text : forms)
         prescan_special(text);
     std::string names;
-    for (const HeaderRecord* h = header_list.first; h; h = h->next)
+    for (const HeaderRecord* h : header_list.headers)
         names += std::string(h->name) + " ";
     EXPECT_EQ(names, "a.pro b.pro c.pro ");
 }
