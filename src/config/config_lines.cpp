@@ -19,6 +19,8 @@
 #include "output/headers.h"
 #include "output/paper_choice.h"
 #include "platform/shell.h"
+#include "config/config_part.h"
+#include "fonts/font_part.h"
 
 namespace {
 
@@ -138,7 +140,7 @@ void mf_mode(const char* argument)
 // in font_budget.font_memory_left.
 void printer_memory(const char* argument)
 {
-    long total = number_of(argument) + long{font_budget.font_memory_left};
+    long total = number_of(argument) + long{fonts.font_budget.font_memory_left};
     settings.printer_memory = static_cast<int>(total < INT_MIN ? INT_MIN : total > INT_MAX ? INT_MAX : total);
 }
 
@@ -169,11 +171,11 @@ void font_map(const char* argument)
     }
     FontMapName* map = allocate_record<FontMapName>();
     map->name = new_string(word_of(p + 1));
-    if (config_state.last_extra_font_map)
-        config_state.last_extra_font_map->next = map;
+    if (config.config_state.last_extra_font_map)
+        config.config_state.last_extra_font_map->next = map;
     else
-        config_state.extra_font_maps = map;
-    config_state.last_extra_font_map = map;
+        config.config_state.extra_font_maps = map;
+    config.config_state.last_extra_font_map = map;
 }
 
 // Resolutions ascending; the table keeps room for the closing 32000.
@@ -280,7 +282,7 @@ constexpr LineAction line_actions[] = {
 void process_config_line(const char* line)
 {
     if (line[0] != '@')
-        config_state.paper_in_progress = nullptr;
+        config.config_state.paper_in_progress = nullptr;
     for (const LineAction& action : line_actions) {
         if (action.letter == line[0]) {
             action.act(line[0] ? line + 1 : line);

@@ -21,7 +21,6 @@ struct ConfigState {
     FontMapName* last_extra_font_map = nullptr;
 };
 
-extern ConfigState config_state;
 
 // A configuration line holds at most 499 characters with its newline; a
 // longer physical line is read as several lines.

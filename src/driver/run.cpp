@@ -44,41 +44,19 @@
 #include "specials/literal_ps.h"
 #include "specials/specials.h"
 #include "specials/tpic.h"
+#include "dvi/run_state.h"
+#include "config/config_part.h"
+#include "fonts/font_part.h"
+#include "output/output_part.h"
+#include "dvi/page_part.h"
+#include "specials/special_part.h"
 
 void reset_run(const char* invocation_name, unsigned debug_flags)
 {
     diagnostics = Diagnostics{};
     diagnostics.invocation_name = invocation_name;
     dvi_input = DviInput{};
-    font_tables = FontTables{};
-    known_sizes = KnownSizes{};
-    pk_state = PkState{};
-    font_making = FontMaking{};
-    raster_pool = RasterPool{};
-    repack_state = RepackState{};
-    font_libraries = FontLibraries{};
-    download_state = DownloadState{};
-    font_subsets = FontSubsets{};
-    header_list = HeaderList{};
-    included_fonts = IncludedFonts{};
-    paper_list = PaperList{};
-    paper_choice = PaperChoice{};
-    output_state = OutputState{};
-    positions = PositionState{};
-    document = DocumentState{};
-    sectioning = Sectioning{};
-    font_budget = FontBudget{};
-    virtual_chars = VirtualChars{};
-    page_list = PageList{};
-    output_numbering = OutputNumbering{};
-    config_state = ConfigState{};
-    resident_fonts = ResidentFonts{};
-    tpic = TpicState{};
-    ky = KyState{};
-    specials = SpecialState{};
-    keyword_parse = KeywordParse{};
-    init_color();
-    reset_path_search();
+    start_fresh_run();
     release_all_memory();
     init_hex_table();
     // The early -d traces the pool's first block already.
@@ -120,33 +98,33 @@ int default_max_drift(int dpi)
 
 void add_requested_prologues()
 {
-    if (included_fonts.included_fonts_used)
+    if (output.included_fonts.included_fonts_used)
         add_header("finclude.pro");
-    if (resident_fonts.resident_fonts_used)
+    if (config.resident_fonts.resident_fonts_used)
         add_header("texps.pro");
-    if (specials.special_header_needed)
+    if (specials.specials.special_header_needed)
         add_header("special.pro");
-    if (specials.color_header_needed)
+    if (specials.specials.color_header_needed)
         add_header("color.pro");
 }
 
 void plan_copies(int section_count)
 {
-    document.total_pages *= settings.collated_copies;
+    output.document.total_pages *= settings.collated_copies;
     if (section_count <= 1) {
         settings.section_copies = settings.collated_copies;
         settings.collated_copies = 1;
     } else if (!settings.separate_files) {
-        document.multiple_sections = true;
+        output.document.multiple_sections = true;
     }
-    document.total_pages *= settings.page_copies;
+    output.document.total_pages *= settings.page_copies;
 }
 
 void check_epsf()
 {
     if (!settings.try_epsf)
         return;
-    if (document.total_pages != 1 || settings.paper_format || settings.landscape ||
+    if (output.document.total_pages != 1 || settings.paper_format || settings.landscape ||
         settings.manual_feed || settings.collated_copies > 1 || settings.copies > 1 ||
         settings.crop_marks || !*settings.input_name) {
         report_error("Can't make it EPSF, sorry");
@@ -177,7 +155,7 @@ void option_pass(const Words& words)
         if (const char* printer = env_value("PRINTER"))
             read_printer_config((std::string(printer) + ".cfg").c_str());
     release_notes();
-    paper_list.paper_sizes = reverse_list(paper_list.paper_sizes);
+    config.paper_list.paper_sizes = reverse_list(config.paper_list.paper_sizes);
 }
 
 void read_configuration(const Words& command_line)
@@ -196,7 +174,7 @@ void read_configuration(const Words& command_line)
         }
         // Back to the order of reading, so that the pass's own reversal
         // keeps the first definition first.
-        paper_list.paper_sizes = reverse_list(paper_list.paper_sizes);
+        config.paper_list.paper_sizes = reverse_list(config.paper_list.paper_sizes);
         option_pass(answer);
     }
     read_environment(false);
@@ -244,7 +222,7 @@ void build_full_input_name()
 std::vector<FontUse> resident_font_uses()
 {
     std::vector<FontUse> uses;
-    for (const Section* s = sectioning.sections; s; s = s->next) {
+    for (const Section* s = pages.sectioning.sections; s; s = s->next) {
         for (const SectionFont* f = s->fonts; f; f = f->next) {
             if (!f->font->resident)
                 continue;
@@ -265,7 +243,7 @@ std::vector<FontUse> resident_font_uses()
 int section_count()
 {
     int count = 0;
-    for (const Section* s = sectioning.sections; s; s = s->next)
+    for (const Section* s = pages.sectioning.sections; s; s = s->next)
         ++count;
     return count;
 }
@@ -297,9 +275,9 @@ void write_sections()
     if (!separate)
         open_output_file(0);
     for (int copy = 0; copy < settings.collated_copies; ++copy) {
-        for (const Section* s = sectioning.sections; s; s = s->next) {
+        for (const Section* s = pages.sectioning.sections; s; s = s->next) {
             if (separate)
-                next_output_name();
+                next_output_name(output.output_numbering);
             announce_section();
             if (separate)
                 open_output_file(static_cast<int>(s->page_count));
@@ -347,7 +325,7 @@ bool run_steps(const Words& words)
         trace_paths();
     if (settings.config_warning)
         report_error(settings.config_warning);
-    header_list.state = HeaderListState::ready;
+    output.header_list.state = HeaderListState::ready;
     add_header(settings.compress_fonts ? "texc.pro" : "tex.pro");
 
     if (*settings.input_name) {
@@ -358,7 +336,6 @@ bool run_steps(const Words& words)
         print_usage();
         return false;
     }
-    init_color();
     if (!dvi_input.dvi_file)
         fatal_error(format_text("! DVI file <%s> can't be opened.", settings.input_name));
     if (!file_seek(*dvi_input.dvi_file, 0))
@@ -366,7 +343,7 @@ bool run_steps(const Words& words)
     load_font_libraries();
 
     // The headers' declared memory comes off the printer's.
-    settings.printer_memory += font_budget.font_memory_left;
+    settings.printer_memory += fonts.font_budget.font_memory_left;
     if (settings.max_drift < 0)
         settings.max_drift = default_max_drift(settings.h_dpi);
     if (settings.v_max_drift < 0)
@@ -385,7 +362,7 @@ bool run_steps(const Words& words)
         plan_font_subsets(resident_font_uses());
     plan_copies(section_count());
     check_epsf();
-    document.measure_page_box = compute_bounding_box;
+    output.document.measure_page_box = compute_bounding_box;
     write_sections();
     if (!settings.quiet)
         std::fputc('\n', stderr);
@@ -402,7 +379,7 @@ int run_quill(int argc, char** argv)
     settings.debug_flags = 0;
     read_early_debug(words);
     reset_run(words[0].c_str(), settings.debug_flags);
-    document.command_line = words;
+    output.document.command_line = words;
     try {
         if (run_steps(words) && debugging(debug_memory))
             std::fprintf(stderr, "Total memory allocated:  %ld\n", memory_state.total_allocated);

@@ -13,6 +13,7 @@
 #include "dvifile/dvi_input.h"
 #include "fonts/tfm.h"
 #include "specials/special_extent.h"
+#include "dvi/page_part.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ PageExtremes measure_page(long contents)
 
 const char* compute_bounding_box()
 {
-    if (sectioning.first_page < 0)
+    if (pages.sectioning.first_page < 0)
         return nullptr;
-    return new_string(box_in_points(measure_page(sectioning.first_page)));
+    return new_string(box_in_points(measure_page(pages.sectioning.first_page)));
 }

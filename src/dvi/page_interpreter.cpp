@@ -18,27 +18,10 @@
 #include "output/primitives.h"
 #include "specials/specials.h"
 #include "base/scaling.h"
+#include "output/output_part.h"
+#include "dvi/page_part.h"
 
 namespace {
-
-// One entry of the position stack, in pixels and DVI units.
-struct SavedPosition {
-    int32_t h, v, dvi_h, dvi_v, w, x, y, z;
-};
-
-struct PageState {
-    PageSink sink;           // where characters, rules and specials go
-    int32_t dvi_h, dvi_v;
-    int32_t w, x, y, z;
-    int32_t thin_limit;      // horizontal movements from here on are large
-    int32_t v_small_limit;   // likewise vertically, in both directions
-    double conv, v_conv;
-    int64_t max_drift, v_max_drift;
-    int depth;               // entries on the stack
-    SavedPosition stack[position_stack_size - 1];
-};
-
-PageState page;
 
 // Positions may be driven anywhere by a damaged file: sums wrap instead of
 // overflowing, conversions are clamped (clamp_to_int32).
@@ -63,18 +46,18 @@ inline int32_t floor_to_int32(double x)
 // An amount in DVI units taken to pixels: rounded half up.
 inline int32_t h_pixels(int32_t d)
 {
-    return floor_to_int32(d * page.conv + 0.5);
+    return floor_to_int32(d * pages.page.conv + 0.5);
 }
 
 inline int32_t v_pixels(int32_t d)
 {
-    return floor_to_int32(d * page.v_conv + 0.5);
+    return floor_to_int32(d * pages.page.v_conv + 0.5);
 }
 
 // Inside a packet, amounts are fix_words of the running virtual font.
 inline int32_t packet_amount(int32_t d)
 {
-    return virtual_chars.depth ? scale_fix_word(d, running_virtual_font().scaled_size) : d;
+    return pages.virtual_chars.depth ? scale_fix_word(d, running_virtual_font(pages.virtual_chars).scaled_size) : d;
 }
 
 // Keeps the pixel position within the drift limit of the exact one.
@@ -90,13 +73,13 @@ inline int32_t corrected(int32_t pixels, int32_t exact, int64_t limit)
 
 inline void h_drift()
 {
-    positions.cur_h = corrected(positions.cur_h, h_pixels(page.dvi_h), page.max_drift);
+    output.positions.cur_h = corrected(output.positions.cur_h, h_pixels(pages.page.dvi_h), pages.page.max_drift);
 }
 
 inline void advance(int32_t dvi_units, int32_t pixels)
 {
-    page.dvi_h = wrapped(int64_t{page.dvi_h} + dvi_units);
-    positions.cur_h = wrapped(int64_t{positions.cur_h} + pixels);
+    pages.page.dvi_h = wrapped(int64_t{pages.page.dvi_h} + dvi_units);
+    output.positions.cur_h = wrapped(int64_t{output.positions.cur_h} + pixels);
     h_drift();
 }
 
@@ -105,11 +88,11 @@ inline void advance(int32_t dvi_units, int32_t pixels)
 void move_right(int32_t d)
 {
     d = packet_amount(d);
-    page.dvi_h = wrapped(int64_t{page.dvi_h} + d);
-    if (d >= page.thin_limit || int64_t{d} <= -6 * int64_t{page.thin_limit}) {
-        positions.cur_h = h_pixels(page.dvi_h);
+    pages.page.dvi_h = wrapped(int64_t{pages.page.dvi_h} + d);
+    if (d >= pages.page.thin_limit || int64_t{d} <= -6 * int64_t{pages.page.thin_limit}) {
+        output.positions.cur_h = h_pixels(pages.page.dvi_h);
     } else {
-        positions.cur_h = wrapped(int64_t{positions.cur_h} + h_pixels(d));
+        output.positions.cur_h = wrapped(int64_t{output.positions.cur_h} + h_pixels(d));
         h_drift();
     }
 }
@@ -117,41 +100,41 @@ void move_right(int32_t d)
 void move_down(int32_t d)
 {
     d = packet_amount(d);
-    page.dvi_v = wrapped(int64_t{page.dvi_v} + d);
-    if (d >= page.v_small_limit || int64_t{d} <= -int64_t{page.v_small_limit}) {
-        positions.cur_v = v_pixels(page.dvi_v);
+    pages.page.dvi_v = wrapped(int64_t{pages.page.dvi_v} + d);
+    if (d >= pages.page.v_small_limit || int64_t{d} <= -int64_t{pages.page.v_small_limit}) {
+        output.positions.cur_v = v_pixels(pages.page.dvi_v);
     } else {
-        positions.cur_v = wrapped(int64_t{positions.cur_v} + v_pixels(d));
-        positions.cur_v = corrected(positions.cur_v, v_pixels(page.dvi_v), page.v_max_drift);
+        output.positions.cur_v = wrapped(int64_t{output.positions.cur_v} + v_pixels(d));
+        output.positions.cur_v = corrected(output.positions.cur_v, v_pixels(pages.page.dvi_v), pages.page.v_max_drift);
     }
 }
 
 void push_position(int32_t h, int32_t dvi_h)
 {
-    if (page.depth >= position_stack_size - 1)
+    if (pages.page.depth >= position_stack_size - 1)
         fatal_error("! Out of stack space");
-    page.stack[page.depth++] = {h, positions.cur_v, dvi_h, page.dvi_v, page.w, page.x, page.y, page.z};
+    pages.page.stack[pages.page.depth++] = {h, output.positions.cur_v, dvi_h, pages.page.dvi_v, pages.page.w, pages.page.x, pages.page.y, pages.page.z};
 }
 
 void pop_position()
 {
-    if (page.depth == 0)
+    if (pages.page.depth == 0)
         fatal_error("! More pops than pushes");
-    const SavedPosition& s = page.stack[--page.depth];
-    positions.cur_h = s.h;
-    positions.cur_v = s.v;
-    page.dvi_h = s.dvi_h;
-    page.dvi_v = s.dvi_v;
-    page.w = s.w;
-    page.x = s.x;
-    page.y = s.y;
-    page.z = s.z;
+    const SavedPosition& s = pages.page.stack[--pages.page.depth];
+    output.positions.cur_h = s.h;
+    output.positions.cur_v = s.v;
+    pages.page.dvi_h = s.dvi_h;
+    pages.page.dvi_v = s.dvi_v;
+    pages.page.w = s.w;
+    pages.page.x = s.x;
+    pages.page.y = s.y;
+    pages.page.z = s.z;
 }
 
 void font_became_current(FontDesc* font)
 {
-    virtual_chars.cur_font = font;
-    page.thin_limit = font ? font->thin_space : page.v_small_limit;
+    pages.virtual_chars.cur_font = font;
+    pages.page.thin_limit = font ? font->thin_space : pages.page.v_small_limit;
 }
 
 void select_font(int32_t number)
@@ -164,12 +147,12 @@ void select_font(int32_t number)
 // the character is saved for its end.
 void start_virtual_char(const CharDesc& c, bool set)
 {
-    int32_t h = set ? wrapped(int64_t{positions.cur_h} + c.pixel_width) : positions.cur_h;
-    int32_t dvi_h = set ? wrapped(int64_t{page.dvi_h} + c.tfm_width) : page.dvi_h;
+    int32_t h = set ? wrapped(int64_t{output.positions.cur_h} + c.pixel_width) : output.positions.cur_h;
+    int32_t dvi_h = set ? wrapped(int64_t{pages.page.dvi_h} + c.tfm_width) : pages.page.dvi_h;
     push_position(h, dvi_h);
-    page.w = page.x = page.y = page.z = 0;
+    pages.page.w = pages.page.x = pages.page.y = pages.page.z = 0;
     enter_virtual_char(c);
-    FontMapEntry* first = virtual_chars.cur_font_map;
+    FontMapEntry* first = pages.virtual_chars.cur_font_map;
     font_became_current(first ? first->font : nullptr);
 }
 
@@ -178,13 +161,13 @@ void start_virtual_char(const CharDesc& c, bool set)
 void end_virtual_char()
 {
     leave_virtual_char();
-    font_became_current(virtual_chars.cur_font);
-    if (page.depth == 0)
+    font_became_current(pages.virtual_chars.cur_font);
+    if (pages.page.depth == 0)
         fatal_error("! More pops than pushes");
-    SavedPosition& top = page.stack[page.depth - 1];
+    SavedPosition& top = pages.page.stack[pages.page.depth - 1];
     int64_t saved = top.h;
-    if (saved - 2 < positions.cur_h && positions.cur_h < saved + 2)
-        top.h = positions.cur_h;
+    if (saved - 2 < output.positions.cur_h && output.positions.cur_h < saved + 2)
+        top.h = output.positions.cur_h;
     pop_position();
 }
 
@@ -194,21 +177,21 @@ void end_virtual_char()
 template <bool to_output>
 inline void character(int code, bool set)
 {
-    FontDesc* font = virtual_chars.cur_font;
+    FontDesc* font = pages.virtual_chars.cur_font;
     if (!font)
         fatal_error("! Bad DVI file: no font selected");
     const CharDesc& c = font->chars[code];
     if ((c.flags & char_exists) && font->load_state == load_virtual) {
         if constexpr (!to_output)
-            if (page.sink.virtual_character)
-                page.sink.virtual_character(page.sink.context, *font, c, code, {page.dvi_h, page.dvi_v});
+            if (pages.page.sink.virtual_character)
+                pages.page.sink.virtual_character(pages.page.sink.context, *font, c, code, {pages.page.dvi_h, pages.page.dvi_v});
         start_virtual_char(c, set);
         return;
     }
     if constexpr (to_output)
-        output_character(nullptr, *font, c, code, {page.dvi_h, page.dvi_v});
+        output_character(nullptr, *font, c, code, {pages.page.dvi_h, pages.page.dvi_v});
     else
-        page.sink.character(page.sink.context, *font, c, code, {page.dvi_h, page.dvi_v});
+        pages.page.sink.character(pages.page.sink.context, *font, c, code, {pages.page.dvi_h, pages.page.dvi_v});
     if (set)
         advance(c.tfm_width, c.pixel_width);
     else
@@ -225,9 +208,9 @@ void rule(bool set)
     width = packet_amount(width);
     if (drawn) {
         height = packet_amount(height);
-        pixel_width = clamp_to_int32(width * page.conv + 0.9999999);
-        int32_t pixel_height = clamp_to_int32(height * page.v_conv + 0.9999999);
-        page.sink.rule(page.sink.context, {{page.dvi_h, page.dvi_v}, height, width, pixel_height, pixel_width});
+        pixel_width = clamp_to_int32(width * pages.page.conv + 0.9999999);
+        int32_t pixel_height = clamp_to_int32(height * pages.page.v_conv + 0.9999999);
+        pages.page.sink.rule(pages.page.sink.context, {{pages.page.dvi_h, pages.page.dvi_v}, height, width, pixel_height, pixel_width});
     }
     if (set)
         advance(width, pixel_width);
@@ -235,23 +218,23 @@ void rule(bool set)
 
 void start_page(const PageSink& sink)
 {
-    page.sink = sink;
+    pages.page.sink = sink;
     sink.begin_page(sink.context);
     const DviInput& in = dvi_input;
-    page.conv = in.conv;
-    page.v_conv = in.v_conv;
-    page.max_drift = settings.max_drift;
-    page.v_max_drift = settings.v_max_drift;
-    page.thin_limit = page_thin_limit();
-    page.v_small_limit = page_v_small_limit();
-    page.w = page.x = page.y = page.z = 0;
-    page.depth = 0;
+    pages.page.conv = in.conv;
+    pages.page.v_conv = in.v_conv;
+    pages.page.max_drift = settings.max_drift;
+    pages.page.v_max_drift = settings.v_max_drift;
+    pages.page.thin_limit = page_thin_limit();
+    pages.page.v_small_limit = page_v_small_limit();
+    pages.page.w = pages.page.x = pages.page.y = pages.page.z = 0;
+    pages.page.depth = 0;
     const DviPoint origin = page_origin();
-    page.dvi_h = origin.h;
-    page.dvi_v = origin.v;
-    positions.cur_h = h_pixels(page.dvi_h);
-    positions.cur_v = v_pixels(page.dvi_v);
-    virtual_chars = VirtualChars{};
+    pages.page.dvi_h = origin.h;
+    pages.page.dvi_v = origin.v;
+    output.positions.cur_h = h_pixels(pages.page.dvi_h);
+    output.positions.cur_v = v_pixels(pages.page.dvi_v);
+    pages.virtual_chars = VirtualChars{};
     dvi_input.packet_pos = nullptr;
     dvi_input.packet_end = nullptr;
 }
@@ -273,14 +256,14 @@ bool other_command(int c, const DviCommand& command)
     case DviKind::nop:
         break;
     case DviKind::eop:
-        if (virtual_chars.depth) {
+        if (pages.virtual_chars.depth) {
             end_virtual_char();
             break;
         }
-        page.sink.end_page(page.sink.context);
+        pages.page.sink.end_page(pages.page.sink.context);
         return false;
     case DviKind::push:
-        push_position(positions.cur_h, page.dvi_h);
+        push_position(output.positions.cur_h, pages.page.dvi_h);
         break;
     case DviKind::pop:
         pop_position();
@@ -289,31 +272,31 @@ bool other_command(int c, const DviCommand& command)
         move_right(dvi_parameter(command));
         break;
     case DviKind::w:
-        page.w = dvi_parameter(command);
+        pages.page.w = dvi_parameter(command);
         [[fallthrough]];
     case DviKind::w0:
-        move_right(page.w);
+        move_right(pages.page.w);
         break;
     case DviKind::x:
-        page.x = dvi_parameter(command);
+        pages.page.x = dvi_parameter(command);
         [[fallthrough]];
     case DviKind::x0:
-        move_right(page.x);
+        move_right(pages.page.x);
         break;
     case DviKind::down:
         move_down(dvi_parameter(command));
         break;
     case DviKind::y:
-        page.y = dvi_parameter(command);
+        pages.page.y = dvi_parameter(command);
         [[fallthrough]];
     case DviKind::y0:
-        move_down(page.y);
+        move_down(pages.page.y);
         break;
     case DviKind::z:
-        page.z = dvi_parameter(command);
+        pages.page.z = dvi_parameter(command);
         [[fallthrough]];
     case DviKind::z0:
-        move_down(page.z);
+        move_down(pages.page.z);
         break;
     case DviKind::fnt_num:
         select_font(c - op_fnt_num_0);
@@ -322,7 +305,7 @@ bool other_command(int c, const DviCommand& command)
         select_font(dvi_parameter(command));
         break;
     case DviKind::xxx:
-        page.sink.special(page.sink.context, dvi_parameter(command));
+        pages.page.sink.special(pages.page.sink.context, dvi_parameter(command));
         break;
     case DviKind::fnt_def: {
         // Defined by the prescan already: number, checksum, sizes, names.

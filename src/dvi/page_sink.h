@@ -10,6 +10,7 @@
 
 #include "fonts/font_desc.h"
 #include "output/primitives.h"
+#include "output/output_part.h"
 
 // The exact position on the page in DVI units, v growing downwards; a page
 // starts at page_origin() (page_interpreter.h: the -O offsets). The wanted
@@ -60,5 +61,5 @@ extern const PageSink output_sink;
 inline void output_character(void*, const FontDesc& font, const CharDesc& c, int code, DviPoint)
 {
     if (c.flags & char_exists)
-        draw_char(font, c, static_cast<unsigned char>(code));
+        draw_char(output.output_state, output.positions, font, c, static_cast<unsigned char>(code));
 }

@@ -17,6 +17,8 @@
 #include "dvifile/preamble.h"
 #include "fonts/font_loading.h"
 #include "output/included_fonts.h"
+#include "output/output_part.h"
+#include "dvi/page_part.h"
 
 namespace {
 
@@ -37,20 +39,19 @@ bool mark_char(FontDesc& font, int code)
 // own, so that their glyphs are kept; the scan's current font stays.
 bool select_figure_font(FontDesc& font)
 {
-    FontDesc* current = virtual_chars.cur_font;
+    FontDesc* current = pages.virtual_chars.cur_font;
     pre_use_font(font);
-    virtual_chars.cur_font = current;
+    pages.virtual_chars.cur_font = current;
     return true;
 }
 
-long unused_cost = 0;   // the pre-scan keeps no page cost
 
-const IncludedFontCharges figure_charges = {select_figure_font, mark_char, &unused_cost, true};
+const IncludedFontCharges figure_charges = {select_figure_font, mark_char, &pages.unused_cost, true};
 
 const PageScanner pre_scanner = {
     select_font,
     mark_char,
-    &unused_cost,
+    &pages.unused_cost,
     0,   // every character is marked
     "! a non-existent virtual char is being used; check vf/tfm files",
     false,   // only the fatal line
@@ -60,7 +61,7 @@ const PageScanner pre_scanner = {
 
 void pre_use_font(FontDesc& font)
 {
-    virtual_chars.cur_font = &font;
+    pages.virtual_chars.cur_font = &font;
     load_font_for_use(font, BitmapFonts::collect_marks);
 }
 
@@ -76,7 +77,7 @@ void pre_scan_pages()
     int page_budget = settings.max_pages;
     PageWalk walk;
     dvi_input.in_pre_scan = true;
-    included_fonts.charges = &figure_charges;
+    output.included_fonts.charges = &figure_charges;
     read_preamble();
     walk_to_first_page(walk);
     dvi_skip(bop_rest_bytes);

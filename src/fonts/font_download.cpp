@@ -12,8 +12,8 @@
 #include "fonts/glyph_unpack.h"
 #include "fonts/raster_pool.h"
 #include "output/primitives.h"
+#include "fonts/font_part.h"
 
-DownloadState download_state;
 
 namespace {
 
@@ -186,18 +186,18 @@ void download_char(CharDesc& c, int code)
         num_out(header.voff + 128);
         num_out(c.pixel_width);
     }
-    if (code == download_state.last_code + 1) {
+    if (code == fonts.download_state.last_code + 1) {
         cmd_out("I");
     } else {
         num_out(code);
         cmd_out("D");
     }
-    download_state.last_code = code;
+    fonts.download_state.last_code = code;
 }
 
 void download_font(FontDesc& font, const CharSet& codes, int n)
 {
-    download_state.last_code = -5;
+    fonts.download_state.last_code = -5;
     font.ps_font_number = static_cast<uint16_t>(n);
     char name[4] = "/";
     make_ps_font_name(name + 1, n);

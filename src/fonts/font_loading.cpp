@@ -11,6 +11,8 @@
 #include "fonts/virtual_font.h"
 #include "output/document.h"
 #include "output/headers.h"
+#include "config/config_part.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -18,18 +20,18 @@ namespace {
 // font's PostScript name, so that its copy is marked as that font.
 void add_font_files(const ResidentFont& entry)
 {
-    const char* outer_font_name = header_list.header_font_name;
-    header_list.header_font_name = entry.ps_name;
-    header_list.adding_font_downloads = true;
+    const char* outer_font_name = output.header_list.header_font_name;
+    output.header_list.header_font_name = entry.ps_name;
+    output.header_list.adding_font_downloads = true;
     for (const char* p = entry.download; *p;) {
         const char* end = std::strchr(p, ' ');
         std::string name = end ? std::string(p, end) : std::string(p);
         add_header(name.c_str());
-        header_list.header_font_name = nullptr;
+        output.header_list.header_font_name = nullptr;
         p = end ? end + 1 : p + name.size();
     }
-    header_list.header_font_name = outer_font_name;
-    header_list.adding_font_downloads = false;
+    output.header_list.header_font_name = outer_font_name;
+    output.header_list.adding_font_downloads = false;
 }
 
 // The -a pre-scan collects the marks of the characters used.
@@ -64,7 +66,7 @@ bool resident_font(FontDesc& font)
     if (entry->download)
         add_font_files(*entry);
     load_tfm(font);
-    resident_fonts.resident_fonts_used = true;
+    config.resident_fonts.resident_fonts_used = true;
     return true;
 }
 

@@ -13,8 +13,9 @@
 #include "fonts/type1_program.h"
 #include "fonts/type1_subset.h"
 #include "output/headers.h"
+#include "fonts/font_part.h"
+#include "output/output_part.h"
 
-FontSubsets font_subsets;
 
 namespace {
 
@@ -80,7 +81,7 @@ bool reencoding_of(const char* instructions, std::string& vector)
 // asked for otherwise.
 bool downloaded_only(const std::string& name)
 {
-    for (const HeaderRecord* h = header_list.first; h; h = h->next)
+    for (const HeaderRecord* h = output.header_list.first; h; h = h->next)
         if (name == h->name)
             return h->font_download;
     return false;
@@ -115,7 +116,7 @@ void plan_use(const FontUse& use, std::map<std::string, std::string>& bytes_of)
             whole = "unknown encoding " + vector;
     }
     for (const std::string& file : programs) {
-        SubsetPlan& plan = font_subsets.plans[file];
+        SubsetPlan& plan = fonts.font_subsets.plans[file];
         if (!downloaded_only(file) || use.figures) {
             plan.whole_silently = true;
             continue;
@@ -176,8 +177,8 @@ void plan_font_subsets(const std::vector<FontUse>& uses)
 
 bool font_subset_text(const char* name, std::string& text)
 {
-    auto found = font_subsets.plans.find(name);
-    if (found == font_subsets.plans.end())
+    auto found = fonts.font_subsets.plans.find(name);
+    if (found == fonts.font_subsets.plans.end())
         return false;
     SubsetPlan& plan = found->second;
     if (!plan.made)

@@ -13,6 +13,8 @@
 #include "fonts/font_subsets.h"
 #include "output/headers.h"
 #include "output/primitives.h"
+#include "config/config_part.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ struct CopyOutput {
     int last = '\n';
     void put(int c)
     {
-        out_char(c);
+        out_char(output.output_state, c);
         last = c;
     }
     void put(const std::string& text)
@@ -351,7 +353,7 @@ void show_progress(const char* name)
 
 void copy_file(const char* name)
 {
-    const CopyMode mode = header_list.copy_mode;
+    const CopyMode mode = output.header_list.copy_mode;
     FileHandle f;
     if (mode == copy_figure) {
         f = search_open(settings.figure_path, name, "r");
@@ -375,10 +377,10 @@ void copy_file(const char* name)
     // failing disk) is never copied as an empty section.
     if (unreadable) {
         if (mode != copy_header) {
-            report_error(format_text("Couldn't read figure file %s; continuing", path_search.found_name.c_str()));
+            report_error(format_text("Couldn't read figure file %s; continuing", config.path_search.found_name.c_str()));
             return;
         }
-        fatal_error(format_text("! Couldn't read header file %s", path_search.found_name.c_str()));
+        fatal_error(format_text("! Couldn't read header file %s", config.path_search.found_name.c_str()));
     }
     if (mode != copy_header) {
         if (const char* kind = non_postscript_kind(bytes)) {
@@ -387,12 +389,12 @@ void copy_file(const char* name)
         }
     }
     show_progress(name);
-    if (output_state.line_pos != 0)
-        out_char('\n');
+    if (output.output_state.line_pos != 0)
+        out_char(output.output_state, '\n');
 
     // A figure is a document, a font program's header a font, any other
     // header a procedure set.
-    const char* font = header_list.header_font_name;
+    const char* font = output.header_list.header_font_name;
     const char* kind = mode != copy_header ? "Document" : font ? "Font" : "ProcSet";
     const bool comments = !settings.no_comments;
     if (comments) {
@@ -422,8 +424,8 @@ void copy_file(const char* name)
             TextCopy(text, &out).run();
     }
     if (out.last != '\n')
-        out_char('\n');
-    output_state.line_pos = 0;
+        out_char(output.output_state, '\n');
+    output.output_state.line_pos = 0;
 
     if (comments) {
         out_text("%%End");
@@ -433,7 +435,7 @@ void copy_file(const char* name)
 
 void copy_figure_file(const char* name, bool backquote)
 {
-    header_list.copy_mode = backquote ? copy_backquoted_figure : copy_figure;
+    output.header_list.copy_mode = backquote ? copy_backquoted_figure : copy_figure;
     copy_file(name);
-    header_list.copy_mode = copy_header;
+    output.header_list.copy_mode = copy_header;
 }

@@ -11,8 +11,9 @@
 #include "config/path_search.h"
 #include "fonts/font_costs.h"
 #include "output/file_copy.h"
+#include "fonts/font_part.h"
+#include "output/output_part.h"
 
-HeaderList header_list;
 
 namespace {
 
@@ -62,35 +63,35 @@ long header_vm_usage(const char* name)
     f.reset();
     if (debugging(debug_headers))
         std::fprintf(stderr, "Adding header file \"%s\" %ld\n", name, need);
-    font_budget.font_memory_left = lowered(font_budget.font_memory_left, need);
-    if (font_budget.font_memory_left > 0)
+    fonts.font_budget.font_memory_left = lowered(fonts.font_budget.font_memory_left, need);
+    if (fonts.font_budget.font_memory_left > 0)
         settings.printer_memory = lowered(settings.printer_memory, need);
     return need;
 }
 
 bool add_header(const char* name)
 {
-    for (HeaderRecord* h = header_list.first; h; h = h->next) {
+    for (HeaderRecord* h = output.header_list.first; h; h = h->next) {
         if (std::strcmp(h->name, name) == 0) {
             // A file asked for in its own right is sent as it is.
-            h->font_download = h->font_download && header_list.adding_font_downloads;
+            h->font_download = h->font_download && output.header_list.adding_font_downloads;
             return false;
         }
     }
     HeaderRecord* record = allocate_record<HeaderRecord>();
     record->name = new_string(name);
-    record->font_download = header_list.adding_font_downloads;
-    record->font_name = header_list.header_font_name;
-    if (header_list.last)
-        header_list.last->next = record;
+    record->font_download = output.header_list.adding_font_downloads;
+    record->font_name = output.header_list.header_font_name;
+    if (output.header_list.last)
+        output.header_list.last->next = record;
     else
-        header_list.first = record;
-    header_list.last = record;
-    if (header_list.state == HeaderListState::ready) {
-        for (const HeaderRecord* h = header_list.first; h; h = h->next)
+        output.header_list.first = record;
+    output.header_list.last = record;
+    if (output.header_list.state == HeaderListState::ready) {
+        for (const HeaderRecord* h = output.header_list.first; h; h = h->next)
             header_vm_usage(h->name);
-        header_list.state = HeaderListState::measuring;
-    } else if (header_list.state == HeaderListState::measuring) {
+        output.header_list.state = HeaderListState::measuring;
+    } else if (output.header_list.state == HeaderListState::measuring) {
         header_vm_usage(record->name);
     }
     return true;
@@ -98,11 +99,11 @@ bool add_header(const char* name)
 
 void send_headers()
 {
-    for (const HeaderRecord* h = header_list.first; h; h = h->next) {
-        header_list.header_font_name = h->font_name;
+    for (const HeaderRecord* h = output.header_list.first; h; h = h->next) {
+        output.header_list.header_font_name = h->font_name;
         if (debugging(debug_headers))
             std::fprintf(stderr, "Sending header file \"%s\"\n", h->name);
         copy_file(h->name);
     }
-    header_list.header_font_name = nullptr;
+    output.header_list.header_font_name = nullptr;
 }

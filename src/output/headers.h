@@ -32,7 +32,6 @@ struct HeaderList {
     bool adding_font_downloads = false;   // add_header is called for a resident font's files
 };
 
-extern HeaderList header_list;
 
 // Adds a header file unless it is listed already (names compared exactly);
 // returns true when it was added. Once the list is marked ready, every header

@@ -9,8 +9,9 @@
 #include "base/string_pool.h"
 #include "output/headers.h"
 #include "output/primitives.h"
+#include "config/config_part.h"
+#include "output/output_part.h"
 
-PaperChoice paper_choice;
 
 namespace {
 
@@ -36,7 +37,7 @@ bool has_size(const PaperSize* paper)
 PaperSize* paper_by_name(const char* name)
 {
     PaperSize* found = nullptr;
-    for (PaperSize* p = paper_list.paper_sizes; p; p = p->next)
+    for (PaperSize* p = config.paper_list.paper_sizes; p; p = p->next)
         if (p->name && strcasecmp(p->name, name) == 0)
             found = p;
     if (!found)
@@ -48,19 +49,19 @@ PaperSize* paper_by_size()
 {
     const int want_w = settings.paper_width;
     const int want_h = settings.paper_height;
-    for (PaperSize* p = paper_list.paper_sizes; p; p = p->next)
+    for (PaperSize* p = config.paper_list.paper_sizes; p; p = p->next)
         if (near_enough(static_cast<long>(p->width) - want_w) &&
             near_enough(static_cast<long>(p->height) - want_h)) {
             settings.landscape = false;
             return p;
         }
-    for (PaperSize* p = paper_list.paper_sizes; p; p = p->next)
+    for (PaperSize* p = config.paper_list.paper_sizes; p; p = p->next)
         if (near_enough(static_cast<long>(p->width) - want_h) &&
             near_enough(static_cast<long>(p->height) - want_w)) {
             settings.landscape = true;
             return p;
         }
-    for (PaperSize* p = paper_list.paper_sizes; p; p = p->next)
+    for (PaperSize* p = config.paper_list.paper_sizes; p; p = p->next)
         if (p->width == 0 && p->height == 0)
             return p;
     settings.landscape = want_w > want_h;
@@ -98,11 +99,11 @@ bool near_enough(long difference)
 
 void find_paper_size()
 {
-    if (paper_choice.chosen_paper)
+    if (output.paper_choice.chosen_paper)
         return;
     Settings& s = settings;
     if (s.try_epsf && !s.landscape) {
-        paper_choice.chosen_paper = builtin_default_paper();
+        output.paper_choice.chosen_paper = builtin_default_paper();
         s.paper_width = default_paper_width;
         s.paper_height = default_paper_height;
         return;
@@ -124,13 +125,13 @@ void find_paper_size()
     if (!chosen && s.paper_width > 0 && s.paper_height > 0)
         chosen = paper_by_size();
     if (!chosen) {
-        chosen = paper_list.paper_sizes ? paper_list.paper_sizes : builtin_default_paper();
+        chosen = config.paper_list.paper_sizes ? config.paper_list.paper_sizes : builtin_default_paper();
         if (s.paper_width != 0 && s.paper_height != 0) {
             chosen->width = s.landscape ? s.paper_height : s.paper_width;
             chosen->height = s.landscape ? s.paper_width : s.paper_height;
         }
     }
-    paper_choice.chosen_paper = chosen;
+    output.paper_choice.chosen_paper = chosen;
 
     if (s.paper_width == 0 || s.paper_height == 0) {
         if (!has_size(chosen)) {
@@ -165,7 +166,7 @@ void send_paper_code(const char* code, bool header_part)
                     ++text;
             }
             out_bytes(text, static_cast<size_t>(line + length - text));
-            out_char('\n');
+            out_char(output.output_state, '\n');
         }
         line += length;
     }

@@ -8,7 +8,6 @@ struct PaperChoice {
     PaperSize* chosen_paper = nullptr;   // none until find_paper_size runs
 };
 
-extern PaperChoice paper_choice;
 
 // 8.5 in by 11 in, the paper when the configuration defines none.
 constexpr int default_paper_width = 40258437;

@@ -5,6 +5,7 @@
 
 #include "base/diagnostics.h"
 #include "specials/special_kit.h"
+#include "specials/special_part.h"
 
 const Keyword keyword_table[keyword_count] = {
     {"psfile", file_value, nullptr},   {"ifffile", file_value, "iff2ps"}, {"tekfile", file_value, "tek2ps"},
@@ -15,7 +16,6 @@ const Keyword keyword_table[keyword_count] = {
     {"rhi", number_value, nullptr},    {"clip", no_value, nullptr},
 };
 
-KeywordParse keyword_parse;
 
 namespace {
 
@@ -40,7 +40,7 @@ int find_keyword(const char* word)
 // "%f" reads infinities and NaN too; neither can be passed on.
 void read_keyword_number()
 {
-    KeywordParse& k = keyword_parse;
+    KeywordParse& k = specials.keyword_parse;
     if (std::sscanf(k.value_text, "%f", &k.value_num) != 1 || !std::isfinite(k.value_num)) {
         special_error(format_text("Non-numeric value (%.100s) given for keyword %.100s", k.value_text,
                                   k.keyword_text)
@@ -53,7 +53,7 @@ void read_keyword_number()
 
 KeywordResult parse_keyword(char* p)
 {
-    KeywordParse& k = keyword_parse;
+    KeywordParse& k = specials.keyword_parse;
     p = skip_special_blanks(p);
     if (!*p)
         return {nullptr, -1};

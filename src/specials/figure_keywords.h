@@ -28,7 +28,6 @@ struct KeywordParse {
     float value_num = 0;
 };
 
-extern KeywordParse keyword_parse;
 
 struct KeywordResult {
     char* cursor;   // after the keyword and its value; none at the end of the text

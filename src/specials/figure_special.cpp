@@ -11,6 +11,7 @@
 #include "output/primitives.h"
 #include "specials/figure_keywords.h"
 #include "specials/special_kit.h"
+#include "specials/special_part.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void write_number(float value)
 
 void take_keyword(Figure& figure, int index)
 {
-    const KeywordParse& k = keyword_parse;
+    const KeywordParse& k = specials.keyword_parse;
     if (index >= first_output_keyword) {
         if (keyword_table[index].kind == number_value)
             write_number(k.value_num);

@@ -26,7 +26,6 @@ struct KyState {
     int32_t last_v = 0;
 };
 
-extern KyState ky;
 
 // text is the whole special, beginning with "ky:"; it draws at the page's
 // wanted position (cur_h, cur_v). Commands: linewidth, moveto, lineto,

@@ -10,6 +10,7 @@
 #include "output/headers.h"
 #include "specials/special_actions.h"
 #include "specials/special_kit.h"
+#include "specials/special_part.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ void header_text_special(char* text)
     HeaderSpecial* record = allocate_record<HeaderSpecial>();
     record->text = static_cast<char*>(allocate(static_cast<long>(length) + 1));
     std::memcpy(record->text, literal, length + 1);
-    record->next = specials.header_specials;
-    specials.header_specials = record;
+    record->next = specials.specials.header_specials;
+    specials.specials.header_specials = record;
 }
 
 // "header", then blanks, "=" and "(" in any number, the name, then any

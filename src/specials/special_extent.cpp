@@ -18,6 +18,8 @@
 #include "specials/special_rows.h"
 #include "specials/specials.h"
 #include "specials/tpic.h"
+#include "output/output_part.h"
+#include "specials/special_part.h"
 
 namespace {
 
@@ -107,7 +109,7 @@ void tpic_extent(SpecialExtents& e, const char* text)
 {
     const std::string_view command(text, 2);
     const char* arguments = text + 2;
-    const double h = positions.cur_h, v = positions.cur_v;
+    const double h = output.positions.cur_h, v = output.positions.cur_v;
     if (command == "pn") {
         long mils;
         if (std::sscanf(arguments, " %ld", &mils) == 1)
@@ -177,7 +179,7 @@ void ky_line(SpecialExtents& e, double h0, double v0, double h1, double v1, doub
 void ky_extent(SpecialExtents& e, const char* text)
 {
     const char* command = skip_ky_blanks(text + 3);
-    const double h = positions.cur_h, v = positions.cur_v;
+    const double h = output.positions.cur_h, v = output.positions.cur_v;
     auto is = [&](const char* word) { return std::strncmp(command, word, std::strlen(word)) == 0; };
     if (is("linewidth")) {
         double w = ky_line_width(skip_ky_blanks(command + 9));
@@ -227,18 +229,18 @@ void figure_extent(SpecialExtents& e, char* text)
     bool box_given = false;
     double* const values[] = {&hsize, &vsize, &hoff, &voff, &hsc, &vsc, &ang, &llx, &lly, &urx, &ury, &rwi, &rhi};
     // The output pass reports what is wrong with the keywords.
-    const int16_t errors_left = specials.special_errors_left;
-    specials.special_errors_left = -1;
+    const int16_t errors_left = specials.specials.special_errors_left;
+    specials.specials.special_errors_left = -1;
     for (KeywordResult k = parse_keyword(text); k.cursor || k.index >= 0; k = parse_keyword(k.cursor)) {
         int i = k.index - first_output_keyword;
         if (i >= 0 && i < static_cast<int>(std::size(values))) {
-            *values[i] = keyword_parse.value_num;
+            *values[i] = specials.keyword_parse.value_num;
             box_given = box_given || (i >= 7 && i <= 10);   // llx lly urx ury
         }
         if (!k.cursor)
             break;
     }
-    specials.special_errors_left = errors_left;
+    specials.specials.special_errors_left = errors_left;
     if (!box_given)
         urx = hsize, ury = vsize, llx = lly = 0;
     const double bw = urx - llx, bh = ury - lly;
@@ -258,8 +260,8 @@ void figure_extent(SpecialExtents& e, char* text)
     for (double x : {0.0, bw}) {
         for (double y : {0.0, bh}) {
             const double fx = x * sx * c - y * sy * s + hoff, fy = x * sx * s + y * sy * c + voff;
-            const double h = positions.cur_h + fx * m * settings.h_dpi / 72;
-            const double v = positions.cur_v - fy * m * settings.v_dpi / 72;
+            const double h = output.positions.cur_h + fx * m * settings.h_dpi / 72;
+            const double v = output.positions.cur_v - fy * m * settings.v_dpi / 72;
             left = std::min(left, h), right = std::max(right, h);
             top = std::min(top, v), bottom = std::max(bottom, v);
         }

@@ -6,8 +6,8 @@
 #include "base/diagnostics.h"
 #include "base/settings.h"
 #include "output/paper_choice.h"
+#include "specials/special_part.h"
 
-SpecialState specials;
 
 void limited_report(int16_t& left, const char* message, const char* closing)
 {
@@ -22,12 +22,12 @@ void limited_report(int16_t& left, const char* message, const char* closing)
 
 void special_error(const char* message)
 {
-    limited_report(specials.special_errors_left, message, "more errors in special, being ignored . . .");
+    limited_report(specials.specials.special_errors_left, message, "more errors in special, being ignored . . .");
 }
 
 void special_fatal_error(const char* message)
 {
-    if (specials.special_errors_left > 0)
+    if (specials.specials.special_errors_left > 0)
         fatal_error(message);
     special_error(message);
 }

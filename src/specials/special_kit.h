@@ -19,7 +19,6 @@ struct SpecialState {
     bool color_header_needed = false;           // the output needs "color.pro"
 };
 
-extern SpecialState specials;
 
 // A rate-limited warning about a special: the first 20 are shown, then one
 // line saying that the rest are being ignored.

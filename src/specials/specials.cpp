@@ -10,6 +10,7 @@
 #include "specials/figure_keywords.h"
 #include "specials/figure_special.h"
 #include "specials/special_rows.h"
+#include "specials/special_part.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ void keyword_step(char* text)
 {
     KeywordResult k = parse_keyword(text);
     if (k.cursor && k.index == 0)
-        scan_included_fonts(keyword_parse.value_text);
+        scan_included_fonts(specials.keyword_parse.value_text);
 }
 
 } // namespace
@@ -87,11 +88,11 @@ void predospecial(int32_t length, bool full_scan)
         std::fprintf(stderr, "Preprocessing special: %s\n", text);
     if (const SpecialRow* row = find_row(text, configuration_prescan_rows, shared_prescan_rows)) {
         if (row->sets_special_header)
-            specials.special_header_needed = true;
+            specials.specials.special_header_needed = true;
         row->action(text);
         return;
     }
-    specials.special_header_needed = true;
+    specials.specials.special_header_needed = true;
     if (full_scan && text[0] != '"')
         keyword_step(text);
 }

@@ -17,7 +17,6 @@ struct TpicState {
     double shade = 0.5;       // PostScript gray level that sh writes
 };
 
-extern TpicState tpic;
 
 // One entry point per command; each takes the whole special text as the
 // dispatcher has trimmed it (for example "pa 100 200" or "sp"), draws at the

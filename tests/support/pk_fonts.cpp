@@ -8,6 +8,7 @@
 #include "fonts/font_definition.h"
 #include "fonts/pk_font.h"
 #include "support/tfm_writer.h"
+#include "fonts/font_part.h"
 
 void PkFontTest::SetUp()
 {
@@ -27,8 +28,8 @@ FontDesc* PkFontTest::font(const char* name, int dpi, int32_t checksum, const ch
 {
     FontDesc* f = new_font_desc(checksum, 10 << 16, 10 << 16, new_string(name), new_string(area));
     f->dpi = f->loaded_dpi = static_cast<uint16_t>(dpi);
-    f->next = font_tables.font_list;
-    font_tables.font_list = f;
+    f->next = ::fonts.font_tables.font_list;
+    ::fonts.font_tables.font_list = f;
     return f;
 }
 

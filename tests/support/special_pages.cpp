@@ -17,6 +17,7 @@
 #include "support/dvi_source.h"
 #include "support/dvi_writer.h"
 #include "support/section_head.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ void SpecialDocument::output(int n)
     seek_page(n);
     page_begin();
     specials_page_begin(true);
-    PositionState& p = positions;
+    PositionState& p = ::output.positions;
     p.cur_h = p.cur_v = 0;
     for (int c; (c = dvi_byte()) != op_eop;) {
         const DviCommand& command = dvi_commands[c];

@@ -25,6 +25,8 @@
 #include "support/page_writer.h"
 #include "support/programs.h"
 #include "support/sample_font.h"
+#include "config/config_part.h"
+#include "output/output_part.h"
 
 namespace fs = std::filesystem;
 
@@ -154,11 +156,11 @@ void rf_call(const FontDesc& f, int n, const std::set<int>& used)
 void gammas(const FontDesc& f, int n, int h, int v, int count)
 {
     font_cmd_out(n);
-    positions.cur_h = h;
-    positions.cur_v = v;
+    ::output.positions.cur_h = h;
+    ::output.positions.cur_v = v;
     for (int i = 0; i < count; ++i) {
         draw_sample_char(n, f.chars[0].pixel_width, 0);
-        positions.cur_h += f.chars[0].pixel_width;
+        ::output.positions.cur_h += f.chars[0].pixel_width;
     }
 }
 
@@ -196,7 +198,7 @@ TEST_F(ResidentRender, MapInstructionsShapeTheGlyphs)
     std::vector<FontDesc*> fonts;
     for (const char* name : names)
         fonts.push_back(resident(name));
-    ASSERT_TRUE(resident_fonts.resident_fonts_used);
+    ASSERT_TRUE(::config.resident_fonts.resident_fonts_used);
     add_header("texps.pro");
 
     // Font i: one Gamma on baseline 300 (i + 1) at 100, two from 500.
@@ -213,11 +215,11 @@ TEST_F(ResidentRender, MapInstructionsShapeTheGlyphs)
                 gammas(*fonts[i], static_cast<int>(i + 1), 500, 300 * static_cast<int>(i + 1), 2);
             }
             font_cmd_out(5);
-            positions.cur_h = 100;
-            positions.cur_v = 1500;
+            ::output.positions.cur_h = 100;
+            ::output.positions.cur_v = 1500;
             for (int i = 0; i < 2; ++i) {
                 draw_sample_char(5, fonts[2]->chars['I'].pixel_width, 'I');
-                positions.cur_h += fonts[2]->chars['I'].pixel_width;
+                ::output.positions.cur_h += fonts[2]->chars['I'].pixel_width;
             }
         });
     const std::string ps = read_file(dir.path / "page.ps");

@@ -4,6 +4,7 @@
 #include "driver/options.h"
 #include "output/headers.h"
 #include "support/in_process.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -261,11 +262,11 @@ TEST_F(Options, OffsetsAndHeaders)
     process({"-O", "1in,-2pt", "-h", "a.pro", "-Hb.pro", "-h", "a.pro"});
     EXPECT_EQ(settings.h_offset, 4736286);
     EXPECT_EQ(settings.v_offset, -131072);
-    ASSERT_NE(header_list.first, nullptr);
-    EXPECT_STREQ(header_list.first->name, "a.pro");
-    ASSERT_NE(header_list.first->next, nullptr);
-    EXPECT_STREQ(header_list.first->next->name, "b.pro");
-    EXPECT_EQ(header_list.first->next->next, nullptr);
+    ASSERT_NE(::output.header_list.first, nullptr);
+    EXPECT_STREQ(::output.header_list.first->name, "a.pro");
+    ASSERT_NE(::output.header_list.first->next, nullptr);
+    EXPECT_STREQ(::output.header_list.first->next->name, "b.pro");
+    EXPECT_EQ(::output.header_list.first->next->next, nullptr);
     EXPECT_FALSE(settings.no_headers);
     process({"-h", "-"});
     EXPECT_TRUE(settings.no_headers);

@@ -11,6 +11,8 @@
 #include "support/programs.h"
 #include "support/record_names.h"
 #include "support/scoped.h"
+#include "output/output_part.h"
+#include "specials/special_part.h"
 
 using RunSequence = QuillTest;
 
@@ -53,28 +55,28 @@ TEST_F(RunSequence, CopiesOfOneSectionRepeatInsideIt)
 {
     settings.collated_copies = 2;
     settings.page_copies = 3;
-    document.total_pages = 5;
+    ::output.document.total_pages = 5;
     plan_copies(1);
     EXPECT_EQ(settings.section_copies, 2);
     EXPECT_EQ(settings.collated_copies, 1);
-    EXPECT_FALSE(document.multiple_sections);
-    EXPECT_EQ(document.total_pages, 30);
+    EXPECT_FALSE(::output.document.multiple_sections);
+    EXPECT_EQ(::output.document.total_pages, 30);
 }
 
 TEST_F(RunSequence, CopiesOfSeveralSectionsRepeatTheDocument)
 {
     settings.collated_copies = 2;
-    document.total_pages = 5;
+    ::output.document.total_pages = 5;
     plan_copies(2);
     EXPECT_EQ(settings.section_copies, 1);
     EXPECT_EQ(settings.collated_copies, 2);
-    EXPECT_TRUE(document.multiple_sections);
-    EXPECT_EQ(document.total_pages, 10);
+    EXPECT_TRUE(::output.document.multiple_sections);
+    EXPECT_EQ(::output.document.total_pages, 10);
 
     reset_run("quill");
     settings.separate_files = true;
     plan_copies(3);
-    EXPECT_FALSE(document.multiple_sections);
+    EXPECT_FALSE(::output.document.multiple_sections);
 }
 
 TEST_F(RunSequence, EpsfRefusals)
@@ -86,7 +88,7 @@ TEST_F(RunSequence, EpsfRefusals)
     };
     const Case cases[] = {
         {"one page", [] {}, true},
-        {"two pages", [] { document.total_pages = 2; }, false},
+        {"two pages", [] { ::output.document.total_pages = 2; }, false},
         {"paper format", [] { settings.paper_format = "a4"; }, false},
         {"landscape", [] { settings.landscape = true; }, false},
         {"manual feed", [] { settings.manual_feed = true; }, false},
@@ -99,7 +101,7 @@ TEST_F(RunSequence, EpsfRefusals)
         reset_run("quill");
         settings.try_epsf = true;
         settings.input_name = new_string("a.dvi");
-        document.total_pages = 1;
+        ::output.document.total_pages = 1;
         c.change();
         Outcome o = capture(check_epsf);
         EXPECT_EQ(settings.try_epsf, c.stays) << c.what;
@@ -150,7 +152,7 @@ TEST_F(RunSequence, HeadersDeclaredMemoryComesOffThePrinters)
 {
     TempDir dir;
     ScopedDirectory here(dir.path);
-    ScopedEnv config("TEXCONFIG", dir.path.c_str());   // the built-in printer memory
+    ScopedEnv texconfig("TEXCONFIG", dir.path.c_str());   // the built-in printer memory
     dir.write("doc.dvi", blank_page_dvi());
     dir.write("big.pro", "%!\n%%VMusage: 1 50000\n" + std::string(40, ' '));
     Outcome o = run_words({"-q", "-h", "big.pro", "doc"});
@@ -167,11 +169,11 @@ TEST_F(RunSequence, ProloguesThatSpecialsAskFor)
     using Names = std::vector<std::string>;
     add_header("tex.pro");
     add_requested_prologues();
-    EXPECT_EQ(names_of(header_list.first), Names{"tex.pro"});
-    specials.color_header_needed = true;
-    specials.special_header_needed = true;
+    EXPECT_EQ(names_of(::output.header_list.first), Names{"tex.pro"});
+    ::specials.specials.color_header_needed = true;
+    ::specials.specials.special_header_needed = true;
     add_requested_prologues();
-    EXPECT_EQ(names_of(header_list.first), (Names{"tex.pro", "special.pro", "color.pro"}));
+    EXPECT_EQ(names_of(::output.header_list.first), (Names{"tex.pro", "special.pro", "color.pro"}));
 }
 
 // An early -d 128 is in force from the first allocation on: the trace
@@ -181,7 +183,7 @@ TEST_F(RunSequence, MemoryTraceFromTheFirstAllocation)
 {
     TempDir dir;
     ScopedDirectory here(dir.path);
-    ScopedEnv config("TEXCONFIG", dir.path.c_str());
+    ScopedEnv texconfig("TEXCONFIG", dir.path.c_str());
     ScopedEnv home("HOME", dir.path.c_str());
     ScopedEnv printer("PRINTER", nullptr);
     dir.write("doc.dvi", blank_page_dvi());

@@ -20,6 +20,8 @@
 #include "support/dvi_writer.h"
 #include "support/in_process.h"
 #include "support/output_capture.h"
+#include "fonts/font_part.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ protected:
     void SetUp() override
     {
         QuillTest::SetUp();
-        output_state.stream = output.stream;   // the reset let go of it
+        ::output.output_state.stream = output.stream;   // the reset let go of it
         settings.quiet = true;
         settings.max_drift = 3;
         settings.v_max_drift = 3;
@@ -51,8 +53,8 @@ protected:
     static FontDesc* new_font(int32_t size)
     {
         FontDesc* f = new_font_desc(0, size, size, new_string("f"), string_pool.empty_string);
-        f->next = font_tables.font_list;
-        font_tables.font_list = f;
+        f->next = ::fonts.font_tables.font_list;
+        ::fonts.font_tables.font_list = f;
         f->load_state = load_loaded;
         f->ps_font_number = 1;
         return f;
@@ -70,9 +72,9 @@ protected:
     static FontDesc* real_font(int32_t number, int32_t size)
     {
         FontDesc* f = new_font(size);
-        font_tables.dvi_fonts = entry(number, f, font_tables.dvi_fonts);
+        ::fonts.font_tables.dvi_fonts = entry(number, f, ::fonts.font_tables.dvi_fonts);
         if (number >= 0 && number <= 255)
-            font_tables.fast_fonts[number] = f;
+            ::fonts.font_tables.fast_fonts[number] = f;
         return f;
     }
 
@@ -116,13 +118,13 @@ protected:
     {
         Outcome o = page(commands);
         EXPECT_EQ(o.exit_code, 0) << o.err;
-        return positions.cur_h;
+        return ::output.positions.cur_h;
     }
     int v_after(const DviWriter& commands)
     {
         Outcome o = page(commands);
         EXPECT_EQ(o.exit_code, 0) << o.err;
-        return positions.cur_v;
+        return ::output.positions.cur_v;
     }
 };
 
@@ -227,7 +229,7 @@ TEST_F(Interpreter, RulesRoundUpAndMoveOn)
     // the pixel position 4 behind: drift correction brings it to 3.
     EXPECT_NE(ps.find("100 200 31 3 v 132 200 1 1 v"), std::string::npos) << ps;
     EXPECT_EQ(ps.find(" v", ps.find("1 1 v") + 5), std::string::npos) << "empty rules draw nothing";
-    EXPECT_EQ(positions.cur_h, 142 - 3) << "the last empty rule moves 7 exactly";
+    EXPECT_EQ(::output.positions.cur_h, 142 - 3) << "the last empty rule moves 7 exactly";
 }
 
 // The -O offsets are scaled points, turned into DVI units at the page start.
@@ -236,12 +238,12 @@ TEST_F(Interpreter, PageOriginFromTheOffsets)
     settings.h_offset = 4736286;   // 1in
     settings.v_offset = 2368143;   // 0.5in
     EXPECT_EQ(h_after(commands()), 300);
-    EXPECT_EQ(positions.cur_v, 150);
+    EXPECT_EQ(::output.positions.cur_v, 150);
     settings.h_dpi = 600;
     attach_dvi_bytes(DviWriter().preamble(127, 150).bytes());
     read_preamble();
     EXPECT_EQ(h_after(commands()), 600);
-    EXPECT_EQ(positions.cur_v, 150);
+    EXPECT_EQ(::output.positions.cur_v, 150);
 }
 
 TEST_F(Interpreter, NinetyNinePushesAreTheLimit)
@@ -334,7 +336,7 @@ TEST_F(Interpreter, PacketsScaleTheirAmountsAndUseTheirOwnFonts)
     std::string ps = output.text();
     EXPECT_NE(ps.find("130 130 a Fa(c)p Fb(o)p 152 130 60 15 v"), std::string::npos) << ps;
     EXPECT_NE(ps.find("12 34 pop pop"), std::string::npos) << ps;
-    EXPECT_EQ(positions.cur_h, 100);
+    EXPECT_EQ(::output.positions.cur_h, 100);
 
     // A virtual font without fonts of its own has none selected.
     FontDesc* empty = virtual_font(2, nullptr);
@@ -382,8 +384,8 @@ void heard_line(const std::string& line)
 
 std::string at_text(DviPoint at)
 {
-    return std::to_string(at.h) + "," + std::to_string(at.v) + " (" + std::to_string(positions.cur_h) + "," +
-           std::to_string(positions.cur_v) + ")";
+    return std::to_string(at.h) + "," + std::to_string(at.v) + " (" + std::to_string(::output.positions.cur_h) + "," +
+           std::to_string(::output.positions.cur_v) + ")";
 }
 
 const PageSink listening_sink = {
@@ -430,6 +432,6 @@ TEST_F(Interpreter, ASinkHearsWhatThePageDraws)
                      "rule at 120000,200000 (123,200): 15000x60000 (15x60)\n"
                      "special 2\n"
                      "end\n");
-    EXPECT_EQ(positions.cur_h, 112) << "the packet ended far from the virtual character's advance";
+    EXPECT_EQ(::output.positions.cur_h, 112) << "the packet ended far from the virtual character's advance";
     EXPECT_EQ(output.text(), "");
 }

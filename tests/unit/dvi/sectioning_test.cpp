@@ -27,6 +27,8 @@
 #include "support/run_results.h"
 #include "support/section_scan.h"
 #include "support/tfm_writer.h"
+#include "fonts/font_part.h"
+#include "dvi/page_part.h"
 
 namespace {
 
@@ -77,7 +79,7 @@ protected:
     static std::vector<SectionView> sections()
     {
         std::vector<SectionView> views;
-        for (const Section* s = sectioning.sections; s; s = s->next) {
+        for (const Section* s = ::pages.sectioning.sections; s; s = s->next) {
             SectionView v{s->page_count, s->start, ""};
             for (const SectionFont* f = s->fonts; f; f = f->next)
                 v.fonts += std::string(v.fonts.empty() ? "" : " ") + f->font->name + ":" + codes_of(*f);
@@ -102,13 +104,13 @@ TEST_F(Prescan, EverySectionStartsWith150000Bytes)
     DviWriter dvi = document({text(0, "ab"), text(0, "bc")});
     Outcome o = divide(dvi);
     ASSERT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_EQ(font_budget.font_memory_left, 150000 - font_cost - 3 * small_cost);
+    EXPECT_EQ(::fonts.font_budget.font_memory_left, 150000 - font_cost - 3 * small_cost);
     auto views = sections();
     ASSERT_EQ(views.size(), 1u) << describe(views);
     EXPECT_EQ(views[0].pages, 2);
     EXPECT_EQ(views[0].start, dvi.bop_positions()[0]);
     EXPECT_EQ(views[0].fonts, "f:abc") << "an unused font is not downloaded";
-    EXPECT_EQ(::document.total_pages, 2);
+    EXPECT_EQ(::output.document.total_pages, 2);
 }
 
 TEST_F(Prescan, TooLittlePrinterMemory)
@@ -166,7 +168,7 @@ TEST_F(Prescan, ATooComplexPageIsASectionOfItsOwn)
     EXPECT_EQ(views[1].fonts, "g:a f:BCD");
     EXPECT_EQ(views[1].start, dvi.bop_positions()[1]);
     EXPECT_EQ(views[2].fonts, "f:a");
-    EXPECT_EQ(::document.total_pages, 3);
+    EXPECT_EQ(::output.document.total_pages, 3);
 }
 
 TEST_F(Prescan, OneSectionPerPageWithItsOwnCharacters)
@@ -238,7 +240,7 @@ TEST_F(Prescan, FilteredPagesAreSkippedNotCounted)
     EXPECT_EQ(views[1].pages, 1);
     EXPECT_EQ(views[1].start, dvi.bop_positions()[3]) << "a section may start at a filtered page";
     EXPECT_EQ(views[1].fonts, "f:e");
-    EXPECT_EQ(::document.total_pages, 3);
+    EXPECT_EQ(::output.document.total_pages, 3);
     EXPECT_NE(o.err.find("Skipping page 2\n"), std::string::npos) << o.err;
 
     reset_run("quill");
@@ -246,7 +248,7 @@ TEST_F(Prescan, FilteredPagesAreSkippedNotCounted)
     settings.max_pages = 0;
     o = divide(dvi);
     EXPECT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_EQ(sectioning.sections, nullptr) << "-n 0: no section";
+    EXPECT_EQ(::pages.sectioning.sections, nullptr) << "-n 0: no section";
 }
 
 // A font of the resident map is resident on first use, also one whose TFM
@@ -266,7 +268,7 @@ TEST_F(Prescan, ResidentFontsAreNotLoadedAgainAsBitmapFonts)
     auto views = sections();
     ASSERT_EQ(views.size(), 1u) << describe(views);
     EXPECT_EQ(views[0].fonts, "empty:E r:R f:a") << "every character of a resident font is charged";
-    EXPECT_EQ(font_budget.font_memory_left, 150000 - 2 * 1100 - 2 * 20 - font_cost - small_cost);
+    EXPECT_EQ(::fonts.font_budget.font_memory_left, 150000 - 2 * 1100 - 2 * 20 - font_cost - small_cost);
 }
 
 TEST_F(Prescan, FaultsInPages)
@@ -332,7 +334,7 @@ TEST_F(Prescan, VirtualCharactersChargeTheFontsTheyUse)
     auto views = sections();
     ASSERT_EQ(views.size(), 1u) << describe(views);
     EXPECT_EQ(views[0].fonts, "f:Bab") << "the virtual font itself is not downloaded";
-    EXPECT_EQ(font_budget.font_memory_left, 150000 - font_cost - 2 * small_cost - capital_cost);
+    EXPECT_EQ(::fonts.font_budget.font_memory_left, 150000 - font_cost - 2 * small_cost - capital_cost);
 
     // The packet of "W" overflows the section: the page is scanned again,
     // from the page level, as a section of its own.

@@ -10,6 +10,8 @@
 #include "support/in_process.h"
 #include "support/output_capture.h"
 #include "support/programs.h"
+#include "fonts/font_part.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -122,14 +124,14 @@ TEST_F(Copying, BeginAndEndComments)
     dir.write("figures/fig.eps", "figure\n");
     dir.write("h.ps", "inheader\n");
 
-    header_list.header_font_name = "Times-Roman";
+    ::output.header_list.header_font_name = "Times-Roman";
     copy("f.pfa");
     EXPECT_EQ(copied, "%%BeginFont: Times-Roman\nfont\n%%EndFont\n");
-    header_list.header_font_name = nullptr;
+    ::output.header_list.header_font_name = nullptr;
 
     copy("fig.eps", copy_figure);
     EXPECT_EQ(copied, "%%BeginDocument: fig.eps\nfigure\n%%EndDocument\n");
-    EXPECT_EQ(header_list.copy_mode, copy_header);
+    EXPECT_EQ(::output.header_list.copy_mode, copy_header);
 
     // A figure is looked for along the header path too.
     copy("h.ps", copy_figure);
@@ -142,10 +144,10 @@ TEST_F(Copying, BeginAndEndComments)
     // A line in progress is ended first.
     settings.no_comments = false;
     OutputCapture out;
-    output_state.line_pos = 5;
+    ::output.output_state.line_pos = 5;
     capture([] { copy_file("h.ps"); });
     EXPECT_EQ(out.text(), "\n%%BeginProcSet: h.ps\ninheader\n%%EndProcSet\n");
-    EXPECT_EQ(output_state.line_pos, 0);
+    EXPECT_EQ(::output.output_state.line_pos, 0);
 }
 
 TEST_F(Copying, MissingFiles)
@@ -430,16 +432,16 @@ TEST_F(Copying, HeadersAreMeasuredOnceTheListIsReady)
 
     EXPECT_EQ(add_header("declared.pro"), 1);
     EXPECT_EQ(add_header("nosuch.pro"), 1) << "listed, not yet measured";
-    EXPECT_EQ(font_budget.font_memory_left, 0);
+    EXPECT_EQ(::fonts.font_budget.font_memory_left, 0);
     EXPECT_EQ(add_header("declared.pro"), 0);
 
-    header_list = HeaderList{};
-    header_list.state = HeaderListState::ready;
+    ::output.header_list = HeaderList{};
+    ::output.header_list.state = HeaderListState::ready;
     settings.debug_flags = debug_headers;
     Outcome o = capture([] { add_header("declared.pro"); });
     EXPECT_EQ(o.err, "Adding header file \"declared.pro\" 2500\n");
-    EXPECT_EQ(header_list.state, HeaderListState::measuring);
-    EXPECT_EQ(font_budget.font_memory_left, -2500);
+    EXPECT_EQ(::output.header_list.state, HeaderListState::measuring);
+    EXPECT_EQ(::fonts.font_budget.font_memory_left, -2500);
     EXPECT_EQ(settings.printer_memory, 180000) << "charged only while fonts have room";
 
     const struct {
@@ -449,10 +451,10 @@ TEST_F(Copying, HeadersAreMeasuredOnceTheListIsReady)
         {"plain.pro", 400}, {"garbled.pro", 46}, {"late.pro", 15}, {"negative.pro", 35000}, {"deep.pro", 1065},
     };
     for (const auto& c : cases) {
-        font_budget.font_memory_left = 100000;
+        ::fonts.font_budget.font_memory_left = 100000;
         settings.printer_memory = 180000;
         o = capture([&] { add_header(c.name); });
-        EXPECT_EQ(font_budget.font_memory_left, 100000 - c.need) << c.name;
+        EXPECT_EQ(::fonts.font_budget.font_memory_left, 100000 - c.need) << c.name;
         EXPECT_EQ(settings.printer_memory, 180000 - c.need) << c.name;
     }
     o = capture([] { add_header("plain.pro"); });
@@ -470,9 +472,9 @@ TEST_F(Copying, MarkingTheListReadyMeasuresWhatWasListed)
     dir.write("c.pro", std::string(3, 'c'));
     add_header("a.pro");
     add_header("b.pro");
-    header_list.state = HeaderListState::ready;
+    ::output.header_list.state = HeaderListState::ready;
     add_header("c.pro");
-    EXPECT_EQ(font_budget.font_memory_left, -123);
+    EXPECT_EQ(::fonts.font_budget.font_memory_left, -123);
 }
 
 TEST_F(Copying, SendingHeaders)
@@ -480,13 +482,13 @@ TEST_F(Copying, SendingHeaders)
     dir.write("a.pro", "A\n");
     dir.write("f.pfa", "F\n");
     add_header("a.pro");
-    header_list.header_font_name = "Font-One";
+    ::output.header_list.header_font_name = "Font-One";
     add_header("f.pfa");
-    header_list.header_font_name = nullptr;
+    ::output.header_list.header_font_name = nullptr;
     settings.debug_flags = debug_headers;
     OutputCapture out;
     Outcome o = capture(send_headers);
     EXPECT_EQ(o.err, "Sending header file \"a.pro\"\nSending header file \"f.pfa\"\n");
     EXPECT_EQ(out.text(), "%%BeginProcSet: a.pro\nA\n%%EndProcSet\n%%BeginFont: Font-One\nF\n%%EndFont\n");
-    EXPECT_EQ(header_list.header_font_name, nullptr);
+    EXPECT_EQ(::output.header_list.header_font_name, nullptr);
 }

@@ -26,6 +26,9 @@
 #include "support/run_results.h"
 #include "support/section_scan.h"
 #include "support/tfm_writer.h"
+#include "fonts/font_part.h"
+#include "output/output_part.h"
+#include "dvi/page_part.h"
 
 namespace {
 
@@ -68,7 +71,7 @@ protected:
     static std::vector<std::string> sections()
     {
         std::vector<std::string> views;
-        for (const Section* s = sectioning.sections; s; s = s->next) {
+        for (const Section* s = ::pages.sectioning.sections; s; s = s->next) {
             std::string v;
             for (const SectionFont* f = s->fonts; f; f = f->next)
                 v += std::string(v.empty() ? "" : " ") + f->font->name + ":" + codes_of(*f) + (f->ps_used ? "+" : "");
@@ -99,14 +102,14 @@ TEST_F(FigureFonts, ChargedLikeThePagesOwn)
     ASSERT_EQ(o.exit_code, 0) << o.err;
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(joined(sections()), "[f:abcz+] ");
-    EXPECT_EQ(sectioning.page_cost, 4);
+    EXPECT_EQ(::pages.sectioning.page_cost, 4);
     FontDesc* f = font_named("f");
     ASSERT_NE(f, nullptr);
     EXPECT_STREQ(f->scale_name, "9.96264");
-    EXPECT_EQ(included_fonts.chain_count, 1);
-    EXPECT_TRUE(included_fonts.included_fonts_used);
+    EXPECT_EQ(::output.included_fonts.chain_count, 1);
+    EXPECT_TRUE(::output.included_fonts.included_fonts_used);
     // The size 20, the name 40 + 1: charged on entering the font.
-    EXPECT_EQ(font_budget.font_memory_left, 150000 - f_cost - 4 * letter_cost - 20 - 41);
+    EXPECT_EQ(::fonts.font_budget.font_memory_left, 150000 - f_cost - 4 * letter_cost - 20 - 41);
 }
 
 // A size of its own is a new descriptor at the head of the font list; the
@@ -118,8 +121,8 @@ TEST_F(FigureFonts, TwoSizesOfOneFont)
     ASSERT_EQ(o.exit_code, 0) << o.err;
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(joined(sections()), "[f:b+ f:a+] ");
-    ASSERT_EQ(included_fonts.chain_count, 1);
-    const FontDesc* head = included_fonts.chains[0];
+    ASSERT_EQ(::output.included_fonts.chain_count, 1);
+    const FontDesc* head = ::output.included_fonts.chains[0];
     EXPECT_STREQ(head->scale_name, "11.955168");
     EXPECT_EQ(head->dpi, 360);
     ASSERT_NE(head->next_size, nullptr);
@@ -131,7 +134,7 @@ TEST_F(FigureFonts, TwoSizesOfOneFont)
     o = divide(document({special("psfile=fig.eps"), special("psfile=fig.eps")}));
     ASSERT_EQ(o.exit_code, 0) << o.err;
     EXPECT_EQ(joined(sections()), "[f:b+ f:a+] ");
-    EXPECT_EQ(included_fonts.chain_count, 1);
+    EXPECT_EQ(::output.included_fonts.chain_count, 1);
 }
 
 // The bits of the list mark codes from the first one upwards, and stop at
@@ -189,7 +192,7 @@ TEST_F(FigureFonts, MemoryNeedOfTheFile)
         files.dir.write("fig.eps", figure(c.comments));
         Outcome o = divide(document({DviWriter().fnt(0).set("yz").bytes() + special("psfile=fig.eps")}));
         EXPECT_EQ(o.err, c.err) << c.comments;
-        EXPECT_EQ(sectioning.page_cost, c.cost) << c.comments;
+        EXPECT_EQ(::pages.sectioning.page_cost, c.cost) << c.comments;
     }
 }
 
@@ -221,7 +224,7 @@ TEST_F(FigureFonts, WhichFilesAreRead)
         Outcome o = divide(document(c.pages));
         ASSERT_EQ(o.exit_code, 0) << c.pages[0] << o.err;
         EXPECT_EQ(joined(sections()), c.sections) << c.pages[0];
-        EXPECT_EQ(included_fonts.included_fonts_used, std::string(c.sections) != "[] ") << c.pages[0];
+        EXPECT_EQ(::output.included_fonts.included_fonts_used, std::string(c.sections) != "[] ") << c.pages[0];
     }
     // A page left out by -pp is skipped, its figure unread.
     reset_run("quill");
@@ -318,7 +321,7 @@ TEST_F(FigureFonts, AHundredFontNamesAtMost)
     settings.printer_memory = 10000000;
     Outcome o = divide(document({special("psfile=hundred.eps")}));
     EXPECT_EQ(o.exit_code, 0) << o.err.substr(o.err.size() - 200);
-    EXPECT_EQ(included_fonts.chain_count, 100);
+    EXPECT_EQ(::output.included_fonts.chain_count, 100);
 
     reset_run("quill");
     SetUp();
@@ -355,6 +358,6 @@ TEST_F(FigureFonts, ConserveMemoryKeepsTheFiguresGlyphs)
         FontDesc* f = font_named("f");
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(stored(*f), conserve ? "az" : "abcdefghijklmnopqrstuvwxyz");
-        EXPECT_EQ(included_fonts.chain_count, 2) << conserve;
+        EXPECT_EQ(::output.included_fonts.chain_count, 2) << conserve;
     }
 }

@@ -9,6 +9,8 @@
 #include "output/headers.h"
 #include "output/paper_choice.h"
 #include "support/in_process.h"
+#include "config/config_part.h"
+#include "output/output_part.h"
 
 using PaperChoosing = QuillTest;
 
@@ -29,7 +31,7 @@ PaperSize* define_paper(const char* name, int width, int height, const char* cod
     paper->width = width;
     paper->height = height;
     paper->code = new_string(code);
-    PaperSize** end = &paper_list.paper_sizes;
+    PaperSize** end = &::config.paper_list.paper_sizes;
     while (*end)
         end = &(*end)->next;
     *end = paper;
@@ -216,13 +218,13 @@ TEST_F(PaperChoosing, Choices)
         reset_run("quill");
         c.setup();
         Outcome o = capture(find_paper_size);
-        ASSERT_NE(paper_choice.chosen_paper, nullptr) << c.what;
-        EXPECT_STREQ(paper_choice.chosen_paper->name, c.chosen) << c.what;
+        ASSERT_NE(::output.paper_choice.chosen_paper, nullptr) << c.what;
+        EXPECT_STREQ(::output.paper_choice.chosen_paper->name, c.chosen) << c.what;
         EXPECT_EQ(settings.landscape, c.landscape) << c.what;
         EXPECT_EQ(settings.paper_width, c.paper_width) << c.what;
         EXPECT_EQ(settings.paper_height, c.paper_height) << c.what;
         EXPECT_EQ(o.err, c.warnings) << c.what;
-        EXPECT_EQ(header_list.first, nullptr) << c.what;
+        EXPECT_EQ(::output.header_list.first, nullptr) << c.what;
     }
 }
 
@@ -232,7 +234,7 @@ TEST_F(PaperChoosing, ChosenDefinitionHoldsTheSizeInForce)
     settings.paper_width = bp(300);
     settings.paper_height = bp(200);
     capture(find_paper_size);
-    EXPECT_EQ(paper_choice.chosen_paper, a4);
+    EXPECT_EQ(::output.paper_choice.chosen_paper, a4);
     EXPECT_EQ(a4->width, bp(200)) << "stored turned, since the size is wider than high";
     EXPECT_EQ(a4->height, bp(300));
 
@@ -252,10 +254,10 @@ TEST_F(PaperChoosing, CropMarksEnlargeThePaperAndAddTheirPrologue)
               "quill: no match for special paper size found; using default\n");
     EXPECT_EQ(settings.paper_width, default_paper_width + 2368143);
     EXPECT_EQ(settings.paper_height, default_paper_height + 2368143);
-    EXPECT_EQ(to_points(paper_choice.chosen_paper->width), 648);
-    EXPECT_EQ(to_points(paper_choice.chosen_paper->height), 828);
-    ASSERT_NE(header_list.first, nullptr);
-    EXPECT_STREQ(header_list.first->name, "crop.pro");
+    EXPECT_EQ(to_points(::output.paper_choice.chosen_paper->width), 648);
+    EXPECT_EQ(to_points(::output.paper_choice.chosen_paper->height), 828);
+    ASSERT_NE(::output.header_list.first, nullptr);
+    EXPECT_STREQ(::output.header_list.first->name, "crop.pro");
 
     // A definition of the enlarged size is found by it; landscape turns
     // the default before enlarging it.
@@ -266,6 +268,6 @@ TEST_F(PaperChoosing, CropMarksEnlargeThePaperAndAddTheirPrologue)
     settings.landscape = true;
     o = capture(find_paper_size);
     EXPECT_EQ(o.err, "quill: warning: -k crop marks wanted, but no paper size specified; using default\n");
-    EXPECT_STREQ(paper_choice.chosen_paper->name, "cropped");
+    EXPECT_STREQ(::output.paper_choice.chosen_paper->name, "cropped");
     EXPECT_FALSE(settings.landscape);
 }

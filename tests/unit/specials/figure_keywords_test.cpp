@@ -8,6 +8,8 @@
 #include "support/in_process.h"
 #include "support/output_capture.h"
 #include "support/special_pages.h"
+#include "output/output_part.h"
+#include "specials/special_part.h"
 
 namespace {
 
@@ -20,12 +22,12 @@ std::string parse_all(std::string text)
         if (!k.cursor)
             break;
         cursor = k.cursor;
-        result += std::to_string(k.index) + " " + keyword_parse.keyword_text;
+        result += std::to_string(k.index) + " " + ::specials.keyword_parse.keyword_text;
         if (k.index >= 0 && keyword_table[k.index].kind != no_value) {
-            result += std::string(" [") + keyword_parse.value_text + "]";
+            result += std::string(" [") + ::specials.keyword_parse.value_text + "]";
             if (keyword_table[k.index].kind == number_value) {
                 char number[32];
-                std::snprintf(number, sizeof number, " %g", keyword_parse.value_num);
+                std::snprintf(number, sizeof number, " %g", ::specials.keyword_parse.value_num);
                 result += number;
             }
         }
@@ -141,8 +143,8 @@ TEST_F(FigureKeywords, Frames)
 TEST_F(FigureKeywords, AtTheReferencePoint)
 {
     OutputCapture out;
-    positions.cur_h = 120;
-    positions.cur_v = 340;
+    ::output.positions.cur_h = 120;
+    ::output.positions.cur_v = 340;
     std::string text = "hsize=1";
     capture([&] { figure_special(text.data()); });
     EXPECT_EQ(out.text().substr(0, 24), "120 340 a @beginspecial ");

@@ -13,6 +13,8 @@
 #include "support/output_capture.h"
 #include "support/special_cases.h"
 #include "support/special_pages.h"
+#include "output/output_part.h"
+#include "specials/special_part.h"
 
 using SpecialDispatch = QuillTest;
 
@@ -46,7 +48,7 @@ TEST_F(SpecialDispatch, BlankSpecialsDoNothing)
         });
         EXPECT_EQ(o.err, "");
         EXPECT_EQ(out.text(), "");
-        EXPECT_FALSE(specials.special_header_needed);
+        EXPECT_FALSE(::specials.specials.special_header_needed);
     }
 }
 
@@ -71,8 +73,8 @@ TEST_F(SpecialDispatch, LongSpecialGetsAPoolBlock)
     prescan_special(text);
     EXPECT_NE(string_pool.block, old_block);
     EXPECT_EQ(string_pool.limit - string_pool.block, 2 * 20002 + 700);
-    ASSERT_TRUE(specials.header_specials);
-    EXPECT_EQ(specials.header_specials->text, text.substr(1));
+    ASSERT_TRUE(::specials.specials.header_specials);
+    EXPECT_EQ(::specials.specials.header_specials->text, text.substr(1));
     // At output time the room is there.
     OutputCapture out;
     EXPECT_EQ(capture([&] { output_special(text); }).exit_code, 0);
@@ -103,7 +105,7 @@ TEST_F(SpecialDispatch, OverlongSpecialIsSkipped)
         output_special(text);
     });
     EXPECT_EQ(o.err, "quill: special of length 40001 ignored\n");
-    EXPECT_FALSE(specials.header_specials);
+    EXPECT_FALSE(::specials.specials.header_specials);
     EXPECT_EQ(out.text(), "");
 }
 
@@ -114,11 +116,11 @@ TEST_F(SpecialDispatch, PreScanOnlyConsumes)
     dvi_input.in_pre_scan = true;
     for (const char* text : {"!/x 1 def", "landscape", "color push Red", "header=x.pro"})
         prescan_special(text);
-    EXPECT_FALSE(specials.header_specials);
+    EXPECT_FALSE(::specials.specials.header_specials);
     EXPECT_FALSE(settings.landscape);
-    EXPECT_FALSE(specials.special_header_needed);
-    EXPECT_FALSE(specials.color_header_needed);
-    EXPECT_EQ(header_list.first, nullptr);
+    EXPECT_FALSE(::specials.specials.special_header_needed);
+    EXPECT_FALSE(::specials.specials.color_header_needed);
+    EXPECT_EQ(::output.header_list.first, nullptr);
 }
 
 // Twenty warnings, one line saying the rest are ignored, then silence, even
@@ -196,7 +198,7 @@ TEST_F(SpecialDispatch, HeaderFileNames)
     for (const char* text : forms)
         prescan_special(text);
     std::string names;
-    for (const HeaderRecord* h = header_list.first; h; h = h->next)
+    for (const HeaderRecord* h = ::output.header_list.first; h; h = h->next)
         names += std::string(h->name) + " ";
     EXPECT_EQ(names, "a.pro b.pro c.pro ");
 }

@@ -1,0 +1,22 @@
+// Everything that lives for one conversion, in one object made fresh per
+// conversion: a new run is a new Run, so that nothing of the run before
+// can be left behind. Each part is declared on its own floor and holds
+// that floor's state structs under the names the code uses.
+#pragma once
+
+#include "config/config_part.h"
+#include "dvi/page_part.h"
+#include "fonts/font_part.h"
+#include "output/output_part.h"
+#include "specials/special_part.h"
+
+struct Run {
+    ConfigPart config;
+    FontPart fonts;
+    OutputPart output;
+    SpecialPart specials;
+    PagePart pages;
+};
+
+// Makes every part of the run fresh: a new conversion starts here.
+void start_fresh_run();
