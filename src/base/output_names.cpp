@@ -13,14 +13,14 @@ constexpr int number_room = 8;
 
 void next_output_name(OutputNumbering& numbering)
 {
-    char* name = settings.output_name;
+    char* name = facts.output_name;
     if (!name || !*name)
         fatal_error("! need an output file name to specify separate files");
     if (name[0] == '!' || name[0] == '|')
         return;
     if (!numbering.number_place) {
         name = new_string(name);
-        settings.output_name = name;
+        facts.output_name = name;
         // After the dot of the file's own name; a directory's dot is no
         // extension.
         char* dot = std::strrchr(name, '.');

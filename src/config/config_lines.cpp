@@ -216,7 +216,7 @@ void safety_enclosure(const char*)
 
 void paper_format(const char* argument)
 {
-    set_landscape_from_name(word_of(argument).c_str());
+    set_landscape_from_name(settings, word_of(argument).c_str());
 }
 
 void warning(const char* argument)

@@ -267,7 +267,7 @@ void process_option(OptionPass& pass, char letter)
         break;
     case 't': {
         const char* name = pass.value();
-        set_landscape_from_name(name ? name : "");
+        set_landscape_from_name(settings, name ? name : "");
         break;
     }
     case 'T': {

@@ -51,6 +51,22 @@
 #include "dvi/page_part.h"
 #include "specials/special_part.h"
 
+// What the run derives starts from the settings as configured.
+void start_run_facts()
+{
+    facts.output_name = settings.output_name;
+    facts.full_input_name = string_pool.empty_string;
+    facts.printer_memory = settings.printer_memory;
+    facts.max_drift = settings.max_drift;
+    facts.v_max_drift = settings.v_max_drift;
+    facts.collated_passes = settings.collated_copies;
+    facts.encapsulated = settings.try_epsf;
+    facts.paper_width = settings.paper_width;
+    facts.paper_height = settings.paper_height;
+    facts.paper_format = settings.paper_format;
+    facts.landscape = settings.landscape;
+}
+
 void reset_run(const char* invocation_name, unsigned debug_flags)
 {
     diagnostics = Diagnostics{};
@@ -64,6 +80,7 @@ void reset_run(const char* invocation_name, unsigned debug_flags)
     init_string_pool();
     set_default_settings();
     settings.debug_flags = debug_flags;
+    start_run_facts();
 }
 
 char* derive_output_name(const char* input_name)
@@ -110,10 +127,10 @@ void add_requested_prologues()
 
 void plan_copies(int section_count)
 {
-    output.document.total_pages *= settings.collated_copies;
+    output.document.total_pages *= facts.collated_passes;
     if (section_count <= 1) {
-        settings.section_copies = settings.collated_copies;
-        settings.collated_copies = 1;
+        facts.copies_per_section = facts.collated_passes;
+        facts.collated_passes = 1;
     } else if (!settings.separate_files) {
         output.document.multiple_sections = true;
     }
@@ -122,13 +139,13 @@ void plan_copies(int section_count)
 
 void check_epsf()
 {
-    if (!settings.try_epsf)
+    if (!facts.encapsulated)
         return;
-    if (output.document.total_pages != 1 || settings.paper_format || settings.landscape ||
-        settings.manual_feed || settings.collated_copies > 1 || settings.copies > 1 ||
+    if (output.document.total_pages != 1 || facts.paper_format || facts.landscape ||
+        settings.manual_feed || facts.collated_passes > 1 || settings.copies > 1 ||
         settings.crop_marks || !*settings.input_name) {
         report_error("Can't make it EPSF, sorry");
-        settings.try_epsf = false;
+        facts.encapsulated = false;
     }
 }
 
@@ -168,10 +185,8 @@ void read_configuration(const Words& command_line)
         print_banner();
         print_usage();
         Words answer = read_options_from_terminal(command_line[0]);
-        if (answer.size() <= 1) {
-            settings.prompt_for_options = false;
+        if (answer.size() <= 1)
             break;
-        }
         // Back to the order of reading, so that the pass's own reversal
         // keeps the first definition first.
         config.paper_list.paper_sizes = reverse_list(config.paper_list.paper_sizes);
@@ -196,7 +211,7 @@ void open_dvi_file()
 void trace_paths()
 {
     std::fprintf(stderr, "input file %s output file %s swmem %ld\n", settings.input_name,
-                 settings.output_name, static_cast<long>(settings.printer_memory));
+                 facts.output_name, static_cast<long>(facts.printer_memory));
     std::fprintf(stderr, "tfm path %s\npk path %s\n", settings.tfm_path, settings.pk_path);
     std::fprintf(stderr, "fig path %s\nvf path %s\n", settings.figure_path, settings.vf_path);
     std::fprintf(stderr, "config path %s\nheader path %s\n", settings.config_path, settings.header_path);
@@ -208,13 +223,13 @@ void build_full_input_name()
 {
     char* input = settings.input_name;
     if (input[0] == '/' || input[0] == '\\') {
-        settings.full_input_name = input;
+        facts.full_input_name = input;
         return;
     }
     std::string directory = current_directory();
     if (directory.size() > 258)
         directory.resize(258);
-    settings.full_input_name = pool_write(directory + "/" + input);
+    facts.full_input_name = pool_write(directory + "/" + input);
 }
 
 // Every character of a resident font that some section sends, per font
@@ -258,7 +273,7 @@ void open_output_file(int pages)
 void announce_section()
 {
     if (settings.separate_files) {
-        std::string item = format_text("(-> %s) ", settings.output_name);
+        std::string item = format_text("(-> %s) ", facts.output_name);
         progress_break(static_cast<int>(item.size()));
         progress_write(item);
     } else {
@@ -274,7 +289,7 @@ void write_sections()
     const bool separate = settings.separate_files;
     if (!separate)
         open_output_file(0);
-    for (int copy = 0; copy < settings.collated_copies; ++copy) {
+    for (int copy = 0; copy < facts.collated_passes; ++copy) {
         for (const Section* s = pages.sectioning.sections; s; s = s->next) {
             if (separate)
                 next_output_name(output.output_numbering);
@@ -282,7 +297,7 @@ void write_sections()
             if (separate)
                 open_output_file(static_cast<int>(s->page_count));
             std::fflush(stderr);
-            do_section(*s, settings.section_copies);
+            do_section(*s, facts.copies_per_section);
             if (separate)
                 finish_output();
         }
@@ -298,7 +313,7 @@ void write_sections()
 // answer can be read there, and the run goes on.
 void ask_to_stop_for_fonts()
 {
-    const bool output_to_stdout = !*settings.output_name;
+    const bool output_to_stdout = !*facts.output_name;
     FILE* terminal = output_to_stdout ? stderr : stdout;
     std::fputs("Exit to make missing fonts now (y/n)? ", terminal);
     std::fflush(terminal);
@@ -313,14 +328,15 @@ void ask_to_stop_for_fonts()
 bool run_steps(const Words& words)
 {
     read_configuration(words);
+    start_run_facts();
 
     if (!settings.quiet)
         print_banner();
     open_dvi_file();
-    if (std::strcmp(settings.output_name, "-") == 0)
-        settings.output_name = string_pool.empty_string;
-    if (!*settings.output_name && !settings.filter_mode)
-        settings.output_name = derive_output_name(settings.input_name);
+    if (std::strcmp(facts.output_name, "-") == 0)
+        facts.output_name = string_pool.empty_string;
+    if (!*facts.output_name && !settings.filter_mode)
+        facts.output_name = derive_output_name(settings.input_name);
     if (debugging(debug_paths))
         trace_paths();
     if (settings.config_warning)
@@ -343,11 +359,11 @@ bool run_steps(const Words& words)
     load_font_libraries();
 
     // The headers' declared memory comes off the printer's.
-    settings.printer_memory += fonts.font_budget.font_memory_left;
-    if (settings.max_drift < 0)
-        settings.max_drift = default_max_drift(settings.h_dpi);
-    if (settings.v_max_drift < 0)
-        settings.v_max_drift = default_max_drift(settings.v_dpi);
+    facts.printer_memory += fonts.font_budget.font_memory_left;
+    if (facts.max_drift < 0)
+        facts.max_drift = default_max_drift(settings.h_dpi);
+    if (facts.v_max_drift < 0)
+        facts.v_max_drift = default_max_drift(settings.v_dpi);
 
     // With -a only the glyphs of the characters that the selected pages use
     // are loaded: the special pre-scan marks them first.

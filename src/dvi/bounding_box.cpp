@@ -122,7 +122,7 @@ std::string box_in_points(const PageExtremes& e)
 {
     const DviInput& in = dvi_input;
     // Points per DVI unit, and the offsets in points.
-    double k = 72.0 * in.num / in.den * settings.mag / 254000000.0;
+    double k = 72.0 * in.num / in.den * dvi_input.mag / 254000000.0;
     double offset_h = settings.h_offset * 72.0 / 4736286.72;
     double offset_v = settings.v_offset * 72.0 / 4736286.72;
     // From the top of a 792-point page less one inch to the origin, in DVI

@@ -223,8 +223,8 @@ void start_page(const PageSink& sink)
     const DviInput& in = dvi_input;
     pages.page.conv = in.conv;
     pages.page.v_conv = in.v_conv;
-    pages.page.max_drift = settings.max_drift;
-    pages.page.v_max_drift = settings.v_max_drift;
+    pages.page.max_drift = facts.max_drift;
+    pages.page.v_max_drift = facts.v_max_drift;
     pages.page.thin_limit = page_thin_limit();
     pages.page.v_small_limit = page_v_small_limit();
     pages.page.w = pages.page.x = pages.page.y = pages.page.z = 0;

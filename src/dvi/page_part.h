@@ -15,6 +15,7 @@ struct PagePart {
     PageList page_list;
     PageState page;
     long unused_cost = 0;   // the pre-scan keeps no page cost
+    int pages_left = 0;     // pages the sections may still take (-n)
 };
 
 // The part of the run in progress (dvi/run_state.cpp).

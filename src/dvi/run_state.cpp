@@ -6,6 +6,7 @@ Run the_run;
 
 } // namespace
 
+RunFacts& facts = the_run.facts;
 ConfigPart& config = the_run.config;
 FontPart& fonts = the_run.fonts;
 OutputPart& output = the_run.output;

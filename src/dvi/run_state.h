@@ -4,6 +4,7 @@
 // that floor's state structs under the names the code uses.
 #pragma once
 
+#include "base/settings.h"
 #include "config/config_part.h"
 #include "dvi/page_part.h"
 #include "fonts/font_part.h"
@@ -11,6 +12,7 @@
 #include "specials/special_part.h"
 
 struct Run {
+    RunFacts facts;
     ConfigPart config;
     FontPart fonts;
     OutputPart output;

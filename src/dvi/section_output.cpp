@@ -46,12 +46,12 @@ void section_head(const Section& section)
         cmd_out("TeXDict");
         cmd_out("begin");
     }
-    num_out(settings.paper_width);
-    num_out(settings.paper_height);
-    num_out(settings.mag);
+    num_out(facts.paper_width);
+    num_out(facts.paper_height);
+    num_out(dvi_input.mag);
     num_out(settings.h_dpi);
     num_out(settings.v_dpi);
-    cmd_out(name_token(settings.full_input_name).c_str());
+    cmd_out(name_token(facts.full_input_name).c_str());
     cmd_out("@start");
     if (multiple)
         cmd_out("bos");

@@ -209,19 +209,20 @@ void divide_into_sections()
     output.included_fonts.charges = &included_font_charges;
     read_preamble();
     walk_to_first_page(walk);
+    pages.pages_left = settings.max_pages;
     bool at_post = false;
-    while (settings.max_pages > 0 && !at_post) {
+    while (pages.pages_left > 0 && !at_post) {
         start_section_fonts();
-        if (long{settings.printer_memory} - section_reserve <= 1000)
+        if (long{facts.printer_memory} - section_reserve <= 1000)
             fatal_error("! Too little VM in printer");
-        fonts.font_budget.font_memory_left = settings.printer_memory - section_reserve;
+        fonts.font_budget.font_memory_left = facts.printer_memory - section_reserve;
         s.pages_in_section = 0;
         long start = walk.bop_position;
         dvi_seek(start);
         dvi_input.cur_page_number = dvi_signed_quad();
         dvi_skip(bop_rest_bytes);
         long memory_used = 0;
-        while (settings.max_pages > 0) {
+        while (pages.pages_left > 0) {
             long page_position = walk.bop_position;
             PageFit result = PageFit::fits;
             if (!page_is_selected(dvi_input.cur_page_number)) {
@@ -233,10 +234,10 @@ void divide_into_sections()
                 if (result == PageFit::section_full)
                     break;
                 s.pages_in_section += 1;
-                settings.max_pages -= 1;
+                pages.pages_left -= 1;
             }
-            memory_used = long{settings.printer_memory} - fonts.font_budget.font_memory_left - section_reserve;
-            count_handled_page(walk, settings.max_pages);
+            memory_used = long{facts.printer_memory} - fonts.font_budget.font_memory_left - section_reserve;
+            count_handled_page(walk, pages.pages_left);
             if (settings.reverse_order)
                 start = page_position;
             close_page_marks();

@@ -39,9 +39,9 @@ std::string dvi_text(int n)
 // no sensible value: such a font is wanted as if at its design size.
 uint16_t wanted_dpi(int32_t scaled_size, int32_t design_size)
 {
-    double at_design = static_cast<double>(settings.mag) * settings.h_dpi / 1000.0 + 0.5;
+    double at_design = static_cast<double>(dvi_input.mag) * settings.h_dpi / 1000.0 + 0.5;
     double r = design_size == 0 ? at_design
-        : static_cast<double>(scaled_size) * settings.mag * settings.h_dpi /
+        : static_cast<double>(scaled_size) * dvi_input.mag * settings.h_dpi /
               (static_cast<double>(design_size) * 1000.0) + 0.5;
     if (!(r >= 0.0 && r < 65536.0))
         r = at_design;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/settings.h"
+#include "dvifile/dvi_input.h"
 #include "config/resident_fonts.h"
 #include "dvifile/preamble.h"
 #include "fonts/glyph_packet.h"
@@ -131,7 +132,7 @@ void download_resident(FontDesc& font, const CharSet& codes, const char* name)
     // Pixels per design unit, in single precision as the printer gets it.
     // The size is taken in scaled points whatever units the DVI file uses.
     float scale = static_cast<float>(font.scaled_size * scaled_points_per_dvi_unit()) / 655360.0f;
-    scale *= static_cast<float>(settings.mag) / 7200.0f;
+    scale *= static_cast<float>(dvi_input.mag) / 7200.0f;
     scale *= static_cast<float>(settings.h_dpi);
     char text[64];
     std::snprintf(text, sizeof text, "%f", static_cast<double>(scale));

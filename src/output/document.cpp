@@ -45,7 +45,7 @@ void out_format(const char* format, ...)
 
 void open_stream()
 {
-    const char* name = settings.output_name;
+    const char* name = facts.output_name;
     FileHandle file;
     if (!*name) {
         file = wrap_stream(stdout, false);
@@ -78,12 +78,12 @@ void write_first_line()
     if (output.document.multiple_sections) {
         out_line("%!PS (but not EPSF because of memory limits)");
     } else {
-        if (settings.try_epsf && output.document.total_pages == 1 && !settings.paper_format &&
+        if (facts.encapsulated && output.document.total_pages == 1 && !facts.paper_format &&
             *settings.input_name)
             output.document.epsf_box = find_epsf_box();
         out_line(output.document.epsf_box ? "%!PS-Adobe-2.0 EPSF-2.0" : "%!PS-Adobe-2.0");
     }
-    if (settings.try_epsf && !output.document.epsf_box)
+    if (facts.encapsulated && !output.document.epsf_box)
         report_error("We tried, but couldn't make it EPSF.");
 }
 
@@ -131,16 +131,16 @@ void write_header_comments(int pages)
     if (!output.document.epsf_box) {
         // A file of its own holds one section, repeated section_copies times
         // (the collated copies of several sections go to files of their own).
-        long n = static_cast<long>(pages) * settings.section_copies * settings.page_copies;
+        long n = static_cast<long>(pages) * facts.copies_per_section * settings.page_copies;
         if (n == 0)
             n = output.document.total_pages;
         out_format("%%%%Pages: %ld%s\n", n, settings.reverse_order ? " -1" : "");
         out_format("%%%%PageOrder: %sscend\n", settings.reverse_order ? "De" : "A");
     }
     const PaperSize* paper = output.paper_choice.chosen_paper;
-    if (settings.landscape)
+    if (facts.landscape)
         out_line("%%Orientation: Landscape");
-    if (output.document.epsf_box && !settings.landscape)
+    if (output.document.epsf_box && !facts.landscape)
         out_format("%%%%BoundingBox: %s\n", output.document.epsf_box);
     else
         out_format("%%%%BoundingBox: 0 0 %d %d\n", to_points(paper->width), to_points(paper->height));
@@ -242,7 +242,7 @@ void emit_setup()
     }
     if (settings.manual_feed)
         cmd_out("@manualfeed");
-    if (settings.landscape)
+    if (facts.landscape)
         cmd_out("@landscape");
     if (settings.copies != 1) {
         num_out(settings.copies);

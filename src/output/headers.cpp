@@ -65,7 +65,7 @@ long header_vm_usage(const char* name)
         std::fprintf(stderr, "Adding header file \"%s\" %ld\n", name, need);
     fonts.font_budget.font_memory_left = lowered(fonts.font_budget.font_memory_left, need);
     if (fonts.font_budget.font_memory_left > 0)
-        settings.printer_memory = lowered(settings.printer_memory, need);
+        facts.printer_memory = lowered(facts.printer_memory, need);
     return need;
 }
 

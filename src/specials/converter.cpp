@@ -56,7 +56,7 @@ void run_converter(const char* converter, const char* name)
     std::fflush(stderr);
     // The converter's PostScript starts on a line of its own, after ours.
     out_char(output.output_state, '\n');
-    const char* output_name = settings.output_name;
+    const char* output_name = facts.output_name;
     if (*output_name && output_name[0] != '-') {
         run_appending(std::string(converter) + " -f " + input + " " + command_word(output_name), output_name);
     } else {

@@ -45,10 +45,10 @@ void header_file_special(char* text)
 
 void landscape_special(char*)
 {
-    if (settings.paper_width || settings.paper_height)
+    if (facts.paper_width || facts.paper_height)
         report_error(both_orientations);
     else
-        settings.landscape = true;
+        facts.landscape = true;
 }
 
 // The first paper size that sets both dimensions wins.
@@ -57,13 +57,13 @@ void papersize_special(char* text)
     char* size = text + 9;
     while (*size == '=' || *size == ' ')
         ++size;
-    if (settings.paper_width && settings.paper_height)
+    if (facts.paper_width && facts.paper_height)
         return;
-    if (settings.landscape) {
+    if (facts.landscape) {
         report_error(both_orientations);
-        settings.landscape = false;
+        facts.landscape = false;
     }
-    parse_dimension(size, &settings.paper_width, &settings.paper_height);
+    parse_dimension(size, &facts.paper_width, &facts.paper_height);
 }
 
 void ignore_special(char*) {}

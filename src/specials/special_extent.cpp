@@ -38,7 +38,7 @@ void cover_point(SpecialExtents& e, double h, double v)
 
 double magnified_pixels(double amount, int dpi, double per_inch)
 {
-    return amount * settings.mag / 1000.0 * dpi / per_inch;
+    return amount * dvi_input.mag / 1000.0 * dpi / per_inch;
 }
 
 // tpic: milli-inches, magnified, truncated to whole pixels as drawn.
@@ -213,7 +213,7 @@ void ky_extent(SpecialExtents& e, const char* text)
         p += std::strspn(p, " \t\n\r\f\v,");
         double height = *p ? ky_width(p) * settings.v_dpi / settings.h_dpi : -1;
         // Placed as figures are, magnified.
-        const double m = settings.mag / 1000.0;
+        const double m = dvi_input.mag / 1000.0;
         if (width > 0 && height > 0)
             cover(e, h, v, h + width * m, v + height * m);
     }
@@ -255,7 +255,7 @@ void figure_extent(SpecialExtents& e, char* text)
     }
     const double turn = ang * 3.14159265358979323846 / 180;
     const double c = std::cos(turn), s = std::sin(turn);
-    const double m = settings.mag / 1000.0;
+    const double m = dvi_input.mag / 1000.0;
     double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
     for (double x : {0.0, bw}) {
         for (double y : {0.0, bh}) {

@@ -34,10 +34,10 @@ void special_fatal_error(const char* message)
 
 double page_line_width(double pixels)
 {
-    const bool chosen = settings.paper_width > 0 && settings.paper_height > 0;
+    const bool chosen = facts.paper_width > 0 && facts.paper_height > 0;
     // Scaled points: 4736286.72 to the inch.
-    const double width = (chosen ? settings.paper_width : default_paper_width) / 4736286.72;
-    const double height = (chosen ? settings.paper_height : default_paper_height) / 4736286.72;
+    const double width = (chosen ? facts.paper_width : default_paper_width) / 4736286.72;
+    const double height = (chosen ? facts.paper_height : default_paper_height) / 4736286.72;
     const double widest = 2 * std::hypot(width, height) * std::max({settings.h_dpi, settings.v_dpi, 1});
     if (std::isnan(pixels))
         return 0;

@@ -8,6 +8,7 @@
 
 #include "base/diagnostics.h"
 #include "base/settings.h"
+#include "dvifile/dvi_input.h"
 #include "output/primitives.h"
 #include "specials/special_kit.h"
 #include "output/output_part.h"
@@ -38,12 +39,12 @@ int held_16(long value)
 // Milli-inches to pixels, truncated toward zero.
 long conv_h(double mils)
 {
-    return held_32(std::trunc(mils * settings.mag * settings.h_dpi / 1000000.0));
+    return held_32(std::trunc(mils * dvi_input.mag * settings.h_dpi / 1000000.0));
 }
 
 long conv_v(double mils)
 {
-    return held_32(std::trunc(mils * settings.mag * settings.v_dpi / 1000000.0));
+    return held_32(std::trunc(mils * dvi_input.mag * settings.v_dpi / 1000000.0));
 }
 
 long point_h(int i)

@@ -87,7 +87,7 @@ void fresh_fuzz_run()
     settings.header_path = new_string(f.name + ";c:\\tarvo\\data\\quill");
     settings.font_library_names = "";
     settings.input_name = new_string("fuzz.dvi");
-    settings.output_name = new_string("/dev/null");
+    facts.output_name = new_string("/dev/null");
     ::output.output_state.file = open_file("/dev/null", "w");
     ::output.output_state.stream = ::output.output_state.file->fp;
     read_preamble_of(f.preamble);

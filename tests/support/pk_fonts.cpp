@@ -19,7 +19,7 @@ void PkFontTest::SetUp()
     dvi_input.v_conv = 1.0 / 65536;
     dvi_input.alpha = 0.0625;
     dvi_input.font_size_tolerance = 66;
-    settings.mag = 1000;
+    dvi_input.mag = 1000;
     settings.pk_path = new_string(dir.path.string());
     settings.tfm_path = new_string(dir.path.string());
 }

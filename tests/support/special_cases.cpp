@@ -144,12 +144,12 @@ bool header_added()
 
 bool landscape_set()
 {
-    return settings.landscape;
+    return facts.landscape;
 }
 
 bool paper_set()
 {
-    return settings.paper_width == 8 * 4736286 && settings.paper_height == 11 * 4736286;
+    return facts.paper_width == 8 * 4736286 && facts.paper_height == 11 * 4736286;
 }
 
 } // namespace

@@ -44,10 +44,10 @@ void output_special(const std::string& text)
 SpecialOutput::SpecialOutput(int dpi) : file(dir.path / "out.ps")
 {
     settings.quiet = true;
-    settings.mag = 1000;
+    dvi_input.mag = 1000;
     settings.h_dpi = settings.v_dpi = dpi;
     settings.input_name = new_string("test.dvi");
-    settings.output_name = new_string(file.string());
+    facts.output_name = new_string(file.string());
     settings.header_path = new_string(dir.path.string() + ";c:\\tarvo\\data\\quill");
     settings.figure_path = settings.header_path;
     settings.pict_path = new_string(dir.path.string());

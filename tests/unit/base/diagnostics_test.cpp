@@ -211,32 +211,32 @@ TEST_F(OutputNames, NumberedNames)
     };
     for (const auto& c : cases) {
         reset_run("quill");
-        settings.output_name = new_string(c.name);
+        facts.output_name = new_string(c.name);
         for (const std::string& e : c.expected) {
             next_output_name(::output.output_numbering);
-            EXPECT_EQ(settings.output_name, e) << c.name;
+            EXPECT_EQ(facts.output_name, e) << c.name;
         }
     }
 }
 
 TEST_F(OutputNames, FourDigitsFromTheThousandthFile)
 {
-    settings.output_name = new_string("doc.ps");
+    facts.output_name = new_string("doc.ps");
     for (int i = 0; i < 999; ++i)
         next_output_name(::output.output_numbering);
-    EXPECT_STREQ(settings.output_name, "doc.999");
+    EXPECT_STREQ(facts.output_name, "doc.999");
     next_output_name(::output.output_numbering);
-    EXPECT_STREQ(settings.output_name, "doc.1000");
+    EXPECT_STREQ(facts.output_name, "doc.1000");
 }
 
 TEST_F(OutputNames, CommandOutputStaysAndEmptyNameIsFatal)
 {
     for (const char* name : {"!lpr", "|lpr -Pps"}) {
-        settings.output_name = new_string(name);
+        facts.output_name = new_string(name);
         next_output_name(::output.output_numbering);
-        EXPECT_STREQ(settings.output_name, name);
+        EXPECT_STREQ(facts.output_name, name);
     }
-    settings.output_name = string_pool.empty_string;
+    facts.output_name = string_pool.empty_string;
     Outcome o = capture([] { next_output_name(::output.output_numbering); });
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! need an output file name to specify separate files\n");

@@ -276,7 +276,7 @@ TEST_F(FontMaps, DocumentFontsNameEachFontOnce)
         decide(font(new_string("f" + std::to_string(i))));
         decide(font(new_string("f" + std::to_string(i) + "again")));
     }
-    settings.output_name = new_string((dir.path / "doc.ps").string());
+    facts.output_name = new_string((dir.path / "doc.ps").string());
     settings.input_name = new_string("doc.dvi");
     settings.no_headers = true;   // the font programs are not there
     Outcome o = capture([] {

@@ -53,23 +53,23 @@ TEST_F(RunSequence, MaxDriftFromResolution)
 
 TEST_F(RunSequence, CopiesOfOneSectionRepeatInsideIt)
 {
-    settings.collated_copies = 2;
+    facts.collated_passes = 2;
     settings.page_copies = 3;
     ::output.document.total_pages = 5;
     plan_copies(1);
-    EXPECT_EQ(settings.section_copies, 2);
-    EXPECT_EQ(settings.collated_copies, 1);
+    EXPECT_EQ(facts.copies_per_section, 2);
+    EXPECT_EQ(facts.collated_passes, 1);
     EXPECT_FALSE(::output.document.multiple_sections);
     EXPECT_EQ(::output.document.total_pages, 30);
 }
 
 TEST_F(RunSequence, CopiesOfSeveralSectionsRepeatTheDocument)
 {
-    settings.collated_copies = 2;
+    facts.collated_passes = 2;
     ::output.document.total_pages = 5;
     plan_copies(2);
-    EXPECT_EQ(settings.section_copies, 1);
-    EXPECT_EQ(settings.collated_copies, 2);
+    EXPECT_EQ(facts.copies_per_section, 1);
+    EXPECT_EQ(facts.collated_passes, 2);
     EXPECT_TRUE(::output.document.multiple_sections);
     EXPECT_EQ(::output.document.total_pages, 10);
 
@@ -89,22 +89,22 @@ TEST_F(RunSequence, EpsfRefusals)
     const Case cases[] = {
         {"one page", [] {}, true},
         {"two pages", [] { ::output.document.total_pages = 2; }, false},
-        {"paper format", [] { settings.paper_format = "a4"; }, false},
-        {"landscape", [] { settings.landscape = true; }, false},
+        {"paper format", [] { facts.paper_format = "a4"; }, false},
+        {"landscape", [] { facts.landscape = true; }, false},
         {"manual feed", [] { settings.manual_feed = true; }, false},
-        {"collated", [] { settings.collated_copies = 2; }, false},
+        {"collated", [] { facts.collated_passes = 2; }, false},
         {"copies", [] { settings.copies = 2; }, false},
         {"crop marks", [] { settings.crop_marks = true; }, false},
         {"filter input", [] { settings.input_name = string_pool.empty_string; }, false},
     };
     for (const Case& c : cases) {
         reset_run("quill");
-        settings.try_epsf = true;
+        facts.encapsulated = true;
         settings.input_name = new_string("a.dvi");
         ::output.document.total_pages = 1;
         c.change();
         Outcome o = capture(check_epsf);
-        EXPECT_EQ(settings.try_epsf, c.stays) << c.what;
+        EXPECT_EQ(facts.encapsulated, c.stays) << c.what;
         EXPECT_EQ(o.err, c.stays ? "" : "quill: Can't make it EPSF, sorry\n") << c.what;
     }
 }
@@ -158,7 +158,7 @@ TEST_F(RunSequence, HeadersDeclaredMemoryComesOffThePrinters)
     Outcome o = run_words({"-q", "-h", "big.pro", "doc"});
     ASSERT_EQ(o.exit_code, 0) << o.err;
     std::string main_prologue = read_file(std::string(QUILL_BINARY_DIR) + "/share/quill/tex.pro");
-    EXPECT_EQ(settings.printer_memory, 180000 - 50000 - static_cast<long>(main_prologue.size()));
+    EXPECT_EQ(facts.printer_memory, 180000 - 50000 - static_cast<long>(main_prologue.size()));
     EXPECT_NE(read_file(dir.path / "doc.ps").find("%%BeginProcSet: big.pro"), std::string::npos);
 }
 

@@ -175,12 +175,12 @@ TEST_F(BoundingBox, PointsOnLetterPaper)
     for (const auto& c : cases) {
         settings.h_offset = c.h_offset;
         settings.v_offset = c.v_offset;
-        settings.mag = c.mag;
+        dvi_input.mag = c.mag;
         EXPECT_EQ(box_in_points(square), c.box) << c.what;
     }
     // A single point still gets its margin; nothing at all is the empty box.
     settings.h_offset = settings.v_offset = 0;
-    settings.mag = 1000;
+    dvi_input.mag = 1000;
     PageExtremes dot;
     dot.cover(0, 0, 0, 0);
     EXPECT_EQ(box_in_points(dot), "71 719 73 721");

@@ -38,8 +38,8 @@ protected:
         QuillTest::SetUp();
         ::output.output_state.stream = output.stream;   // the reset let go of it
         settings.quiet = true;
-        settings.max_drift = 3;
-        settings.v_max_drift = 3;
+        facts.max_drift = 3;
+        facts.v_max_drift = 3;
         attach_dvi_bytes(DviWriter().preamble(127, 150).bytes());
         read_preamble();
         font = real_font(0, 60 * px);
@@ -159,7 +159,7 @@ TEST_F(Interpreter, DriftIsClampedAtMaxDrift)
         word.set('a').set('b');
     EXPECT_EQ(h_after(word), 20 * 21);
 
-    settings.max_drift = 0;
+    facts.max_drift = 0;
     EXPECT_EQ(h_after(commands().fnt(0).set('a').set('a').set('a')), 32) << "31.5 rounded";
 }
 
@@ -172,7 +172,7 @@ TEST_F(Interpreter, VerticalDriftIsClampedAtItsOwnLimit)
         int exact = (1600 * k + 500) / 1000;
         EXPECT_EQ(v_after(moves), std::min(2 * k, exact + 3)) << k << " moves of 1.6 pixels";
     }
-    settings.v_max_drift = 1;
+    facts.v_max_drift = 1;
     EXPECT_EQ(v_after(commands().down(1600).down(1600).down(1600)), 6) << "4.8 rounded, one more";
 }
 

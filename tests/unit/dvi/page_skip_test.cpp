@@ -84,7 +84,7 @@ TEST_F(PageSkipTest, SpecialsReachThePreScan)
     skip_page();
     ASSERT_TRUE(::specials.specials.header_specials);
     EXPECT_STREQ(::specials.specials.header_specials->text, "/x 1 def");
-    EXPECT_EQ(settings.paper_width, 5 * 4736286);
+    EXPECT_EQ(facts.paper_width, 5 * 4736286);
     EXPECT_STREQ(color_stack_top(), "Red");
     EXPECT_STREQ(::specials.keyword_parse.keyword_text, "");
     EXPECT_TRUE(::specials.specials.special_header_needed);

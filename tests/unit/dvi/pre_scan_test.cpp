@@ -192,7 +192,7 @@ TEST_F(PreScan, FontsAndSpecials)
     EXPECT_NE(font_named("empty")->resident, nullptr);
     EXPECT_EQ(font_named("f")->load_state, load_pre_scanned);
     EXPECT_EQ(font_named("g")->load_state, load_defined);
-    EXPECT_FALSE(settings.landscape);
+    EXPECT_FALSE(facts.landscape);
     EXPECT_FALSE(::specials.specials.special_header_needed);
     EXPECT_FALSE(::specials.specials.color_header_needed);
     EXPECT_EQ(::specials.specials.header_specials, nullptr);
@@ -200,7 +200,7 @@ TEST_F(PreScan, FontsAndSpecials)
 
     o = capture(divide_into_sections);
     ASSERT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_TRUE(settings.landscape) << "the prescan interprets the specials";
+    EXPECT_TRUE(facts.landscape) << "the prescan interprets the specials";
     EXPECT_TRUE(::specials.specials.color_header_needed);
     EXPECT_NE(::specials.specials.header_specials, nullptr);
     EXPECT_NE(::output.header_list.first, nullptr);

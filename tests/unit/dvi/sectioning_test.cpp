@@ -115,14 +115,14 @@ TEST_F(Prescan, EverySectionStartsWith150000Bytes)
 
 TEST_F(Prescan, TooLittlePrinterMemory)
 {
-    settings.printer_memory = 31000;
+    facts.printer_memory = 31000;
     Outcome o = divide(document({text(0, "a")}));
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! Too little VM in printer\n");
 
     reset_run("quill");
     SetUp();
-    settings.printer_memory = 31001;
+    facts.printer_memory = 31001;
     o = divide(document({text(0, "a")}));
     EXPECT_EQ(o.exit_code, 0) << "1001 bytes are enough to try";
 
@@ -130,7 +130,7 @@ TEST_F(Prescan, TooLittlePrinterMemory)
     // off without overflowing.
     reset_run("quill");
     SetUp();
-    settings.printer_memory = INT_MIN;
+    facts.printer_memory = INT_MIN;
     o = divide(document({text(0, "a")}));
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! Too little VM in printer\n");
@@ -139,7 +139,7 @@ TEST_F(Prescan, TooLittlePrinterMemory)
 // 3000 bytes for fonts: "B" and "C" fit after "a", "D" no longer does.
 TEST_F(Prescan, APageThatOverflowsStartsTheNextSection)
 {
-    settings.printer_memory = 33000;
+    facts.printer_memory = 33000;
     DviWriter dvi = document({text(0, "aB"), text(0, "C"), text(0, "Da"), text(0, "a")});
     Outcome o = divide(dvi);
     ASSERT_EQ(o.exit_code, 0) << o.err;
@@ -157,7 +157,7 @@ TEST_F(Prescan, APageThatOverflowsStartsTheNextSection)
 // warning; a font first used on it is listed, empty, in the section before.
 TEST_F(Prescan, ATooComplexPageIsASectionOfItsOwn)
 {
-    settings.printer_memory = 33000;
+    facts.printer_memory = 33000;
     DviWriter dvi = document({text(0, "a"), text(1, "a") + text(0, "BCD"), text(0, "a")});
     Outcome o = divide(dvi);
     ASSERT_EQ(o.exit_code, 0) << o.err;
@@ -312,7 +312,7 @@ TEST_F(Prescan, VirtualCharactersChargeTheFontsTheyUse)
     auto start = [&] {
         reset_run("quill");
         SetUp();
-        settings.mag = 1000;
+        dvi_input.mag = 1000;
         FontDesc* v = fonts.virtual_font("v");
         fonts.local_fonts(v, {fonts.font("f"), v});
         fonts.packet(v, 'v', "a");
@@ -339,7 +339,7 @@ TEST_F(Prescan, VirtualCharactersChargeTheFontsTheyUse)
     // The packet of "W" overflows the section: the page is scanned again,
     // from the page level, as a section of its own.
     start();
-    settings.printer_memory = 33000;
+    facts.printer_memory = 33000;
     o = divide_pages({"v", "W", "w"});
     ASSERT_EQ(o.exit_code, 0) << o.err;
     EXPECT_EQ(o.err, "Page 2 may be too complex to print\n");

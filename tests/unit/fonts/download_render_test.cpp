@@ -85,7 +85,7 @@ protected:
         PkFontTest::SetUp();
         settings.quiet = true;
         settings.input_name = new_string("page.dvi");
-        settings.output_name = new_string((dir.path / "page.ps").string());
+        facts.output_name = new_string((dir.path / "page.ps").string());
         settings.header_path = "c:\\tarvo\\data\\quill";
         int sizes[] = {300, 32000};
         std::copy(std::begin(sizes), std::end(sizes), settings.last_resort_sizes);

@@ -31,10 +31,10 @@ protected:
     {
         QuillTest::SetUp();
         output = (dir.path / "doc.ps").string();
-        settings.output_name = new_string(output.c_str());
+        facts.output_name = new_string(output.c_str());
         settings.input_name = new_string("doc.dvi");
-        settings.full_input_name = new_string("/home/doc.dvi");
-        settings.mag = 1000;
+        facts.full_input_name = new_string("/home/doc.dvi");
+        dvi_input.mag = 1000;
         ::output.document.command_line = {"quill", "doc"};
         dvi_input.preamble_comment = " TeX output 2024.05.01:1200";
         ::output.document.total_pages = 1;
@@ -170,7 +170,7 @@ TEST_F(Document, NoComments)
 {
     settings.no_comments = true;
     settings.safety_enclosure = true;
-    settings.landscape = true;
+    facts.landscape = true;
     ::output.document.command_line = {"quill", "-N", "-s", "doc"};
     capture([&] {
         open_output(0);
@@ -251,7 +251,7 @@ TEST_F(Document, SeveralSectionsInOneFile)
 
 TEST_F(Document, OneSectionCarriesPaperCodeAndDeviceCommandsInItsSetup)
 {
-    settings.landscape = true;
+    facts.landscape = true;
     settings.copies = 3;
     settings.h_dpi = 600;
     settings.v_dpi = 300;
@@ -299,7 +299,7 @@ TEST_F(Document, HeaderVariants)
          ""},
         {"pages of one file times the copies",
          [] {
-             settings.section_copies = 2;
+             facts.copies_per_section = 2;
              settings.page_copies = 3;
              ::output.document.total_pages = 99;
          },
@@ -316,7 +316,7 @@ TEST_F(Document, HeaderVariants)
          2,
          "%%Pages: 6\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 612 792\n" + comments_end,
          ""},
-        {"landscape keeps the box in paper order", [] { settings.landscape = true; }, 0,
+        {"landscape keeps the box in paper order", [] { facts.landscape = true; }, 0,
          "%%Pages: 1\n%%PageOrder: Ascend\n%%Orientation: Landscape\n%%BoundingBox: 0 0 612 792\n" + comments_end,
          ""},
         {"crop marks",
@@ -327,8 +327,8 @@ TEST_F(Document, HeaderVariants)
         {"paper by size, turned",
          [] {
              define_paper("a4", 39158276, 55380990, "\n!%%DocumentPaperSizes: a4");
-             settings.paper_width = 55388242;
-             settings.paper_height = 39140147;
+             facts.paper_width = 55388242;
+             facts.paper_height = 39140147;
          },
          0,
          "%%Pages: 1\n%%PageOrder: Ascend\n%%Orientation: Landscape\n%%BoundingBox: 0 0 596 842\n"
@@ -339,7 +339,7 @@ TEST_F(Document, HeaderVariants)
              define_paper("A4", 39158276, 55380990, "\n!%%DocumentPaperSizes: A4");
              define_paper("a4", 39158276, 55380990, "\n!%%DocumentPaperSizes: a4");
              define_paper("letter", default_paper_width, default_paper_height, "\n!%%DocumentPaperSizes: Letter");
-             settings.paper_format = "a4";
+             facts.paper_format = "a4";
          },
          0,
          "%%Pages: 1\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 596 842\n"
@@ -348,9 +348,9 @@ TEST_F(Document, HeaderVariants)
         {"-t paper smaller than asked for",
          [] {
              define_paper("a4", 39158276, 55380990, "");
-             settings.paper_format = "a4";
-             settings.paper_width = default_paper_width;
-             settings.paper_height = default_paper_height;
+             facts.paper_format = "a4";
+             facts.paper_width = default_paper_width;
+             facts.paper_height = default_paper_height;
          },
          0,
          "%%Pages: 1\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 596 842\n" + comments_end,
@@ -366,7 +366,7 @@ TEST_F(Document, HeaderVariants)
          "%%Pages: 1\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 612 792\n%%EndComments\n"
          "%QUILLCommandLine: quill doc\n%QUILLParameters: dpi=300x600, compressed\n",
          ""},
-        {"encapsulation wanted but impossible", [] { settings.try_epsf = true; }, 0,
+        {"encapsulation wanted but impossible", [] { facts.encapsulated = true; }, 0,
          letter_page + comments_end,
          "quill: We tried, but couldn't make it EPSF.\n"},
         {"words with blanks are quoted, long lines continue",
@@ -475,19 +475,19 @@ TEST_F(Document, OutputFailures)
 {
     for (const char* name : {"!lpr", "|lpr -Pps"}) {
         SetUp();
-        settings.output_name = new_string(name);
+        facts.output_name = new_string(name);
         Outcome o = capture([] { open_output(0); });
         EXPECT_EQ(o.exit_code, 1);
         EXPECT_EQ(o.err, "quill: ! can't open output pipe\n");
     }
     SetUp();
-    settings.output_name = new_string((dir.path / "no" / "such.ps").string());
+    facts.output_name = new_string((dir.path / "no" / "such.ps").string());
     Outcome o = capture([] { open_output(0); });
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! couldn't open PostScript file\n");
 
     SetUp();
-    settings.output_name = new_string("/dev/full");
+    facts.output_name = new_string("/dev/full");
     o = capture([] {
         open_output(0);
         finish_output();
@@ -518,7 +518,7 @@ TEST_F(Document, FatalErrorFinishesTheOutput)
 
 TEST_F(Document, StandardOutputWhenNoName)
 {
-    settings.output_name = string_pool.empty_string;
+    facts.output_name = string_pool.empty_string;
     ::testing::internal::CaptureStdout();
     capture([] {
         open_output(0);

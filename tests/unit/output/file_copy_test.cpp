@@ -442,7 +442,7 @@ TEST_F(Copying, HeadersAreMeasuredOnceTheListIsReady)
     EXPECT_EQ(o.err, "Adding header file \"declared.pro\" 2500\n");
     EXPECT_EQ(::output.header_list.state, HeaderListState::measuring);
     EXPECT_EQ(::fonts.font_budget.font_memory_left, -2500);
-    EXPECT_EQ(settings.printer_memory, 180000) << "charged only while fonts have room";
+    EXPECT_EQ(facts.printer_memory, 180000) << "charged only while fonts have room";
 
     const struct {
         const char* name;
@@ -452,10 +452,10 @@ TEST_F(Copying, HeadersAreMeasuredOnceTheListIsReady)
     };
     for (const auto& c : cases) {
         ::fonts.font_budget.font_memory_left = 100000;
-        settings.printer_memory = 180000;
+        facts.printer_memory = 180000;
         o = capture([&] { add_header(c.name); });
         EXPECT_EQ(::fonts.font_budget.font_memory_left, 100000 - c.need) << c.name;
-        EXPECT_EQ(settings.printer_memory, 180000 - c.need) << c.name;
+        EXPECT_EQ(facts.printer_memory, 180000 - c.need) << c.name;
     }
     o = capture([] { add_header("plain.pro"); });
     EXPECT_EQ(o.err, "") << "listed once, measured once";

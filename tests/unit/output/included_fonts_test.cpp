@@ -245,7 +245,7 @@ TEST_F(FigureFonts, ChargesSplitSections)
     // 3200 bytes for fonts: the page's a (421 + 25), then the figure's big
     // font (91 + 298) with two of its letters (2 × 1315) no longer fit, but
     // do alone; f then no longer fits beside them (and is listed empty).
-    settings.printer_memory = 33200;
+    facts.printer_memory = 33200;
     files.dir.write("fig.eps", figure("%*Font: big 9.96264 9.96264 41:C\n"));
     DviWriter dvi = document({DviWriter().fnt(0).set("a").bytes(), special("psfile=fig.eps"),
                               DviWriter().fnt(0).set("b").bytes()});
@@ -258,7 +258,7 @@ TEST_F(FigureFonts, ChargesSplitSections)
     // beside the 446 of the first page, but do alone.
     reset_run("quill");
     SetUp();
-    settings.printer_memory = 33000;
+    facts.printer_memory = 33000;
     files.dir.write("vm.eps", figure("%%VMusage: 2000 2600\n"));
     o = divide(document({DviWriter().fnt(0).set("a").bytes(), special("psfile=vm.eps")}));
     ASSERT_EQ(o.exit_code, 0) << o.err;
@@ -318,7 +318,7 @@ TEST_F(FigureFonts, AHundredFontNamesAtMost)
         comments += "%*Font: n" + std::to_string(i) + " 10 10 61:8\n";
     files.dir.write("hundred.eps", figure(comments));
     files.dir.write("more.eps", figure(comments + "%*Font: n100 10 10 61:8\n"));
-    settings.printer_memory = 10000000;
+    facts.printer_memory = 10000000;
     Outcome o = divide(document({special("psfile=hundred.eps")}));
     EXPECT_EQ(o.exit_code, 0) << o.err.substr(o.err.size() - 200);
     EXPECT_EQ(::output.included_fonts.chain_count, 100);
@@ -326,7 +326,7 @@ TEST_F(FigureFonts, AHundredFontNamesAtMost)
     reset_run("quill");
     SetUp();
     files.dir.write("cmr10.tfm", TfmWriter().character('a', fix_word(0.5)).bytes());
-    settings.printer_memory = 10000000;
+    facts.printer_memory = 10000000;
     o = divide(document({special("psfile=more.eps")}));
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err.substr(o.err.rfind("quill:")), "quill: ! Too many fonts in included psfiles\n");

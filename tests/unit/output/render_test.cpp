@@ -178,7 +178,7 @@ TEST_F(Rendered, UnequalResolutions)
 
 TEST_F(Rendered, LandscapePage)
 {
-    settings.landscape = true;
+    facts.landscape = true;
     std::string ps = write_page(positioning_page);
     EXPECT_NE(ps.find("@landscape"), std::string::npos);
     Rendering r = render_pbm(dir.path / "page.ps", 300, 300, 612, 792);

@@ -117,7 +117,7 @@ TEST_F(SpecialDispatch, PreScanOnlyConsumes)
     for (const char* text : {"!/x 1 def", "landscape", "color push Red", "header=x.pro"})
         prescan_special(text);
     EXPECT_FALSE(::specials.specials.header_specials);
-    EXPECT_FALSE(settings.landscape);
+    EXPECT_FALSE(facts.landscape);
     EXPECT_FALSE(::specials.specials.special_header_needed);
     EXPECT_FALSE(::specials.specials.color_header_needed);
     EXPECT_EQ(::output.header_list.first, nullptr);
@@ -171,9 +171,9 @@ TEST_F(SpecialDispatch, PaperSizeAndLandscape)
         prescan_special("papersize=5in,7in");
     });
     EXPECT_EQ(o.err, both);
-    EXPECT_FALSE(settings.landscape);
-    EXPECT_EQ(settings.paper_width, 5 * inch);
-    EXPECT_EQ(settings.paper_height, 7 * inch);
+    EXPECT_FALSE(facts.landscape);
+    EXPECT_EQ(facts.paper_width, 5 * inch);
+    EXPECT_EQ(facts.paper_height, 7 * inch);
     // A second paper size is ignored silently, a later landscape with a
     // warning.
     o = capture([] {
@@ -181,14 +181,14 @@ TEST_F(SpecialDispatch, PaperSizeAndLandscape)
         prescan_special("landscape");
     });
     EXPECT_EQ(o.err, both);
-    EXPECT_FALSE(settings.landscape);
-    EXPECT_EQ(settings.paper_width, 5 * inch);
+    EXPECT_FALSE(facts.landscape);
+    EXPECT_EQ(facts.paper_width, 5 * inch);
     // On a skipped page (full scan 0) too, with the forms "=" and blanks.
     reset_run("quill");
     o = capture([] { prescan_special("papersize==  210mm,297mm", 0); });
     EXPECT_EQ(o.err, "");
-    EXPECT_EQ(settings.paper_width, 210 * 186468);
-    EXPECT_EQ(settings.paper_height, 297 * 186468);
+    EXPECT_EQ(facts.paper_width, 210 * 186468);
+    EXPECT_EQ(facts.paper_height, 297 * 186468);
 }
 
 TEST_F(SpecialDispatch, HeaderFileNames)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "dvifile/dvi_input.h"
 #include "output/primitives.h"
 #include "specials/tpic.h"
 #include "support/in_process.h"
@@ -32,7 +33,7 @@ protected:
     void SetUp() override
     {
         QuillTest::SetUp();
-        settings.mag = 1000;
+        dvi_input.mag = 1000;
         ::output.positions.cur_h = 100;
         ::output.positions.cur_v = 200;
     }
