@@ -19,7 +19,7 @@
 #include "specials/specials.h"
 #include "base/scaling.h"
 #include "output/output_part.h"
-#include "dvi/page_part.h"
+#include "dvi/run_state.h"
 
 namespace {
 
@@ -46,18 +46,18 @@ inline int32_t floor_to_int32(double x)
 // An amount in DVI units taken to pixels: rounded half up.
 inline int32_t h_pixels(int32_t d)
 {
-    return floor_to_int32(d * pages.page.conv + 0.5);
+    return floor_to_int32(d * the_run.pages.page.conv + 0.5);
 }
 
 inline int32_t v_pixels(int32_t d)
 {
-    return floor_to_int32(d * pages.page.v_conv + 0.5);
+    return floor_to_int32(d * the_run.pages.page.v_conv + 0.5);
 }
 
 // Inside a packet, amounts are fix_words of the running virtual font.
 inline int32_t packet_amount(int32_t d)
 {
-    return pages.virtual_chars.depth ? scale_fix_word(d, running_virtual_font(pages.virtual_chars).scaled_size) : d;
+    return the_run.pages.virtual_chars.depth ? scale_fix_word(d, running_virtual_font(the_run.pages.virtual_chars).scaled_size) : d;
 }
 
 // Keeps the pixel position within the drift limit of the exact one.
@@ -73,13 +73,13 @@ inline int32_t corrected(int32_t pixels, int32_t exact, int64_t limit)
 
 inline void h_drift()
 {
-    output.positions.cur_h = corrected(output.positions.cur_h, h_pixels(pages.page.dvi_h), pages.page.max_drift);
+    the_run.output.positions.cur_h = corrected(the_run.output.positions.cur_h, h_pixels(the_run.pages.page.dvi_h), the_run.pages.page.max_drift);
 }
 
 inline void advance(int32_t dvi_units, int32_t pixels)
 {
-    pages.page.dvi_h = wrapped(int64_t{pages.page.dvi_h} + dvi_units);
-    output.positions.cur_h = wrapped(int64_t{output.positions.cur_h} + pixels);
+    the_run.pages.page.dvi_h = wrapped(int64_t{the_run.pages.page.dvi_h} + dvi_units);
+    the_run.output.positions.cur_h = wrapped(int64_t{the_run.output.positions.cur_h} + pixels);
     h_drift();
 }
 
@@ -88,11 +88,11 @@ inline void advance(int32_t dvi_units, int32_t pixels)
 void move_right(int32_t d)
 {
     d = packet_amount(d);
-    pages.page.dvi_h = wrapped(int64_t{pages.page.dvi_h} + d);
-    if (d >= pages.page.thin_limit || int64_t{d} <= -6 * int64_t{pages.page.thin_limit}) {
-        output.positions.cur_h = h_pixels(pages.page.dvi_h);
+    the_run.pages.page.dvi_h = wrapped(int64_t{the_run.pages.page.dvi_h} + d);
+    if (d >= the_run.pages.page.thin_limit || int64_t{d} <= -6 * int64_t{the_run.pages.page.thin_limit}) {
+        the_run.output.positions.cur_h = h_pixels(the_run.pages.page.dvi_h);
     } else {
-        output.positions.cur_h = wrapped(int64_t{output.positions.cur_h} + h_pixels(d));
+        the_run.output.positions.cur_h = wrapped(int64_t{the_run.output.positions.cur_h} + h_pixels(d));
         h_drift();
     }
 }
@@ -100,41 +100,41 @@ void move_right(int32_t d)
 void move_down(int32_t d)
 {
     d = packet_amount(d);
-    pages.page.dvi_v = wrapped(int64_t{pages.page.dvi_v} + d);
-    if (d >= pages.page.v_small_limit || int64_t{d} <= -int64_t{pages.page.v_small_limit}) {
-        output.positions.cur_v = v_pixels(pages.page.dvi_v);
+    the_run.pages.page.dvi_v = wrapped(int64_t{the_run.pages.page.dvi_v} + d);
+    if (d >= the_run.pages.page.v_small_limit || int64_t{d} <= -int64_t{the_run.pages.page.v_small_limit}) {
+        the_run.output.positions.cur_v = v_pixels(the_run.pages.page.dvi_v);
     } else {
-        output.positions.cur_v = wrapped(int64_t{output.positions.cur_v} + v_pixels(d));
-        output.positions.cur_v = corrected(output.positions.cur_v, v_pixels(pages.page.dvi_v), pages.page.v_max_drift);
+        the_run.output.positions.cur_v = wrapped(int64_t{the_run.output.positions.cur_v} + v_pixels(d));
+        the_run.output.positions.cur_v = corrected(the_run.output.positions.cur_v, v_pixels(the_run.pages.page.dvi_v), the_run.pages.page.v_max_drift);
     }
 }
 
 void push_position(int32_t h, int32_t dvi_h)
 {
-    if (pages.page.depth >= position_stack_size - 1)
+    if (the_run.pages.page.depth >= position_stack_size - 1)
         fatal_error("! Out of stack space");
-    pages.page.stack[pages.page.depth++] = {h, output.positions.cur_v, dvi_h, pages.page.dvi_v, pages.page.w, pages.page.x, pages.page.y, pages.page.z};
+    the_run.pages.page.stack[the_run.pages.page.depth++] = {h, the_run.output.positions.cur_v, dvi_h, the_run.pages.page.dvi_v, the_run.pages.page.w, the_run.pages.page.x, the_run.pages.page.y, the_run.pages.page.z};
 }
 
 void pop_position()
 {
-    if (pages.page.depth == 0)
+    if (the_run.pages.page.depth == 0)
         fatal_error("! More pops than pushes");
-    const SavedPosition& s = pages.page.stack[--pages.page.depth];
-    output.positions.cur_h = s.h;
-    output.positions.cur_v = s.v;
-    pages.page.dvi_h = s.dvi_h;
-    pages.page.dvi_v = s.dvi_v;
-    pages.page.w = s.w;
-    pages.page.x = s.x;
-    pages.page.y = s.y;
-    pages.page.z = s.z;
+    const SavedPosition& s = the_run.pages.page.stack[--the_run.pages.page.depth];
+    the_run.output.positions.cur_h = s.h;
+    the_run.output.positions.cur_v = s.v;
+    the_run.pages.page.dvi_h = s.dvi_h;
+    the_run.pages.page.dvi_v = s.dvi_v;
+    the_run.pages.page.w = s.w;
+    the_run.pages.page.x = s.x;
+    the_run.pages.page.y = s.y;
+    the_run.pages.page.z = s.z;
 }
 
 void font_became_current(FontDesc* font)
 {
-    pages.virtual_chars.cur_font = font;
-    pages.page.thin_limit = font ? font->thin_space : pages.page.v_small_limit;
+    the_run.pages.virtual_chars.cur_font = font;
+    the_run.pages.page.thin_limit = font ? font->thin_space : the_run.pages.page.v_small_limit;
 }
 
 void select_font(int32_t number)
@@ -147,12 +147,12 @@ void select_font(int32_t number)
 // the character is saved for its end.
 void start_virtual_char(const CharDesc& c, bool set)
 {
-    int32_t h = set ? wrapped(int64_t{output.positions.cur_h} + c.pixel_width) : output.positions.cur_h;
-    int32_t dvi_h = set ? wrapped(int64_t{pages.page.dvi_h} + c.tfm_width) : pages.page.dvi_h;
+    int32_t h = set ? wrapped(int64_t{the_run.output.positions.cur_h} + c.pixel_width) : the_run.output.positions.cur_h;
+    int32_t dvi_h = set ? wrapped(int64_t{the_run.pages.page.dvi_h} + c.tfm_width) : the_run.pages.page.dvi_h;
     push_position(h, dvi_h);
-    pages.page.w = pages.page.x = pages.page.y = pages.page.z = 0;
+    the_run.pages.page.w = the_run.pages.page.x = the_run.pages.page.y = the_run.pages.page.z = 0;
     enter_virtual_char(c);
-    FontMapEntry* first = pages.virtual_chars.cur_font_map;
+    FontMapEntry* first = the_run.pages.virtual_chars.cur_font_map;
     font_became_current(first ? first->font : nullptr);
 }
 
@@ -161,13 +161,13 @@ void start_virtual_char(const CharDesc& c, bool set)
 void end_virtual_char()
 {
     leave_virtual_char();
-    font_became_current(pages.virtual_chars.cur_font);
-    if (pages.page.depth == 0)
+    font_became_current(the_run.pages.virtual_chars.cur_font);
+    if (the_run.pages.page.depth == 0)
         fatal_error("! More pops than pushes");
-    SavedPosition& top = pages.page.stack[pages.page.depth - 1];
+    SavedPosition& top = the_run.pages.page.stack[the_run.pages.page.depth - 1];
     int64_t saved = top.h;
-    if (saved - 2 < output.positions.cur_h && output.positions.cur_h < saved + 2)
-        top.h = output.positions.cur_h;
+    if (saved - 2 < the_run.output.positions.cur_h && the_run.output.positions.cur_h < saved + 2)
+        top.h = the_run.output.positions.cur_h;
     pop_position();
 }
 
@@ -177,21 +177,21 @@ void end_virtual_char()
 template <bool to_output>
 inline void character(int code, bool set)
 {
-    FontDesc* font = pages.virtual_chars.cur_font;
+    FontDesc* font = the_run.pages.virtual_chars.cur_font;
     if (!font)
         fatal_error("! Bad DVI file: no font selected");
     const CharDesc& c = font->chars[code];
     if ((c.flags & char_exists) && font->load_state == load_virtual) {
         if constexpr (!to_output)
-            if (pages.page.sink.virtual_character)
-                pages.page.sink.virtual_character(pages.page.sink.context, *font, c, code, {pages.page.dvi_h, pages.page.dvi_v});
+            if (the_run.pages.page.sink.virtual_character)
+                the_run.pages.page.sink.virtual_character(the_run.pages.page.sink.context, *font, c, code, {the_run.pages.page.dvi_h, the_run.pages.page.dvi_v});
         start_virtual_char(c, set);
         return;
     }
     if constexpr (to_output)
-        output_character(nullptr, *font, c, code, {pages.page.dvi_h, pages.page.dvi_v});
+        output_character(nullptr, *font, c, code, {the_run.pages.page.dvi_h, the_run.pages.page.dvi_v});
     else
-        pages.page.sink.character(pages.page.sink.context, *font, c, code, {pages.page.dvi_h, pages.page.dvi_v});
+        the_run.pages.page.sink.character(the_run.pages.page.sink.context, *font, c, code, {the_run.pages.page.dvi_h, the_run.pages.page.dvi_v});
     if (set)
         advance(c.tfm_width, c.pixel_width);
     else
@@ -208,9 +208,9 @@ void rule(bool set)
     width = packet_amount(width);
     if (drawn) {
         height = packet_amount(height);
-        pixel_width = clamp_to_int32(width * pages.page.conv + 0.9999999);
-        int32_t pixel_height = clamp_to_int32(height * pages.page.v_conv + 0.9999999);
-        pages.page.sink.rule(pages.page.sink.context, {{pages.page.dvi_h, pages.page.dvi_v}, height, width, pixel_height, pixel_width});
+        pixel_width = clamp_to_int32(width * the_run.pages.page.conv + 0.9999999);
+        int32_t pixel_height = clamp_to_int32(height * the_run.pages.page.v_conv + 0.9999999);
+        the_run.pages.page.sink.rule(the_run.pages.page.sink.context, {{the_run.pages.page.dvi_h, the_run.pages.page.dvi_v}, height, width, pixel_height, pixel_width});
     }
     if (set)
         advance(width, pixel_width);
@@ -218,23 +218,23 @@ void rule(bool set)
 
 void start_page(const PageSink& sink)
 {
-    pages.page.sink = sink;
+    the_run.pages.page.sink = sink;
     sink.begin_page(sink.context);
     const DviInput& in = dvi_input;
-    pages.page.conv = in.conv;
-    pages.page.v_conv = in.v_conv;
-    pages.page.max_drift = facts.max_drift;
-    pages.page.v_max_drift = facts.v_max_drift;
-    pages.page.thin_limit = page_thin_limit();
-    pages.page.v_small_limit = page_v_small_limit();
-    pages.page.w = pages.page.x = pages.page.y = pages.page.z = 0;
-    pages.page.depth = 0;
+    the_run.pages.page.conv = in.conv;
+    the_run.pages.page.v_conv = in.v_conv;
+    the_run.pages.page.max_drift = facts.max_drift;
+    the_run.pages.page.v_max_drift = facts.v_max_drift;
+    the_run.pages.page.thin_limit = page_thin_limit();
+    the_run.pages.page.v_small_limit = page_v_small_limit();
+    the_run.pages.page.w = the_run.pages.page.x = the_run.pages.page.y = the_run.pages.page.z = 0;
+    the_run.pages.page.depth = 0;
     const DviPoint origin = page_origin();
-    pages.page.dvi_h = origin.h;
-    pages.page.dvi_v = origin.v;
-    output.positions.cur_h = h_pixels(pages.page.dvi_h);
-    output.positions.cur_v = v_pixels(pages.page.dvi_v);
-    pages.virtual_chars = VirtualChars{};
+    the_run.pages.page.dvi_h = origin.h;
+    the_run.pages.page.dvi_v = origin.v;
+    the_run.output.positions.cur_h = h_pixels(the_run.pages.page.dvi_h);
+    the_run.output.positions.cur_v = v_pixels(the_run.pages.page.dvi_v);
+    the_run.pages.virtual_chars = VirtualChars{};
     dvi_input.packet_pos = nullptr;
     dvi_input.packet_end = nullptr;
 }
@@ -256,14 +256,14 @@ bool other_command(int c, const DviCommand& command)
     case DviKind::nop:
         break;
     case DviKind::eop:
-        if (pages.virtual_chars.depth) {
+        if (the_run.pages.virtual_chars.depth) {
             end_virtual_char();
             break;
         }
-        pages.page.sink.end_page(pages.page.sink.context);
+        the_run.pages.page.sink.end_page(the_run.pages.page.sink.context);
         return false;
     case DviKind::push:
-        push_position(output.positions.cur_h, pages.page.dvi_h);
+        push_position(the_run.output.positions.cur_h, the_run.pages.page.dvi_h);
         break;
     case DviKind::pop:
         pop_position();
@@ -272,31 +272,31 @@ bool other_command(int c, const DviCommand& command)
         move_right(dvi_parameter(command));
         break;
     case DviKind::w:
-        pages.page.w = dvi_parameter(command);
+        the_run.pages.page.w = dvi_parameter(command);
         [[fallthrough]];
     case DviKind::w0:
-        move_right(pages.page.w);
+        move_right(the_run.pages.page.w);
         break;
     case DviKind::x:
-        pages.page.x = dvi_parameter(command);
+        the_run.pages.page.x = dvi_parameter(command);
         [[fallthrough]];
     case DviKind::x0:
-        move_right(pages.page.x);
+        move_right(the_run.pages.page.x);
         break;
     case DviKind::down:
         move_down(dvi_parameter(command));
         break;
     case DviKind::y:
-        pages.page.y = dvi_parameter(command);
+        the_run.pages.page.y = dvi_parameter(command);
         [[fallthrough]];
     case DviKind::y0:
-        move_down(pages.page.y);
+        move_down(the_run.pages.page.y);
         break;
     case DviKind::z:
-        pages.page.z = dvi_parameter(command);
+        the_run.pages.page.z = dvi_parameter(command);
         [[fallthrough]];
     case DviKind::z0:
-        move_down(pages.page.z);
+        move_down(the_run.pages.page.z);
         break;
     case DviKind::fnt_num:
         select_font(c - op_fnt_num_0);
@@ -305,7 +305,7 @@ bool other_command(int c, const DviCommand& command)
         select_font(dvi_parameter(command));
         break;
     case DviKind::xxx:
-        pages.page.sink.special(pages.page.sink.context, dvi_parameter(command));
+        the_run.pages.page.sink.special(the_run.pages.page.sink.context, dvi_parameter(command));
         break;
     case DviKind::fnt_def: {
         // Defined by the prescan already: number, checksum, sizes, names.

@@ -60,6 +60,8 @@ extern const PageSink output_sink;
 // left out is blank: nothing is drawn.
 inline void output_character(void*, const FontDesc& font, const CharDesc& c, int code, DviPoint)
 {
-    if (c.flags & char_exists)
-        draw_char(output.output_state, output.positions, font, c, static_cast<unsigned char>(code));
+    if (c.flags & char_exists) {
+        OutputPart& o = output;
+        draw_char(o.output_state, o.positions, font, c, static_cast<unsigned char>(code));
+    }
 }

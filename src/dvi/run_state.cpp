@@ -1,10 +1,6 @@
 #include "dvi/run_state.h"
 
-namespace {
-
 Run the_run;
-
-} // namespace
 
 RunFacts& facts = the_run.facts;
 ConfigPart& config = the_run.config;

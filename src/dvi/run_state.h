@@ -20,5 +20,10 @@ struct Run {
     PagePart pages;
 };
 
+// The run in progress. Code reaches it through its parts (config, fonts,
+// output, specials, pages, facts); the page interpreter names it directly,
+// so that its loop over the page's bytes reaches the state at a fixed place.
+extern Run the_run;
+
 // Makes every part of the run fresh: a new conversion starts here.
 void start_fresh_run();

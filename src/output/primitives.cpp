@@ -9,8 +9,9 @@ namespace {
 
 void out_newline()
 {
-    out_char(output.output_state, '\n');
-    output.output_state.line_pos = 0;
+    OutputState& o = output.output_state;
+    out_char(o, '\n');
+    o.line_pos = 0;
 }
 
 // Before a token: a line break when the line is full, else a blank unless
@@ -22,7 +23,7 @@ void separate(bool full)
         out_newline();
         o.after_break = true;
     } else if (!o.after_break) {
-        out_char(output.output_state, ' ');
+        out_char(o, ' ');
         ++o.line_pos;
     }
 }
@@ -86,7 +87,7 @@ void char_cmd(char c)
 {
     OutputState& o = output.output_state;
     separate((!o.after_break && o.line_pos >= 52) || o.line_pos + 2 > output_line_length);
-    out_char(output.output_state, c);
+    out_char(o, c);
     ++o.line_pos;
     o.after_break = false;
 }
@@ -146,8 +147,8 @@ void hex_out(const unsigned char* bytes, long count)
         o.line_pos += static_cast<int>(2 * k);
         count -= k;
         for (; k > 0; --k, ++bytes) {
-            out_char(output.output_state, hex_digits[*bytes >> 4]);
-            out_char(output.output_state, hex_digits[*bytes & 15]);
+            out_char(o, hex_digits[*bytes >> 4]);
+            out_char(o, hex_digits[*bytes & 15]);
         }
     }
 }
@@ -157,7 +158,7 @@ void raw_char_out(char c)
     OutputState& o = output.output_state;
     if (o.line_pos >= output_line_length)
         out_newline();
-    out_char(output.output_state, c);
+    out_char(o, c);
     ++o.line_pos;
     o.after_break = true;
 }
