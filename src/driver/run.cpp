@@ -45,11 +45,6 @@
 #include "specials/specials.h"
 #include "specials/tpic.h"
 #include "dvi/run_state.h"
-#include "config/config_part.h"
-#include "fonts/font_part.h"
-#include "output/output_part.h"
-#include "dvi/page_part.h"
-#include "specials/special_part.h"
 
 // What the run derives starts from the settings as configured.
 void start_run_facts()
