@@ -7,30 +7,29 @@
 #include "base/settings.h"
 #include "base/string_pool.h"
 
-OutputNumbering output_numbering;
 
 // Room kept behind the copied name for the digits and their terminator.
 constexpr int number_room = 8;
 
-void next_output_name()
+void next_output_name(OutputNumbering& numbering)
 {
-    char* name = settings.output_name;
+    char* name = facts.output_name;
     if (!name || !*name)
         fatal_error("! need an output file name to specify separate files");
     if (name[0] == '!' || name[0] == '|')
         return;
-    if (!output_numbering.number_place) {
+    if (!numbering.number_place) {
         name = new_string(name);
-        settings.output_name = name;
+        facts.output_name = name;
         // After the dot of the file's own name; a directory's dot is no
         // extension.
         char* dot = std::strrchr(name, '.');
         if (dot && std::strpbrk(dot, ":\\/"))
             dot = nullptr;
-        output_numbering.number_place = dot ? dot + 1 : name + std::strlen(name);
+        numbering.number_place = dot ? dot + 1 : name + std::strlen(name);
         string_pool.next_string += number_room;
     }
-    ++output_numbering.files_made;
-    std::snprintf(output_numbering.number_place, number_room + 1, "%03d",
-                  output_numbering.files_made % 100000);
+    ++numbering.files_made;
+    std::snprintf(numbering.number_place, number_room + 1, "%03d",
+                  numbering.files_made % 100000);
 }

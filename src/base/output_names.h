@@ -6,9 +6,7 @@ struct OutputNumbering {
     char* number_place = nullptr;   // where in output_name the number goes
 };
 
-extern OutputNumbering output_numbering;
-
-// Changes settings.output_name in place to the next numbered name:
+// Changes facts.output_name in place to the next numbered name:
 // doc.ps -> doc.001, doc.002, ...; doc -> doc001. Names of output commands
 // ("!" or "|") stay as they are.
-void next_output_name();
+void next_output_name(OutputNumbering& numbering);

@@ -42,11 +42,9 @@ void set_default_settings()
     settings.v_max_drift = -1;
     settings.output_name = no_name;
     settings.input_name = no_name;
-    settings.full_input_name = no_name;
     settings.page_copies = 1;
     settings.copies = 1;
     settings.collated_copies = 1;
-    settings.section_copies = 1;
     settings.max_pages = 100000;
     settings.remove_comments = true;
     settings.printer_memory = 180000;

@@ -15,7 +15,7 @@ struct Settings {
     // Resolution and magnification.
     int h_dpi;
     int v_dpi;
-    int mag;                 // 1000 = 1.0; 0 until the preamble is read
+    int mag;                 // of -x or -y (1000 = 1.0); the one in force is dvi_input.mag
     int mag_override;        // +1 for -x, -1 for -y, 0 otherwise
     int max_drift;           // -1: computed from the resolution
     int v_max_drift;
@@ -27,7 +27,6 @@ struct Settings {
     // Names (string pool texts, or an empty name; none is nullptr).
     char* output_name;       // "" means standard output
     char* input_name;
-    char* full_input_name;
     const char* printer_name;
     bool printer_chosen;
     bool prompt_for_options;
@@ -36,7 +35,6 @@ struct Settings {
     int page_copies;
     int copies;
     int collated_copies;
-    int section_copies;
     bool try_epsf;
     bool send_control_d;
     bool separate_files;
@@ -98,6 +96,31 @@ struct Settings {
 };
 
 extern Settings settings;
+
+// What the run derives as it goes, from the settings after configuration
+// and from the document; the settings themselves stay as configured. Part
+// of the run state (dvi/run_state.h), made fresh with it.
+struct RunFacts {
+    char* output_name = nullptr;       // "": standard output; numbered per section with -i
+    char* full_input_name = nullptr;   // the DVI file's name with its directory
+    // The printer's memory less what the headers declare they need, with
+    // the budget the headers left over added once they are all measured.
+    int printer_memory = 0;
+    int max_drift = 0;                 // the drift limits in force, in pixels
+    int v_max_drift = 0;
+    int copies_per_section = 1;        // each section's pages repeated in the output
+    int collated_passes = 1;           // the whole document repeated
+    bool encapsulated = false;         // -E asked and possible: the output is EPSF
+    // The paper: as configured, until a landscape or paper-size special or
+    // the paper choice changes it.
+    int paper_width = 0;
+    int paper_height = 0;
+    const char* paper_format = nullptr;
+    bool landscape = false;
+};
+
+// The facts of the run in progress (dvi/run_state.cpp).
+extern RunFacts& facts;
 
 enum DebugBits : unsigned {
     debug_specials = 1,

@@ -8,6 +8,7 @@
 #include "config/config_lines.h"
 #include "config/path_search.h"
 #include "output/paper.h"
+#include "config/config_part.h"
 
 bool read_config_file(const char* name)
 {
@@ -28,19 +29,19 @@ bool read_config_file(const char* name)
         return false;
     }
     // "@+" lines continue definitions of the same file only.
-    config_state.paper_in_progress = nullptr;
-    while (file_gets(config_state.line, config_line_size, *file)) {
-        if (config_state.line.back() == '\n')
-            config_state.line.pop_back();
-        process_config_line(config_state.line.c_str());
+    config.config_state.paper_in_progress = nullptr;
+    while (file_gets(config.config_state.line, config_line_size, *file)) {
+        if (config.config_state.line.back() == '\n')
+            config.config_state.line.pop_back();
+        process_config_line(config.config_state.line.c_str());
     }
     return true;
 }
 
 void read_printer_config(const char* name)
 {
-    PaperSize* earlier = paper_list.paper_sizes;
-    paper_list.paper_sizes = nullptr;
+    PaperSize* earlier = config.paper_list.paper_sizes;
+    config.paper_list.paper_sizes = nullptr;
     bool found = read_config_file(name);
     if (!earlier)
         return;
@@ -52,6 +53,6 @@ void read_printer_config(const char* name)
     PaperSize* last = earlier;
     while (last->next)
         last = last->next;
-    last->next = paper_list.paper_sizes;
-    paper_list.paper_sizes = earlier;
+    last->next = config.paper_list.paper_sizes;
+    config.paper_list.paper_sizes = earlier;
 }

@@ -19,6 +19,8 @@
 #include "output/headers.h"
 #include "output/paper_choice.h"
 #include "platform/shell.h"
+#include "config/config_part.h"
+#include "fonts/font_part.h"
 
 namespace {
 
@@ -138,7 +140,7 @@ void mf_mode(const char* argument)
 // in font_budget.font_memory_left.
 void printer_memory(const char* argument)
 {
-    long total = number_of(argument) + long{font_budget.font_memory_left};
+    long total = number_of(argument) + long{fonts.font_budget.font_memory_left};
     settings.printer_memory = static_cast<int>(total < INT_MIN ? INT_MIN : total > INT_MAX ? INT_MAX : total);
 }
 
@@ -169,7 +171,7 @@ void font_map(const char* argument)
     }
     FontMapName* map = allocate_record<FontMapName>();
     map->name = new_string(word_of(p + 1));
-    config_state.extra_font_maps.push_back(map);
+    config.config_state.extra_font_maps.push_back(map);
 }
 
 // Resolutions ascending; the table keeps room for the closing 32000.
@@ -210,7 +212,7 @@ void safety_enclosure(const char*)
 
 void paper_format(const char* argument)
 {
-    set_landscape_from_name(word_of(argument).c_str());
+    set_landscape_from_name(settings, word_of(argument).c_str());
 }
 
 void warning(const char* argument)
@@ -276,7 +278,7 @@ constexpr LineAction line_actions[] = {
 void process_config_line(const char* line)
 {
     if (line[0] != '@')
-        config_state.paper_in_progress = nullptr;
+        config.config_state.paper_in_progress = nullptr;
     for (const LineAction& action : line_actions) {
         if (action.letter == line[0]) {
             action.act(line[0] ? line + 1 : line);

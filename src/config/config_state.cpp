@@ -4,8 +4,8 @@
 
 #include "base/diagnostics.h"
 #include "base/string_pool.h"
+#include "config/config_part.h"
 
-ConfigState config_state;
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr size_t config_string_limit = 290;
 void config_error()
 {
     report_error("Error in config file:");
-    std::fprintf(stderr, "%s\n", config_state.line.c_str());
+    std::fprintf(stderr, "%s\n", config.config_state.line.c_str());
     std::fflush(stderr);
     throw RunExit{1};
 }

@@ -20,7 +20,6 @@ struct ConfigState {
     std::vector<FontMapName*> extra_font_maps;   // "p +" names in the order read
 };
 
-extern ConfigState config_state;
 
 // A configuration line holds at most 499 characters with its newline; a
 // longer physical line is read as several lines.

@@ -9,12 +9,13 @@
 #include "config/config_state.h"
 #include "config/dimensions.h"
 #include "output/paper.h"
+#include "config/config_part.h"
 
 namespace {
 
 void continue_definition(const char* text)
 {
-    PaperSize* paper = config_state.paper_in_progress;
+    PaperSize* paper = config.config_state.paper_in_progress;
     if (!paper) {
         report_error(" @+ in config files must immediately following a @ lines");
         return;
@@ -37,9 +38,9 @@ void new_definition(const char* text)
         ++end;
     parse_dimension(end, &paper->width, &paper->height);
     paper->code = string_pool.empty_string;
-    paper->next = paper_list.paper_sizes;
-    paper_list.paper_sizes = paper;
-    config_state.paper_in_progress = paper;
+    paper->next = config.paper_list.paper_sizes;
+    config.paper_list.paper_sizes = paper;
+    config.config_state.paper_in_progress = paper;
 }
 
 } // namespace
@@ -55,7 +56,7 @@ void paper_definition_line(const char* argument)
         new_definition(p);
     } else {
         // While a printer file is read the list holds only its definitions.
-        paper_list.paper_sizes = nullptr;
-        config_state.paper_in_progress = nullptr;
+        config.paper_list.paper_sizes = nullptr;
+        config.config_state.paper_in_progress = nullptr;
     }
 }

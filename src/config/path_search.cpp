@@ -8,13 +8,8 @@
 #include "base/string_pool.h"
 #include "platform/file_names.h"
 #include "platform/system.h"
+#include "config/config_part.h"
 
-PathSearch path_search;
-
-void reset_path_search()
-{
-    path_search = PathSearch{};
-}
 
 namespace {
 
@@ -72,17 +67,17 @@ const char* mode_from_resolution()
 {
     if (settings.mf_mode)
         return settings.mf_mode;
-    if (!path_search.derived_mf_mode) {
+    if (!config.path_search.derived_mf_mode) {
         switch (settings.h_dpi) {
-        case 300: path_search.derived_mf_mode = "imagen"; break;
-        case 400: path_search.derived_mf_mode = "nexthi"; break;
-        case 635: path_search.derived_mf_mode = "linolo"; break;
-        case 1270: path_search.derived_mf_mode = "linohi"; break;
-        case 2540: path_search.derived_mf_mode = "linosuper"; break;
+        case 300: config.path_search.derived_mf_mode = "imagen"; break;
+        case 400: config.path_search.derived_mf_mode = "nexthi"; break;
+        case 635: config.path_search.derived_mf_mode = "linolo"; break;
+        case 1270: config.path_search.derived_mf_mode = "linohi"; break;
+        case 2540: config.path_search.derived_mf_mode = "linosuper"; break;
         default: fatal_error("! MF mode not set, but used in pk path");
         }
     }
-    return path_search.derived_mf_mode;
+    return config.path_search.derived_mf_mode;
 }
 
 } // namespace
@@ -104,12 +99,12 @@ FileHandle subdir_open(const char* name, const char* mode)
             marks = 2;
         }
     }
-    path_search.last_built_name = directory + '\\' + file;
+    config.path_search.last_built_name = directory + '\\' + file;
     if (marks && debugging(debug_paths))
-        std::fprintf(stderr, "search: Trying to open %s\n", path_search.last_built_name.c_str());
-    if (FileHandle f = open_file(path_search.last_built_name, mode)) {
+        std::fprintf(stderr, "search: Trying to open %s\n", config.path_search.last_built_name.c_str());
+    if (FileHandle f = open_file(config.path_search.last_built_name, mode)) {
         // Without a mark the name opened is the one given.
-        path_search.opened_name = marks ? path_search.last_built_name : std::string(name);
+        config.path_search.opened_name = marks ? config.path_search.last_built_name : std::string(name);
         return f;
     }
     if (!marks)
@@ -131,7 +126,7 @@ FileHandle subdir_open(const char* name, const char* mode)
                 std::fputs(":( ", stderr);
         }
         if (f) {
-            path_search.opened_name = deeper;
+            config.path_search.opened_name = deeper;
             return f;
         }
     }
@@ -153,13 +148,13 @@ FileHandle search_open(const char* path, const char* name, const char* mode)
     if (is_absolute(name)) {
         FileHandle f = subdir_open(name, mode);
         if (f)
-            path_search.found_name = path_search.opened_name;
+            config.path_search.found_name = config.path_search.opened_name;
         return f;
     }
     const char* p = path ? path : "";
     std::string buffer;
     for (;;) {
-        begin_element(p, path_search.home_for_search, buffer);
+        begin_element(p, config.path_search.home_for_search, buffer);
         while (*p && *p != ';')
             buffer += *p++;
         append_file_name(buffer, name);
@@ -167,7 +162,7 @@ FileHandle search_open(const char* path, const char* name, const char* mode)
         if (debugging(debug_paths))
             std::fprintf(stderr, "search: Trying to open %s\n", buffer.c_str());
         if (FileHandle f = traced_open(buffer.c_str(), mode)) {
-            path_search.found_name = path_search.opened_name;
+            config.path_search.found_name = config.path_search.opened_name;
             return f;
         }
         if (!*p)
@@ -184,7 +179,7 @@ FileHandle pk_search_open(const char* path, const char* name, const char* mode,
     const char* p = path ? path : "";
     std::string buffer;
     for (;;) {
-        begin_element(p, path_search.home_for_pk, buffer);
+        begin_element(p, config.path_search.home_for_pk, buffer);
         bool formatted = false;
         while (*p && *p != ';') {
             if (*p != '%') {

@@ -19,7 +19,6 @@ struct PathSearch {
     const char* derived_mf_mode = nullptr;
 };
 
-extern PathSearch path_search;
 
 constexpr size_t name_buffer_size = 256;
 
@@ -29,5 +28,3 @@ FileHandle pk_search_open(const char* path, const char* name, const char* mode,
 FileHandle traced_open(const char* name, const char* mode);
 FileHandle subdir_open(const char* name, const char* mode);
 
-// Forgets the home directory and the derived mode (a new run).
-void reset_path_search();

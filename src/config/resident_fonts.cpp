@@ -9,8 +9,8 @@
 #include "base/string_pool.h"
 #include "config/config_state.h"
 #include "config/path_search.h"
+#include "config/config_part.h"
 
-ResidentFonts resident_fonts;
 
 namespace {
 
@@ -74,7 +74,7 @@ void read_map_line(const char* line)
     entry->ps_name = ps_name.empty() ? entry->tex_name : new_string(ps_name);
     entry->instructions = instructions.empty() ? nullptr : new_string(instructions);
     entry->download = download.empty() ? nullptr : new_string(download);
-    ResidentFont*& chain = resident_fonts.chains[chain_of(entry->key)];
+    ResidentFont*& chain = config.resident_fonts.chains[chain_of(entry->key)];
     entry->next = chain;
     chain = entry;
 }
@@ -108,13 +108,13 @@ void read_font_map(const char* name)
 
 void reverse_font_chains()
 {
-    for (ResidentFont*& chain : resident_fonts.chains)
+    for (ResidentFont*& chain : config.resident_fonts.chains)
         chain = reverse_list(chain);
 }
 
 void read_font_maps()
 {
-    for (const FontMapName* map : config_state.extra_font_maps)
+    for (const FontMapName* map : config.config_state.extra_font_maps)
         read_font_map(map->name);
     reverse_font_chains();
     read_font_map(nullptr);
@@ -126,7 +126,7 @@ void read_font_maps()
 
 ResidentFont* find_resident(const char* tex_name)
 {
-    for (ResidentFont* entry = resident_fonts.chains[chain_of(tex_name)]; entry; entry = entry->next)
+    for (ResidentFont* entry = config.resident_fonts.chains[chain_of(tex_name)]; entry; entry = entry->next)
         if (std::strcmp(entry->key, tex_name) == 0)
             return entry;
     return nullptr;

@@ -24,7 +24,6 @@ struct ResidentFonts {
     bool resident_fonts_used = false;   // the prologue for map instructions is needed
 };
 
-extern ResidentFonts resident_fonts;
 
 // A map line holds at most 499 characters; a longer one is read in pieces.
 constexpr size_t map_line_size = 500;

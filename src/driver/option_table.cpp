@@ -235,7 +235,7 @@ void printer(OptionPass& pass, char)
 void paper_format(OptionPass& pass, char)
 {
     const char* name = pass.value();
-    set_landscape_from_name(name ? name : "");
+    set_landscape_from_name(settings, name ? name : "");
 }
 
 void paper_size(OptionPass& pass, char)

@@ -44,40 +44,30 @@
 #include "specials/literal_ps.h"
 #include "specials/specials.h"
 #include "specials/tpic.h"
+#include "dvi/run_state.h"
+
+// What the run derives starts from the settings as configured.
+void start_run_facts()
+{
+    facts.output_name = settings.output_name;
+    facts.full_input_name = string_pool.empty_string;
+    facts.printer_memory = settings.printer_memory;
+    facts.max_drift = settings.max_drift;
+    facts.v_max_drift = settings.v_max_drift;
+    facts.collated_passes = settings.collated_copies;
+    facts.encapsulated = settings.try_epsf;
+    facts.paper_width = settings.paper_width;
+    facts.paper_height = settings.paper_height;
+    facts.paper_format = settings.paper_format;
+    facts.landscape = settings.landscape;
+}
 
 void reset_run(const char* invocation_name, unsigned debug_flags)
 {
     diagnostics = Diagnostics{};
     diagnostics.invocation_name = invocation_name;
     dvi_input = DviInput{};
-    font_tables = FontTables{};
-    known_sizes = KnownSizes{};
-    pk_state = PkState{};
-    font_making = FontMaking{};
-    raster_pool = RasterPool{};
-    repack_state = RepackState{};
-    font_libraries = FontLibraries{};
-    download_state = DownloadState{};
-    font_subsets = FontSubsets{};
-    header_list = HeaderList{};
-    included_fonts = IncludedFonts{};
-    paper_list = PaperList{};
-    paper_choice = PaperChoice{};
-    output_state = OutputState{};
-    positions = PositionState{};
-    document = DocumentState{};
-    sectioning = Sectioning{};
-    font_budget = FontBudget{};
-    virtual_chars = VirtualChars{};
-    page_list = PageList{};
-    output_numbering = OutputNumbering{};
-    config_state = ConfigState{};
-    resident_fonts = ResidentFonts{};
-    tpic = TpicState{};
-    ky = KyState{};
-    specials = SpecialState{};
-    init_color();
-    reset_path_search();
+    start_fresh_run();
     release_all_memory();
     init_hex_table();
     // The early -d traces the pool's first block already.
@@ -85,6 +75,7 @@ void reset_run(const char* invocation_name, unsigned debug_flags)
     init_string_pool();
     set_default_settings();
     settings.debug_flags = debug_flags;
+    start_run_facts();
 }
 
 char* derive_output_name(const char* input_name)
@@ -119,37 +110,37 @@ int default_max_drift(int dpi)
 
 void add_requested_prologues()
 {
-    if (included_fonts.included_fonts_used)
+    if (output.included_fonts.included_fonts_used)
         add_header("finclude.pro");
-    if (resident_fonts.resident_fonts_used)
+    if (config.resident_fonts.resident_fonts_used)
         add_header("texps.pro");
-    if (specials.special_header_needed)
+    if (specials.specials.special_header_needed)
         add_header("special.pro");
-    if (specials.color_header_needed)
+    if (specials.specials.color_header_needed)
         add_header("color.pro");
 }
 
 void plan_copies(int section_count)
 {
-    document.total_pages *= settings.collated_copies;
+    output.document.total_pages *= facts.collated_passes;
     if (section_count <= 1) {
-        settings.section_copies = settings.collated_copies;
-        settings.collated_copies = 1;
+        facts.copies_per_section = facts.collated_passes;
+        facts.collated_passes = 1;
     } else if (!settings.separate_files) {
-        document.multiple_sections = true;
+        output.document.multiple_sections = true;
     }
-    document.total_pages *= settings.page_copies;
+    output.document.total_pages *= settings.page_copies;
 }
 
 void check_epsf()
 {
-    if (!settings.try_epsf)
+    if (!facts.encapsulated)
         return;
-    if (document.total_pages != 1 || settings.paper_format || settings.landscape ||
-        settings.manual_feed || settings.collated_copies > 1 || settings.copies > 1 ||
+    if (output.document.total_pages != 1 || facts.paper_format || facts.landscape ||
+        settings.manual_feed || facts.collated_passes > 1 || settings.copies > 1 ||
         settings.crop_marks || !*settings.input_name) {
         report_error("Can't make it EPSF, sorry");
-        settings.try_epsf = false;
+        facts.encapsulated = false;
     }
 }
 
@@ -176,7 +167,7 @@ void option_pass(const Words& words)
         if (const char* printer = env_value("PRINTER"))
             read_printer_config((std::string(printer) + ".cfg").c_str());
     release_notes();
-    paper_list.paper_sizes = reverse_list(paper_list.paper_sizes);
+    config.paper_list.paper_sizes = reverse_list(config.paper_list.paper_sizes);
 }
 
 void read_configuration(const Words& command_line)
@@ -189,13 +180,11 @@ void read_configuration(const Words& command_line)
         print_banner();
         print_usage();
         Words answer = read_options_from_terminal(command_line[0]);
-        if (answer.size() <= 1) {
-            settings.prompt_for_options = false;
+        if (answer.size() <= 1)
             break;
-        }
         // Back to the order of reading, so that the pass's own reversal
         // keeps the first definition first.
-        paper_list.paper_sizes = reverse_list(paper_list.paper_sizes);
+        config.paper_list.paper_sizes = reverse_list(config.paper_list.paper_sizes);
         option_pass(answer);
     }
     read_environment(false);
@@ -217,7 +206,7 @@ void open_dvi_file()
 void trace_paths()
 {
     std::fprintf(stderr, "input file %s output file %s swmem %ld\n", settings.input_name,
-                 settings.output_name, static_cast<long>(settings.printer_memory));
+                 facts.output_name, static_cast<long>(facts.printer_memory));
     std::fprintf(stderr, "tfm path %s\npk path %s\n", settings.tfm_path, settings.pk_path);
     std::fprintf(stderr, "fig path %s\nvf path %s\n", settings.figure_path, settings.vf_path);
     std::fprintf(stderr, "config path %s\nheader path %s\n", settings.config_path, settings.header_path);
@@ -229,13 +218,13 @@ void build_full_input_name()
 {
     char* input = settings.input_name;
     if (input[0] == '/' || input[0] == '\\') {
-        settings.full_input_name = input;
+        facts.full_input_name = input;
         return;
     }
     std::string directory = current_directory();
     if (directory.size() > 258)
         directory.resize(258);
-    settings.full_input_name = pool_write(directory + "/" + input);
+    facts.full_input_name = pool_write(directory + "/" + input);
 }
 
 // Every character of a resident font that some section sends, per font
@@ -243,7 +232,7 @@ void build_full_input_name()
 std::vector<FontUse> resident_font_uses()
 {
     std::vector<FontUse> uses;
-    for (const Section* s : sectioning.sections) {
+    for (const Section* s : pages.sectioning.sections) {
         for (const SectionFont* f = s->fonts; f; f = f->next) {
             if (!f->font->resident)
                 continue;
@@ -263,7 +252,7 @@ std::vector<FontUse> resident_font_uses()
 
 int section_count()
 {
-    return static_cast<int>(sectioning.sections.size());
+    return static_cast<int>(pages.sectioning.sections.size());
 }
 
 void open_output_file(int pages)
@@ -276,7 +265,7 @@ void open_output_file(int pages)
 void announce_section()
 {
     if (settings.separate_files) {
-        std::string item = format_text("(-> %s) ", settings.output_name);
+        std::string item = format_text("(-> %s) ", facts.output_name);
         progress_break(static_cast<int>(item.size()));
         progress_write(item);
     } else {
@@ -292,15 +281,15 @@ void write_sections()
     const bool separate = settings.separate_files;
     if (!separate)
         open_output_file(0);
-    for (int copy = 0; copy < settings.collated_copies; ++copy) {
-        for (const Section* s : sectioning.sections) {
+    for (int copy = 0; copy < facts.collated_passes; ++copy) {
+        for (const Section* s : pages.sectioning.sections) {
             if (separate)
-                next_output_name();
+                next_output_name(output.output_numbering);
             announce_section();
             if (separate)
                 open_output_file(static_cast<int>(s->page_count));
             std::fflush(stderr);
-            do_section(*s, settings.section_copies);
+            do_section(*s, facts.copies_per_section);
             if (separate)
                 finish_output();
         }
@@ -316,7 +305,7 @@ void write_sections()
 // answer can be read there, and the run goes on.
 void ask_to_stop_for_fonts()
 {
-    const bool output_to_stdout = !*settings.output_name;
+    const bool output_to_stdout = !*facts.output_name;
     FILE* terminal = output_to_stdout ? stderr : stdout;
     std::fputs("Exit to make missing fonts now (y/n)? ", terminal);
     std::fflush(terminal);
@@ -331,19 +320,20 @@ void ask_to_stop_for_fonts()
 bool run_steps(const Words& words)
 {
     read_configuration(words);
+    start_run_facts();
 
     if (!settings.quiet)
         print_banner();
     open_dvi_file();
-    if (std::strcmp(settings.output_name, "-") == 0)
-        settings.output_name = string_pool.empty_string;
-    if (!*settings.output_name && !settings.filter_mode)
-        settings.output_name = derive_output_name(settings.input_name);
+    if (std::strcmp(facts.output_name, "-") == 0)
+        facts.output_name = string_pool.empty_string;
+    if (!*facts.output_name && !settings.filter_mode)
+        facts.output_name = derive_output_name(settings.input_name);
     if (debugging(debug_paths))
         trace_paths();
     if (settings.config_warning)
         report_error(settings.config_warning);
-    header_list.state = HeaderListState::ready;
+    output.header_list.state = HeaderListState::ready;
     add_header(settings.compress_fonts ? "texc.pro" : "tex.pro");
 
     if (*settings.input_name) {
@@ -354,7 +344,6 @@ bool run_steps(const Words& words)
         print_usage();
         return false;
     }
-    init_color();
     if (!dvi_input.dvi_file)
         fatal_error(format_text("! DVI file <%s> can't be opened.", settings.input_name));
     if (!file_seek(*dvi_input.dvi_file, 0))
@@ -362,11 +351,11 @@ bool run_steps(const Words& words)
     load_font_libraries();
 
     // The headers' declared memory comes off the printer's.
-    settings.printer_memory += font_budget.font_memory_left;
-    if (settings.max_drift < 0)
-        settings.max_drift = default_max_drift(settings.h_dpi);
-    if (settings.v_max_drift < 0)
-        settings.v_max_drift = default_max_drift(settings.v_dpi);
+    facts.printer_memory += fonts.font_budget.font_memory_left;
+    if (facts.max_drift < 0)
+        facts.max_drift = default_max_drift(settings.h_dpi);
+    if (facts.v_max_drift < 0)
+        facts.v_max_drift = default_max_drift(settings.v_dpi);
 
     // With -a only the glyphs of the characters that the selected pages use
     // are loaded: the special pre-scan marks them first.
@@ -381,7 +370,7 @@ bool run_steps(const Words& words)
         plan_font_subsets(resident_font_uses(), font_download_only_headers());
     plan_copies(section_count());
     check_epsf();
-    document.measure_page_box = compute_bounding_box;
+    output.document.measure_page_box = compute_bounding_box;
     write_sections();
     if (!settings.quiet)
         std::fputc('\n', stderr);
@@ -398,7 +387,7 @@ int run_quill(int argc, char** argv)
     settings.debug_flags = 0;
     read_early_debug(words);
     reset_run(words[0].c_str(), settings.debug_flags);
-    document.command_line = words;
+    output.document.command_line = words;
     try {
         if (run_steps(words) && debugging(debug_memory))
             std::fprintf(stderr, "Total memory allocated:  %ld\n", memory_state.total_allocated);

@@ -9,6 +9,10 @@ int run_quill(int argc, char** argv);
 // flags of an early -d in force from the first allocation on.
 void reset_run(const char* invocation_name, unsigned debug_flags = 0);
 
+// What the run derives (facts) starts from the settings as configured:
+// at the reset and again after configuration.
+void start_run_facts();
+
 // The output name derived from the input name: the extension replaced by
 // "ps" and any directory dropped, so that the output lands in the current
 // directory.

@@ -13,6 +13,7 @@
 #include "dvifile/dvi_input.h"
 #include "fonts/tfm.h"
 #include "specials/special_extent.h"
+#include "dvi/page_part.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ std::string box_in_points(const PageExtremes& e)
 {
     const DviInput& in = dvi_input;
     // Points per DVI unit, and the offsets in points.
-    double k = 72.0 * in.num / in.den * settings.mag / 254000000.0;
+    double k = 72.0 * in.num / in.den * dvi_input.mag / 254000000.0;
     double offset_h = settings.h_offset * 72.0 / 4736286.72;
     double offset_v = settings.v_offset * 72.0 / 4736286.72;
     // From the top of a 792-point page less one inch to the origin, in DVI
@@ -158,7 +159,7 @@ PageExtremes measure_page(long contents)
 
 const char* compute_bounding_box()
 {
-    if (sectioning.first_page < 0)
+    if (pages.sectioning.first_page < 0)
         return nullptr;
-    return new_string(box_in_points(measure_page(sectioning.first_page)));
+    return new_string(box_in_points(measure_page(pages.sectioning.first_page)));
 }

@@ -5,6 +5,7 @@
 
 #include "base/diagnostics.h"
 #include "base/scaling.h"
+#include "dvi/run_state.h"
 #include "base/settings.h"
 #include "base/diagnostics.h"
 #include "base/settings.h"
@@ -21,27 +22,6 @@
 #include "base/scaling.h"
 
 namespace {
-
-// One entry of the position stack, in pixels and DVI units.
-struct SavedPosition {
-    int32_t h, v, dvi_h, dvi_v, w, x, y, z;
-};
-
-struct PageState {
-    PageSink sink;           // where characters, rules and specials go
-    int32_t h, v;            // the wanted position in printer pixels
-    int32_t dvi_h, dvi_v;
-    int32_t w, x, y, z;
-    int32_t thin_limit;      // horizontal movements from here on are large
-    int32_t v_small_limit;   // likewise vertically, in both directions
-    double conv, v_conv;
-    int64_t max_drift, v_max_drift;
-    int depth;               // entries on the stack
-    SavedPosition stack[position_stack_size - 1];
-    std::string special_text;   // the special being handed to the sink
-};
-
-PageState page;
 
 // Positions may be driven anywhere by a damaged file: sums wrap instead of
 // overflowing, conversions are clamped (clamp_to_int32).
@@ -66,18 +46,18 @@ inline int32_t floor_to_int32(double x)
 // An amount in DVI units taken to pixels: rounded half up.
 inline int32_t h_pixels(int32_t d)
 {
-    return floor_to_int32(d * page.conv + 0.5);
+    return floor_to_int32(d * the_run.pages.page.conv + 0.5);
 }
 
 inline int32_t v_pixels(int32_t d)
 {
-    return floor_to_int32(d * page.v_conv + 0.5);
+    return floor_to_int32(d * the_run.pages.page.v_conv + 0.5);
 }
 
 // Inside a packet, amounts are fix_words of the running virtual font.
 inline int32_t packet_amount(int32_t d)
 {
-    return virtual_chars.depth ? scale_fix_word(d, running_virtual_font().scaled_size) : d;
+    return the_run.pages.virtual_chars.depth ? scale_fix_word(d, running_virtual_font(the_run.pages.virtual_chars).scaled_size) : d;
 }
 
 // Keeps the pixel position within the drift limit of the exact one.
@@ -93,13 +73,13 @@ inline int32_t corrected(int32_t pixels, int32_t exact, int64_t limit)
 
 inline void h_drift()
 {
-    page.h = corrected(page.h, h_pixels(page.dvi_h), page.max_drift);
+    the_run.pages.page.h = corrected(the_run.pages.page.h, h_pixels(the_run.pages.page.dvi_h), the_run.pages.page.max_drift);
 }
 
 inline void advance(int32_t dvi_units, int32_t pixels)
 {
-    page.dvi_h = wrapped(int64_t{page.dvi_h} + dvi_units);
-    page.h = wrapped(int64_t{page.h} + pixels);
+    the_run.pages.page.dvi_h = wrapped(int64_t{the_run.pages.page.dvi_h} + dvi_units);
+    the_run.pages.page.h = wrapped(int64_t{the_run.pages.page.h} + pixels);
     h_drift();
 }
 
@@ -108,11 +88,11 @@ inline void advance(int32_t dvi_units, int32_t pixels)
 void move_right(int32_t d)
 {
     d = packet_amount(d);
-    page.dvi_h = wrapped(int64_t{page.dvi_h} + d);
-    if (d >= page.thin_limit || int64_t{d} <= -6 * int64_t{page.thin_limit}) {
-        page.h = h_pixels(page.dvi_h);
+    the_run.pages.page.dvi_h = wrapped(int64_t{the_run.pages.page.dvi_h} + d);
+    if (d >= the_run.pages.page.thin_limit || int64_t{d} <= -6 * int64_t{the_run.pages.page.thin_limit}) {
+        the_run.pages.page.h = h_pixels(the_run.pages.page.dvi_h);
     } else {
-        page.h = wrapped(int64_t{page.h} + h_pixels(d));
+        the_run.pages.page.h = wrapped(int64_t{the_run.pages.page.h} + h_pixels(d));
         h_drift();
     }
 }
@@ -120,41 +100,41 @@ void move_right(int32_t d)
 void move_down(int32_t d)
 {
     d = packet_amount(d);
-    page.dvi_v = wrapped(int64_t{page.dvi_v} + d);
-    if (d >= page.v_small_limit || int64_t{d} <= -int64_t{page.v_small_limit}) {
-        page.v = v_pixels(page.dvi_v);
+    the_run.pages.page.dvi_v = wrapped(int64_t{the_run.pages.page.dvi_v} + d);
+    if (d >= the_run.pages.page.v_small_limit || int64_t{d} <= -int64_t{the_run.pages.page.v_small_limit}) {
+        the_run.pages.page.v = v_pixels(the_run.pages.page.dvi_v);
     } else {
-        page.v = wrapped(int64_t{page.v} + v_pixels(d));
-        page.v = corrected(page.v, v_pixels(page.dvi_v), page.v_max_drift);
+        the_run.pages.page.v = wrapped(int64_t{the_run.pages.page.v} + v_pixels(d));
+        the_run.pages.page.v = corrected(the_run.pages.page.v, v_pixels(the_run.pages.page.dvi_v), the_run.pages.page.v_max_drift);
     }
 }
 
 void push_position(int32_t h, int32_t dvi_h)
 {
-    if (page.depth >= position_stack_size - 1)
+    if (the_run.pages.page.depth >= position_stack_size - 1)
         fatal_error("! Out of stack space");
-    page.stack[page.depth++] = {h, page.v, dvi_h, page.dvi_v, page.w, page.x, page.y, page.z};
+    the_run.pages.page.stack[the_run.pages.page.depth++] = {h, the_run.pages.page.v, dvi_h, the_run.pages.page.dvi_v, the_run.pages.page.w, the_run.pages.page.x, the_run.pages.page.y, the_run.pages.page.z};
 }
 
 void pop_position()
 {
-    if (page.depth == 0)
+    if (the_run.pages.page.depth == 0)
         fatal_error("! More pops than pushes");
-    const SavedPosition& s = page.stack[--page.depth];
-    page.h = s.h;
-    page.v = s.v;
-    page.dvi_h = s.dvi_h;
-    page.dvi_v = s.dvi_v;
-    page.w = s.w;
-    page.x = s.x;
-    page.y = s.y;
-    page.z = s.z;
+    const SavedPosition& s = the_run.pages.page.stack[--the_run.pages.page.depth];
+    the_run.pages.page.h = s.h;
+    the_run.pages.page.v = s.v;
+    the_run.pages.page.dvi_h = s.dvi_h;
+    the_run.pages.page.dvi_v = s.dvi_v;
+    the_run.pages.page.w = s.w;
+    the_run.pages.page.x = s.x;
+    the_run.pages.page.y = s.y;
+    the_run.pages.page.z = s.z;
 }
 
 void font_became_current(FontDesc* font)
 {
-    virtual_chars.cur_font = font;
-    page.thin_limit = font ? font->thin_space : page.v_small_limit;
+    the_run.pages.virtual_chars.cur_font = font;
+    the_run.pages.page.thin_limit = font ? font->thin_space : the_run.pages.page.v_small_limit;
 }
 
 void select_font(int32_t number)
@@ -167,12 +147,12 @@ void select_font(int32_t number)
 // the character is saved for its end.
 void start_virtual_char(const CharDesc& c, bool set)
 {
-    int32_t h = set ? wrapped(int64_t{page.h} + c.pixel_width) : page.h;
-    int32_t dvi_h = set ? wrapped(int64_t{page.dvi_h} + c.tfm_width) : page.dvi_h;
+    int32_t h = set ? wrapped(int64_t{the_run.pages.page.h} + c.pixel_width) : the_run.pages.page.h;
+    int32_t dvi_h = set ? wrapped(int64_t{the_run.pages.page.dvi_h} + c.tfm_width) : the_run.pages.page.dvi_h;
     push_position(h, dvi_h);
-    page.w = page.x = page.y = page.z = 0;
+    the_run.pages.page.w = the_run.pages.page.x = the_run.pages.page.y = the_run.pages.page.z = 0;
     enter_virtual_char(c);
-    FontMapEntry* first = virtual_chars.cur_font_map;
+    FontMapEntry* first = the_run.pages.virtual_chars.cur_font_map;
     font_became_current(first ? first->font : nullptr);
 }
 
@@ -181,13 +161,13 @@ void start_virtual_char(const CharDesc& c, bool set)
 void end_virtual_char()
 {
     leave_virtual_char();
-    font_became_current(virtual_chars.cur_font);
-    if (page.depth == 0)
+    font_became_current(the_run.pages.virtual_chars.cur_font);
+    if (the_run.pages.page.depth == 0)
         fatal_error("! More pops than pushes");
-    SavedPosition& top = page.stack[page.depth - 1];
+    SavedPosition& top = the_run.pages.page.stack[the_run.pages.page.depth - 1];
     int64_t saved = top.h;
-    if (saved - 2 < page.h && page.h < saved + 2)
-        top.h = page.h;
+    if (saved - 2 < the_run.pages.page.h && the_run.pages.page.h < saved + 2)
+        top.h = the_run.pages.page.h;
     pop_position();
 }
 
@@ -197,22 +177,22 @@ void end_virtual_char()
 template <bool to_output>
 inline void character(int code, bool set)
 {
-    FontDesc* font = virtual_chars.cur_font;
+    FontDesc* font = the_run.pages.virtual_chars.cur_font;
     if (!font)
         fatal_error("! Bad DVI file: no font selected");
     const CharDesc& c = font->chars[code];
     if ((c.flags & char_exists) && font->load_state == load_virtual) {
         if constexpr (!to_output)
-            if (page.sink.virtual_character)
-                page.sink.virtual_character(page.sink.context, *font, c, code, {page.dvi_h, page.dvi_v},
-                                            {page.h, page.v});
+            if (the_run.pages.page.sink.virtual_character)
+                the_run.pages.page.sink.virtual_character(the_run.pages.page.sink.context, *font, c, code, {the_run.pages.page.dvi_h, the_run.pages.page.dvi_v},
+                                            {the_run.pages.page.h, the_run.pages.page.v});
         start_virtual_char(c, set);
         return;
     }
     if constexpr (to_output)
-        output_character(nullptr, *font, c, code, {page.dvi_h, page.dvi_v}, {page.h, page.v});
+        output_character(nullptr, *font, c, code, {the_run.pages.page.dvi_h, the_run.pages.page.dvi_v}, {the_run.pages.page.h, the_run.pages.page.v});
     else
-        page.sink.character(page.sink.context, *font, c, code, {page.dvi_h, page.dvi_v}, {page.h, page.v});
+        the_run.pages.page.sink.character(the_run.pages.page.sink.context, *font, c, code, {the_run.pages.page.dvi_h, the_run.pages.page.dvi_v}, {the_run.pages.page.h, the_run.pages.page.v});
     if (set)
         advance(c.tfm_width, c.pixel_width);
     else
@@ -229,10 +209,10 @@ void rule(bool set)
     width = packet_amount(width);
     if (drawn) {
         height = packet_amount(height);
-        pixel_width = clamp_to_int32(width * page.conv + 0.9999999);
-        int32_t pixel_height = clamp_to_int32(height * page.v_conv + 0.9999999);
-        page.sink.rule(page.sink.context,
-                       {{page.dvi_h, page.dvi_v}, {page.h, page.v}, height, width, pixel_height, pixel_width});
+        pixel_width = clamp_to_int32(width * the_run.pages.page.conv + 0.9999999);
+        int32_t pixel_height = clamp_to_int32(height * the_run.pages.page.v_conv + 0.9999999);
+        the_run.pages.page.sink.rule(the_run.pages.page.sink.context,
+                       {{the_run.pages.page.dvi_h, the_run.pages.page.dvi_v}, {the_run.pages.page.h, the_run.pages.page.v}, height, width, pixel_height, pixel_width});
     }
     if (set)
         advance(width, pixel_width);
@@ -246,31 +226,31 @@ void special(int32_t length)
         dvi_skip(length);
         return;
     }
-    std::string& text = page.special_text;
+    std::string& text = the_run.pages.page.special_text;
     text.resize(static_cast<size_t>(length));
     dvi_read_bytes(text.data(), length);
-    page.sink.special(page.sink.context, {text.data(), length, {page.dvi_h, page.dvi_v}, {page.h, page.v}});
+    the_run.pages.page.sink.special(the_run.pages.page.sink.context, {text.data(), length, {the_run.pages.page.dvi_h, the_run.pages.page.dvi_v}, {the_run.pages.page.h, the_run.pages.page.v}});
 }
 
 void start_page(const PageSink& sink)
 {
-    page.sink = sink;
+    the_run.pages.page.sink = sink;
     sink.begin_page(sink.context);
     const DviInput& in = dvi_input;
-    page.conv = in.conv;
-    page.v_conv = in.v_conv;
-    page.max_drift = settings.max_drift;
-    page.v_max_drift = settings.v_max_drift;
-    page.thin_limit = page_thin_limit();
-    page.v_small_limit = page_v_small_limit();
-    page.w = page.x = page.y = page.z = 0;
-    page.depth = 0;
+    the_run.pages.page.conv = in.conv;
+    the_run.pages.page.v_conv = in.v_conv;
+    the_run.pages.page.max_drift = facts.max_drift;
+    the_run.pages.page.v_max_drift = facts.v_max_drift;
+    the_run.pages.page.thin_limit = page_thin_limit();
+    the_run.pages.page.v_small_limit = page_v_small_limit();
+    the_run.pages.page.w = the_run.pages.page.x = the_run.pages.page.y = the_run.pages.page.z = 0;
+    the_run.pages.page.depth = 0;
     const DviPoint origin = page_origin();
-    page.dvi_h = origin.h;
-    page.dvi_v = origin.v;
-    page.h = h_pixels(page.dvi_h);
-    page.v = v_pixels(page.dvi_v);
-    virtual_chars = VirtualChars{};
+    the_run.pages.page.dvi_h = origin.h;
+    the_run.pages.page.dvi_v = origin.v;
+    the_run.pages.page.h = h_pixels(the_run.pages.page.dvi_h);
+    the_run.pages.page.v = v_pixels(the_run.pages.page.dvi_v);
+    the_run.pages.virtual_chars = VirtualChars{};
     dvi_input.packet_pos = nullptr;
     dvi_input.packet_end = nullptr;
 }
@@ -292,14 +272,14 @@ bool other_command(int c, const DviCommand& command)
     case DviKind::nop:
         break;
     case DviKind::eop:
-        if (virtual_chars.depth) {
+        if (the_run.pages.virtual_chars.depth) {
             end_virtual_char();
             break;
         }
-        page.sink.end_page(page.sink.context);
+        the_run.pages.page.sink.end_page(the_run.pages.page.sink.context);
         return false;
     case DviKind::push:
-        push_position(page.h, page.dvi_h);
+        push_position(the_run.pages.page.h, the_run.pages.page.dvi_h);
         break;
     case DviKind::pop:
         pop_position();
@@ -308,31 +288,31 @@ bool other_command(int c, const DviCommand& command)
         move_right(dvi_parameter(command));
         break;
     case DviKind::w:
-        page.w = dvi_parameter(command);
+        the_run.pages.page.w = dvi_parameter(command);
         [[fallthrough]];
     case DviKind::w0:
-        move_right(page.w);
+        move_right(the_run.pages.page.w);
         break;
     case DviKind::x:
-        page.x = dvi_parameter(command);
+        the_run.pages.page.x = dvi_parameter(command);
         [[fallthrough]];
     case DviKind::x0:
-        move_right(page.x);
+        move_right(the_run.pages.page.x);
         break;
     case DviKind::down:
         move_down(dvi_parameter(command));
         break;
     case DviKind::y:
-        page.y = dvi_parameter(command);
+        the_run.pages.page.y = dvi_parameter(command);
         [[fallthrough]];
     case DviKind::y0:
-        move_down(page.y);
+        move_down(the_run.pages.page.y);
         break;
     case DviKind::z:
-        page.z = dvi_parameter(command);
+        the_run.pages.page.z = dvi_parameter(command);
         [[fallthrough]];
     case DviKind::z0:
-        move_down(page.z);
+        move_down(the_run.pages.page.z);
         break;
     case DviKind::fnt_num:
         select_font(c - op_fnt_num_0);
@@ -413,5 +393,5 @@ void interpret_page()
 
 PixelPoint page_pixel_position()
 {
-    return {page.h, page.v};
+    return {the_run.pages.page.h, the_run.pages.page.v};
 }

@@ -5,6 +5,8 @@
 // PostScript.
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 #include "dvi/page_sink.h"
@@ -12,6 +14,26 @@
 // Room for the position stack: the 100th entry (DVI pushes and virtual
 // characters together) is fatal.
 constexpr int position_stack_size = 100;
+
+// One entry of the position stack, in pixels and DVI units.
+struct SavedPosition {
+    int32_t h, v, dvi_h, dvi_v, w, x, y, z;
+};
+
+// The interpreter's state for the page in hand.
+struct PageState {
+    PageSink sink;           // where characters, rules and specials go
+    int32_t h, v;            // the wanted position in printer pixels
+    int32_t dvi_h, dvi_v;
+    int32_t w, x, y, z;
+    int32_t thin_limit;      // horizontal movements from here on are large
+    int32_t v_small_limit;   // likewise vertically, in both directions
+    double conv, v_conv;
+    int64_t max_drift, v_max_drift;
+    int depth;               // entries on the stack
+    SavedPosition stack[position_stack_size - 1];
+    std::string special_text;   // the special being handed to the sink
+};
 
 // Interprets the page whose bop parameters have just been read into the
 // sink, between its begin_page and end_page; returns after the page's eop.

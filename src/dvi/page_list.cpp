@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "base/memory.h"
+#include "dvi/page_part.h"
 
-PageList page_list;
 
 namespace {
 
@@ -16,8 +16,8 @@ void add_range(int low, int high)
     PageRange* range = allocate_record<PageRange>();
     range->low = low;
     range->high = high;
-    range->next = page_list.ranges;
-    page_list.ranges = range;
+    range->next = pages.page_list.ranges;
+    pages.page_list.ranges = range;
 }
 
 bool ends_item(char c)
@@ -94,7 +94,7 @@ int parse_page_list(const char* text)
 
 int in_page_list(int number)
 {
-    for (const PageRange* range = page_list.ranges; range; range = range->next)
+    for (const PageRange* range = pages.page_list.ranges; range; range = range->next)
         if (range->low <= number && number <= range->high)
             return 1;
     return 0;

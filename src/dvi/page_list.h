@@ -11,7 +11,6 @@ struct PageList {
     PageRange* ranges = nullptr;   // newest first; the order does not matter
 };
 
-extern PageList page_list;
 
 // Adds the ranges of a text such as "1,4-5,:3,10:"; 0 on success, -1 on a
 // syntax error (a minus sign with no digits after it is one).

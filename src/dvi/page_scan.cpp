@@ -6,6 +6,7 @@
 #include "dvifile/dvi_input.h"
 #include "dvifile/dvi_opcodes.h"
 #include "specials/page_hooks.h"
+#include "dvi/page_part.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ bool enter_packet(const PageScanner& scanner, const CharDesc& c)
     enter_virtual_char(c);
     if (!c.packet)
         fatal_error(scanner.missing_packet);
-    FontMapEntry* first = virtual_chars.cur_font_map;
-    virtual_chars.cur_font = nullptr;
+    FontMapEntry* first = pages.virtual_chars.cur_font_map;
+    pages.virtual_chars.cur_font = nullptr;
     return first ? scanner.use_font(*first->font) : true;
 }
 
@@ -25,7 +26,7 @@ bool enter_packet(const PageScanner& scanner, const CharDesc& c)
 // section: those are only counted, at the cost of a look at their flags.
 inline bool character(const PageScanner& scanner, int code)
 {
-    FontDesc* font = virtual_chars.cur_font;
+    FontDesc* font = pages.virtual_chars.cur_font;
     if (!font)
         fatal_error("! Bad DVI file: no font selected");
     if (font->load_state == load_virtual)
@@ -58,7 +59,7 @@ ScanStep other_command(const PageScanner& scanner, int c, const DviCommand& comm
     default:
         if (pass_command(c, true))
             return ScanStep::go_on;
-        if (virtual_chars.depth == 0)
+        if (pages.virtual_chars.depth == 0)
             return ScanStep::page_end;
         leave_virtual_char();
         return ScanStep::go_on;
@@ -69,7 +70,7 @@ ScanStep other_command(const PageScanner& scanner, int c, const DviCommand& comm
 
 bool scan_page_commands(const PageScanner& scanner)
 {
-    virtual_chars = VirtualChars{};
+    pages.virtual_chars = VirtualChars{};
     dvi_input.packet_pos = nullptr;
     dvi_input.packet_end = nullptr;
     specials_page_begin(false);

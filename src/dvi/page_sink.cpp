@@ -1,6 +1,7 @@
 #include "dvi/page_sink.h"
 
 #include "output/document.h"
+#include "output/output_part.h"
 #include "output/primitives.h"
 #include "specials/page_hooks.h"
 #include "specials/specials.h"
@@ -15,16 +16,16 @@ void begin_output_page(void*)
 
 void output_rule(void*, const SinkRule& rule)
 {
-    positions.cur_h = rule.pixel.h;
-    positions.cur_v = rule.pixel.v;
+    output.positions.cur_h = rule.pixel.h;
+    output.positions.cur_v = rule.pixel.v;
     draw_rule(rule.pixel_width, rule.pixel_height);
 }
 
 // The specials draw at the wanted position.
 void output_special(void*, const SpecialAt& special)
 {
-    positions.cur_h = special.pixel.h;
-    positions.cur_v = special.pixel.v;
+    output.positions.cur_h = special.pixel.h;
+    output.positions.cur_v = special.pixel.v;
     dospecial_text(special.text, special.length);
 }
 

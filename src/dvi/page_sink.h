@@ -10,6 +10,7 @@
 
 #include "fonts/font_desc.h"
 #include "output/primitives.h"
+#include "output/output_part.h"
 
 // The exact position on the page in DVI units, v growing downwards; a page
 // starts at page_origin() (page_interpreter.h: the -O offsets).
@@ -79,8 +80,9 @@ extern const PageSink output_sink;
 inline void output_character(void*, const FontDesc& font, const CharDesc& c, int code, DviPoint, PixelPoint pixel)
 {
     if (c.flags & char_exists) {
-        positions.cur_h = pixel.h;
-        positions.cur_v = pixel.v;
-        draw_char(font, c, static_cast<unsigned char>(code));
+        OutputPart& o = output;
+        o.positions.cur_h = pixel.h;
+        o.positions.cur_v = pixel.v;
+        draw_char(o.output_state, o.positions, font, c, static_cast<unsigned char>(code));
     }
 }

@@ -17,6 +17,8 @@
 #include "dvifile/preamble.h"
 #include "fonts/font_loading.h"
 #include "output/included_fonts.h"
+#include "output/output_part.h"
+#include "dvi/page_part.h"
 
 namespace {
 
@@ -41,14 +43,13 @@ bool select_figure_font(FontDesc& font)
     return true;
 }
 
-long unused_cost = 0;   // the pre-scan keeps no page cost
 
-const IncludedFontCharges figure_charges = {select_figure_font, mark_char, &unused_cost, true};
+const IncludedFontCharges figure_charges = {select_figure_font, mark_char, &pages.unused_cost, true};
 
 const PageScanner pre_scanner = {
     select_font,
     mark_char,
-    &unused_cost,
+    &pages.unused_cost,
     0,   // every character is marked
     "! a non-existent virtual char is being used; check vf/tfm files",
     false,   // only the fatal line
@@ -58,7 +59,7 @@ const PageScanner pre_scanner = {
 
 void pre_use_font(FontDesc& font)
 {
-    virtual_chars.cur_font = &font;
+    pages.virtual_chars.cur_font = &font;
     decide_font(font);
 }
 
@@ -79,7 +80,7 @@ void pre_scan_pages()
     int page_budget = settings.max_pages;
     PageWalk walk;
     dvi_input.in_pre_scan = true;
-    included_fonts.charges = &figure_charges;
+    output.included_fonts.charges = &figure_charges;
     read_preamble();
     walk_to_first_page(walk);
     dvi_skip(bop_rest_bytes);

@@ -14,6 +14,7 @@
 #include "output/document.h"
 #include "output/included_fonts.h"
 #include "output/primitives.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -38,19 +39,19 @@ std::string name_token(const char* name)
 
 void section_head(const Section& section)
 {
-    const bool multiple = document.multiple_sections;
+    const bool multiple = output.document.multiple_sections;
     if (multiple) {
         emit_setup();
     } else {
         cmd_out("TeXDict");
         cmd_out("begin");
     }
-    num_out(settings.paper_width);
-    num_out(settings.paper_height);
-    num_out(settings.mag);
+    num_out(facts.paper_width);
+    num_out(facts.paper_height);
+    num_out(dvi_input.mag);
     num_out(settings.h_dpi);
     num_out(settings.v_dpi);
-    cmd_out(name_token(settings.full_input_name).c_str());
+    cmd_out(name_token(facts.full_input_name).c_str());
     cmd_out("@start");
     if (multiple)
         cmd_out("bos");
@@ -71,7 +72,7 @@ void section_head(const Section& section)
 
 void section_trailer()
 {
-    const bool multiple = document.multiple_sections;
+    const bool multiple = output.document.multiple_sections;
     const bool comments = !settings.no_comments;
     if (!multiple && comments) {
         new_line();
@@ -88,7 +89,7 @@ void section_trailer()
     if (multiple && comments) {
         new_line();
         out_line("%QUILLEndSection");
-        output_state.line_pos = 0;
+        output.output_state.line_pos = 0;
     }
 }
 

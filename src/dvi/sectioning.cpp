@@ -23,21 +23,23 @@
 #include "output/document.h"
 #include "output/included_fonts.h"
 #include "fonts/font_loading.h"
+#include "fonts/font_part.h"
+#include "output/output_part.h"
+#include "dvi/page_part.h"
 
-Sectioning sectioning;
 
 namespace {
 
 void charge(long cost)
 {
-    long long left = static_cast<long long>(font_budget.font_memory_left) - cost;
-    font_budget.font_memory_left = left < INT_MIN ? INT_MIN : static_cast<int>(left);
+    long long left = static_cast<long long>(fonts.font_budget.font_memory_left) - cost;
+    fonts.font_budget.font_memory_left = left < INT_MIN ? INT_MIN : static_cast<int>(left);
 }
 
 // A section's first page always goes in.
 bool fits()
 {
-    return font_budget.font_memory_left > sectioning.page_cost || sectioning.pages_in_section == 0;
+    return fonts.font_budget.font_memory_left > pages.sectioning.page_cost || pages.sectioning.pages_in_section == 0;
 }
 
 // A character of a font that is not virtual, not yet charged; the scan
@@ -50,7 +52,7 @@ bool scan_character(FontDesc& font, int code)
 const PageScanner section_scanner = {
     use_font,
     scan_character,
-    &sectioning.page_cost,
+    &pages.sectioning.page_cost,
     char_prev_page | char_this_page,
     "! a non-existent virtual character is being used; check vf/tfm files",
     true,
@@ -60,23 +62,23 @@ const PageScanner section_scanner = {
 // scan's current font stays the one the page selected.
 bool charge_included_char(FontDesc& font, int code)
 {
-    sectioning.page_cost += 1;
+    pages.sectioning.page_cost += 1;
     return scan_character(font, code);
 }
 
 const IncludedFontCharges included_font_charges = {
     charge_font,
     charge_included_char,
-    &sectioning.page_cost,
+    &pages.sectioning.page_cost,
     false,
 };
 
 // The page's result once its eop is read.
 PageFit page_result()
 {
-    if (font_budget.font_memory_left > sectioning.page_cost)
+    if (fonts.font_budget.font_memory_left > pages.sectioning.page_cost)
         return PageFit::fits;
-    if (sectioning.pages_in_section > 0)
+    if (pages.sectioning.pages_in_section > 0)
         return PageFit::section_full;
     std::fprintf(stderr, "Page %ld may be too complex to print\n", static_cast<long>(dvi_input.cur_page_number));
     return PageFit::alone_too_big;
@@ -85,7 +87,7 @@ PageFit page_result()
 // Every font starts the section uncharged, its characters uncounted.
 void start_section_fonts()
 {
-    for (FontDesc* f = font_tables.font_list; f; f = f->next) {
+    for (FontDesc* f = fonts.font_tables.font_list; f; f = f->next) {
         f->ps_font_number = 0;
         if (f->load_state == load_loaded)
             for (CharDesc& c : f->chars)
@@ -96,7 +98,7 @@ void start_section_fonts()
 // After a page of the section: what it counted now counts for the section.
 void close_page_marks()
 {
-    for (FontDesc* f = font_tables.font_list; f; f = f->next) {
+    for (FontDesc* f = fonts.font_tables.font_list; f; f = f->next) {
         if (f->load_state != load_loaded)
             continue;
         if (f->ps_used & ps_used_page)
@@ -111,7 +113,7 @@ SectionFont* section_fonts()
 {
     SectionFont* first = nullptr;
     SectionFont** link = &first;
-    for (FontDesc* f = font_tables.font_list; f; f = f->next) {
+    for (FontDesc* f = fonts.font_tables.font_list; f; f = f->next) {
         if (f->load_state != load_loaded || f->ps_font_number == 0)
             continue;
         SectionFont* entry = allocate_record<SectionFont>();
@@ -129,10 +131,10 @@ SectionFont* section_fonts()
 
 void record_section(long start, long memory_used)
 {
-    Sectioning& s = sectioning;
+    Sectioning& s = pages.sectioning;
     if (s.pages_in_section == 0)
         return;
-    document.total_pages += s.pages_in_section;
+    output.document.total_pages += s.pages_in_section;
     Section* section = allocate_record<Section>();
     section->start = start;
     section->page_count = s.pages_in_section;
@@ -150,7 +152,7 @@ void record_section(long start, long memory_used)
 
 bool use_font(FontDesc& font)
 {
-    virtual_chars.cur_font = &font;
+    pages.virtual_chars.cur_font = &font;
     return charge_font(font);
 }
 
@@ -180,7 +182,7 @@ bool use_char(const FontDesc& font, CharDesc& c)
 
 PageFit scan_page()
 {
-    Sectioning& s = sectioning;
+    Sectioning& s = pages.sectioning;
     s.page_cost = 0;
     if (debugging(debug_pages))
         std::fprintf(stderr, "Scanning page %ld\n", static_cast<long>(dvi_input.cur_page_number));
@@ -189,24 +191,25 @@ PageFit scan_page()
 
 void divide_into_sections()
 {
-    Sectioning& s = sectioning;
+    Sectioning& s = pages.sectioning;
     PageWalk& walk = dvi_input.walk;
-    included_fonts.charges = &included_font_charges;
+    output.included_fonts.charges = &included_font_charges;
     read_preamble();
     walk_to_first_page(walk);
+    pages.pages_left = settings.max_pages;
     bool at_post = false;
-    while (settings.max_pages > 0 && !at_post) {
+    while (pages.pages_left > 0 && !at_post) {
         start_section_fonts();
-        if (long{settings.printer_memory} - section_reserve <= 1000)
+        if (long{facts.printer_memory} - section_reserve <= 1000)
             fatal_error("! Too little VM in printer");
-        font_budget.font_memory_left = settings.printer_memory - section_reserve;
+        fonts.font_budget.font_memory_left = facts.printer_memory - section_reserve;
         s.pages_in_section = 0;
         long start = walk.bop_position;
         dvi_seek(start);
         dvi_input.cur_page_number = dvi_signed_quad();
         dvi_skip(bop_rest_bytes);
         long memory_used = 0;
-        while (settings.max_pages > 0) {
+        while (pages.pages_left > 0) {
             long page_position = walk.bop_position;
             PageFit result = PageFit::fits;
             if (!page_is_selected(dvi_input.cur_page_number)) {
@@ -218,10 +221,10 @@ void divide_into_sections()
                 if (result == PageFit::section_full)
                     break;
                 s.pages_in_section += 1;
-                settings.max_pages -= 1;
+                pages.pages_left -= 1;
             }
-            memory_used = long{settings.printer_memory} - font_budget.font_memory_left - section_reserve;
-            count_handled_page(walk, settings.max_pages);
+            memory_used = long{facts.printer_memory} - fonts.font_budget.font_memory_left - section_reserve;
+            count_handled_page(walk, pages.pages_left);
             if (settings.reverse_order)
                 start = page_position;
             close_page_marks();

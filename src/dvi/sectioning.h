@@ -31,7 +31,6 @@ struct Sectioning {
     long first_page = -1;        // just after the bop parameters of the first page scanned; -1: none
 };
 
-extern Sectioning sectioning;
 
 // The prescan: reads the preamble, walks to the first page to output and
 // fills sections, adding the pages to document.total_pages.

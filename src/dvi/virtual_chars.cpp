@@ -4,8 +4,9 @@
 
 #include "base/diagnostics.h"
 #include "dvifile/dvi_input.h"
+#include "fonts/font_part.h"
+#include "dvi/page_part.h"
 
-VirtualChars virtual_chars;
 
 namespace {
 
@@ -17,15 +18,15 @@ void restore(const VirtualEntry& e)
 {
     dvi_input.packet_pos = e.packet_pos;
     dvi_input.packet_end = e.packet_end;
-    virtual_chars.cur_font = e.font;
-    virtual_chars.cur_font_map = e.font_map;
+    pages.virtual_chars.cur_font = e.font;
+    pages.virtual_chars.cur_font_map = e.font_map;
 }
 
 } // namespace
 
 void enter_virtual_char(const CharDesc& c)
 {
-    VirtualChars& v = virtual_chars;
+    VirtualChars& v = pages.virtual_chars;
     if (v.depth >= max_virtual_depth)
         fatal_error("! virtual recursion stack overflow");
     v.entries[v.depth++] = {dvi_input.packet_pos, dvi_input.packet_end, v.cur_font, v.cur_font_map};
@@ -49,14 +50,14 @@ void enter_virtual_char(const CharDesc& c)
 
 void leave_virtual_char()
 {
-    VirtualChars& v = virtual_chars;
+    VirtualChars& v = pages.virtual_chars;
     if (v.depth > 0)
         restore(v.entries[--v.depth]);
 }
 
 void leave_all_virtual_chars()
 {
-    VirtualChars& v = virtual_chars;
+    VirtualChars& v = pages.virtual_chars;
     if (v.depth > 0)
         restore(v.entries[0]);
     v.depth = 0;
@@ -64,12 +65,12 @@ void leave_all_virtual_chars()
 
 FontDesc* font_of_number(int32_t number)
 {
-    const VirtualChars& v = virtual_chars;
+    const VirtualChars& v = pages.virtual_chars;
     if (v.depth == 0 && number >= 0 && number <= 255)
-        return font_tables.fast_fonts[number];
+        return fonts.font_tables.fast_fonts[number];
     // At page level the list as it stands: a definition earlier on the page
     // counts.
-    FontMapEntry* list = v.depth == 0 ? font_tables.dvi_fonts : v.cur_font_map;
+    FontMapEntry* list = v.depth == 0 ? fonts.font_tables.dvi_fonts : v.cur_font_map;
     FontMapEntry* entry = find_font_number(list, number);
     return entry ? entry->font : nullptr;
 }

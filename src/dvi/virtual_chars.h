@@ -41,7 +41,6 @@ struct VirtualChars {
     long packet_bytes = 0;                   // run on this page so far
 };
 
-extern VirtualChars virtual_chars;
 
 // Saves the byte source and the fonts, then reads from the packet of c (a
 // character of the virtual font in cur_font: a 2-byte length and the
@@ -67,7 +66,7 @@ FontDesc* font_of_number(int32_t number);
 FontDesc& selected_font(int32_t number, bool name_number);
 
 // The virtual font whose packet is being read (depth > 0).
-inline const FontDesc& running_virtual_font()
+inline const FontDesc& running_virtual_font(const VirtualChars& v)
 {
-    return *virtual_chars.entries[virtual_chars.depth - 1].font;
+    return *v.entries[v.depth - 1].font;
 }

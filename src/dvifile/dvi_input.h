@@ -38,7 +38,7 @@ struct DviInput {
     // Preamble values.
     int32_t num = 0;
     int32_t den = 0;
-    int32_t option_mag = -1;        // Settings' mag before the first preamble; -1 until then
+    int32_t mag = 0;                // the magnification in force (1000 = 1.0); 0 until the preamble is read
     double conv = 0;                // horizontal printer pixels per DVI unit
     double v_conv = 0;              // vertical printer pixels per DVI unit
     double alpha = 0;               // TFM units (fix_word × 2^-20 points) to DVI units

@@ -12,16 +12,14 @@
 namespace {
 
 // The magnification in effect: -x replaces the file's, -y multiplies it.
-// The option's own value is kept, so that reading the preamble a second
-// time (after the special pre-scan) does not multiply twice.
+// The option's value stays in the settings, so that reading the preamble a
+// second time (after the special pre-scan) does not multiply twice.
 int64_t combined_magnification(int32_t file_mag)
 {
-    if (dvi_input.option_mag < 0)
-        dvi_input.option_mag = settings.mag;
     if (settings.mag_override > 0)
-        return dvi_input.option_mag;
+        return settings.mag;
     if (settings.mag_override < 0)
-        return (static_cast<int64_t>(dvi_input.option_mag) * file_mag + 500) / 1000;
+        return (static_cast<int64_t>(settings.mag) * file_mag + 500) / 1000;
     return file_mag;
 }
 
@@ -36,7 +34,7 @@ void read_comment()
     for (int i = 0; i < length; ++i)
         comment += static_cast<char>(dvi_byte());
     dvi_input.preamble_comment = comment;
-    progress_write("'" + comment + "' -> " + settings.output_name + "\n");
+    progress_write("'" + comment + "' -> " + facts.output_name + "\n");
 }
 
 } // namespace
@@ -55,11 +53,11 @@ void read_preamble()
     // in every conversion below.
     if (in.num <= 0 || in.den <= 0 || mag <= 0 || mag > INT32_MAX)
         fatal_error("! Bad DVI file: num, den and magnification must be positive");
-    settings.mag = static_cast<int>(mag);
+    in.mag = static_cast<int>(mag);
 
     double den_scale = static_cast<double>(in.den) * 254000000.0;
-    in.conv = static_cast<double>(in.num) * settings.h_dpi * settings.mag / den_scale;
-    in.v_conv = static_cast<double>(in.num) * settings.v_dpi * settings.mag / den_scale;
+    in.conv = static_cast<double>(in.num) * settings.h_dpi * in.mag / den_scale;
+    in.v_conv = static_cast<double>(in.num) * settings.v_dpi * in.mag / den_scale;
     in.alpha = (in.den / 7227.0 / 1048576.0) * (25400000.0 / in.num);
     in.font_size_tolerance = clamp_to_int32(settings.h_dpi / (72270.0 * in.conv) + 1.0);
     read_comment();

@@ -2,7 +2,6 @@
 
 #include "fonts/glyph_packet.h"
 
-FontBudget font_budget;
 
 long char_memory_cost(const FontDesc& font, const CharDesc& c)
 {

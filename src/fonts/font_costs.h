@@ -15,7 +15,6 @@ struct FontBudget {
     int font_memory_left = 0;
 };
 
-extern FontBudget font_budget;
 
 // Printer memory kept back from the fonts of every section.
 constexpr int section_reserve = 30000;

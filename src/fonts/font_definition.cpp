@@ -11,6 +11,7 @@
 #include "base/string_pool.h"
 #include "dvifile/dvi_input.h"
 #include "fonts/resolution.h"
+#include "fonts/font_part.h"
 
 namespace {
 
@@ -38,9 +39,9 @@ std::string dvi_text(int n)
 // no sensible value: such a font is wanted as if at its design size.
 uint16_t wanted_dpi(int32_t scaled_size, int32_t design_size)
 {
-    double at_design = static_cast<double>(settings.mag) * settings.h_dpi / 1000.0 + 0.5;
+    double at_design = static_cast<double>(dvi_input.mag) * settings.h_dpi / 1000.0 + 0.5;
     double r = design_size == 0 ? at_design
-        : static_cast<double>(scaled_size) * settings.mag * settings.h_dpi /
+        : static_cast<double>(scaled_size) * dvi_input.mag * settings.h_dpi /
               (static_cast<double>(design_size) * 1000.0) + 0.5;
     if (!(r >= 0.0 && r < 65536.0))
         r = at_design;
@@ -72,7 +73,7 @@ FontDesc* new_font_desc(int32_t checksum, int32_t scaled_size, int32_t design_si
 FontDesc* match_font(const char* name, const char* area, int32_t scaled_size, const char* scale_name)
 {
     int64_t tolerance = dvi_input.font_size_tolerance;
-    for (FontDesc* f = font_tables.font_list; f; f = f->next) {
+    for (FontDesc* f = fonts.font_tables.font_list; f; f = f->next) {
         if (!(scaled_size - tolerance < f->scaled_size && f->scaled_size < scaled_size + tolerance))
             continue;
         if (std::strcmp(f->name, name) != 0 || std::strcmp(f->area, area) != 0)
@@ -92,7 +93,7 @@ FontDesc* match_font(const char* name, const char* area, int32_t scaled_size, co
 void define_font(int number_bytes)
 {
     int32_t number = dvi_length(number_bytes);
-    if (find_font_number(font_tables.dvi_fonts, number)) {
+    if (find_font_number(fonts.font_tables.dvi_fonts, number)) {
         dvi_skip(12);
         int area_length = dvi_byte();
         dvi_skip(area_length + dvi_byte());
@@ -100,8 +101,8 @@ void define_font(int number_bytes)
     }
     FontMapEntry* entry = allocate_record<FontMapEntry>();
     entry->number = number;
-    entry->next = font_tables.dvi_fonts;
-    font_tables.dvi_fonts = entry;
+    entry->next = fonts.font_tables.dvi_fonts;
+    fonts.font_tables.dvi_fonts = entry;
 
     int32_t checksum = dvi_signed_quad();
     int32_t scaled_size = dvi_signed_quad();
@@ -113,7 +114,7 @@ void define_font(int number_bytes)
     FontDesc* font = font_of_definition(checksum, scaled_size, design_size, area, name);
     entry->font = font;
     if (number >= 0 && number <= 255)
-        font_tables.fast_fonts[number] = font;
+        fonts.font_tables.fast_fonts[number] = font;
 }
 
 FontDesc* font_of_definition(int32_t checksum, int32_t scaled_size, int32_t design_size, std::string_view area,
@@ -133,7 +134,7 @@ FontDesc* font_of_definition(int32_t checksum, int32_t scaled_size, int32_t desi
         return font;
     }
     font = new_font_desc(checksum, scaled_size, design_size, pooled_name, pooled_area);
-    font->next = font_tables.font_list;
-    font_tables.font_list = font;
+    font->next = fonts.font_tables.font_list;
+    fonts.font_tables.font_list = font;
     return font;
 }

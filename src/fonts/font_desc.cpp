@@ -1,6 +1,5 @@
 #include "fonts/font_desc.h"
 
-FontTables font_tables;
 
 FontMapEntry* find_font_number(FontMapEntry* list, int32_t number)
 {

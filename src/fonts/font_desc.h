@@ -75,7 +75,6 @@ struct FontTables {
     FontDesc* fast_fonts[256] = {};      // DVI font numbers 0..255
 };
 
-extern FontTables font_tables;
 
 // The entry of a font number in a map list, or none.
 FontMapEntry* find_font_number(FontMapEntry* list, int32_t number);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/settings.h"
+#include "dvifile/dvi_input.h"
 #include "config/resident_fonts.h"
 #include "dvifile/preamble.h"
 #include "fonts/glyph_packet.h"
@@ -12,8 +13,8 @@
 #include "fonts/glyph_unpack.h"
 #include "fonts/raster_pool.h"
 #include "output/primitives.h"
+#include "fonts/font_part.h"
 
-DownloadState download_state;
 
 namespace {
 
@@ -131,7 +132,7 @@ void download_resident(FontDesc& font, const CharSet& codes, const char* name)
     // Pixels per design unit, in single precision as the printer gets it.
     // The size is taken in scaled points whatever units the DVI file uses.
     float scale = static_cast<float>(font.scaled_size * scaled_points_per_dvi_unit()) / 655360.0f;
-    scale *= static_cast<float>(settings.mag) / 7200.0f;
+    scale *= static_cast<float>(dvi_input.mag) / 7200.0f;
     scale *= static_cast<float>(settings.h_dpi);
     char text[64];
     std::snprintf(text, sizeof text, "%f", static_cast<double>(scale));
@@ -186,18 +187,18 @@ void download_char(CharDesc& c, int code)
         num_out(header.voff + 128);
         num_out(c.pixel_width);
     }
-    if (code == download_state.last_code + 1) {
+    if (code == fonts.download_state.last_code + 1) {
         cmd_out("I");
     } else {
         num_out(code);
         cmd_out("D");
     }
-    download_state.last_code = code;
+    fonts.download_state.last_code = code;
 }
 
 void download_font(FontDesc& font, const CharSet& codes, int n)
 {
-    download_state.last_code = -5;
+    fonts.download_state.last_code = -5;
     font.ps_font_number = static_cast<uint16_t>(n);
     char name[4] = "/";
     make_ps_font_name(name + 1, n);

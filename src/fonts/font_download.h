@@ -11,7 +11,6 @@ struct DownloadState {
     int last_code = -5;   // the code of the character sent last in this font
 };
 
-extern DownloadState download_state;
 
 // Writes font number n (1, 2, ... within the section) with the characters
 // of codes, sets its ps_font_number to n and the exists flags of exactly

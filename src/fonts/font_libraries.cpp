@@ -8,8 +8,8 @@
 #include "base/settings.h"
 #include "fonts/font_file_reader.h"
 #include "fonts/pk_font.h"
+#include "fonts/font_part.h"
 
-FontLibraries font_libraries;
 
 namespace {
 
@@ -79,7 +79,7 @@ FontLibrary read_directory(File& file, const std::string& name)
 // not open is opened again in the place of the least recently used one.
 File* use_library(int index)
 {
-    LibrarySlot* slots = font_libraries.slots;
+    LibrarySlot* slots = fonts.font_libraries.slots;
     int at = 0;
     while (at < open_library_limit && slots[at].library != index)
         ++at;
@@ -87,7 +87,7 @@ File* use_library(int index)
         at = open_library_limit - 1;
         slots[at].file.reset();
         slots[at].library = -1;
-        const FontLibrary& library = font_libraries.libraries[static_cast<size_t>(index)];
+        const FontLibrary& library = fonts.font_libraries.libraries[static_cast<size_t>(index)];
         FileHandle file = search_open(settings.font_library_path, library.name.c_str(), "rb");
         if (file) {
             slots[at].library = index;
@@ -102,9 +102,9 @@ File* use_library(int index)
 void trace_search(const char* font_name, int dpi)
 {
     std::fprintf(stderr, "Trying %s at %ddpi\nfli open:", font_name, dpi);
-    for (const LibrarySlot& slot : font_libraries.slots)
+    for (const LibrarySlot& slot : fonts.font_libraries.slots)
         if (slot.library >= 0)
-            std::fprintf(stderr, "   %s", font_libraries.libraries[static_cast<size_t>(slot.library)].name.c_str());
+            std::fprintf(stderr, "   %s", fonts.font_libraries.libraries[static_cast<size_t>(slot.library)].name.c_str());
     std::fputc('\n', stderr);
 }
 
@@ -112,7 +112,7 @@ void trace_search(const char* font_name, int dpi)
 // data there do not begin like a PK file.
 File* at_pk_data(File& file, uint32_t offset)
 {
-    FontFileReader in{file, "PK", pk_state.name};
+    FontFileReader in{file, "PK", fonts.pk_state.name};
     if (!file_seek(file, static_cast<long>(offset)))
         in.refuse("couldn't seek font");
     int pre = file_getc(file);
@@ -128,7 +128,7 @@ File* at_pk_data(File& file, uint32_t offset)
 
 void load_font_libraries()
 {
-    FontLibraries& libs = font_libraries;
+    FontLibraries& libs = fonts.font_libraries;
     for (LibrarySlot& slot : libs.slots)
         slot = LibrarySlot{};
     std::string_view names = settings.font_library_names;
@@ -175,14 +175,14 @@ std::string split_library_list(std::string_view value, std::string& names)
 
 File* font_library_open(const char* font_name, int dpi)
 {
-    const FontLibraries& libs = font_libraries;
+    const FontLibraries& libs = fonts.font_libraries;
     if (libs.libraries.empty())
         return nullptr;
     const bool trace = debugging(debug_fonts);
     if (trace)
         trace_search(font_name, dpi);
     // A failed search leaves the PK file name that the caller tries next.
-    const std::string tried = pk_state.name;
+    const std::string tried = fonts.pk_state.name;
     for (size_t index = 0; index < libs.libraries.size(); ++index) {
         const FontLibrary& library = libs.libraries[index];
         if (trace)
@@ -203,18 +203,18 @@ File* font_library_open(const char* font_name, int dpi)
                 File* file = use_library(static_cast<int>(index));
                 if (!file) {
                     report_error(format_text("Can't reopen font library %s", library.name.c_str()));
-                    pk_state.name = tried;
+                    fonts.pk_state.name = tried;
                     return nullptr;
                 }
-                pk_state.name = format_text("%s %s %ddpi", library.name.c_str(), font_name, r);
+                fonts.pk_state.name = format_text("%s %s %ddpi", library.name.c_str(), font_name, r);
                 if (File* at = at_pk_data(*file, entry.offset)) {
-                    pk_state.library_stream = true;
+                    fonts.pk_state.library_stream = true;
                     return at;
                 }
-                report_error(format_text("%s isn't PK format, ignoring", pk_state.name.c_str()));
+                report_error(format_text("%s isn't PK format, ignoring", fonts.pk_state.name.c_str()));
             }
         }
     }
-    pk_state.name = tried;
+    fonts.pk_state.name = tried;
     return nullptr;
 }

@@ -51,7 +51,6 @@ struct FontLibraries {
     LibrarySlot slots[open_library_limit];
 };
 
-extern FontLibraries font_libraries;
 
 // Reads the directories of the libraries in font_library_names (";"
 // separated; ".fli" appended to a name without "."), found along

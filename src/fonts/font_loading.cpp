@@ -11,6 +11,8 @@
 #include "fonts/virtual_font.h"
 #include "output/document.h"
 #include "output/headers.h"
+#include "config/config_part.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -60,7 +62,7 @@ bool resident_font(FontDesc& font)
     if (entry->download)
         add_font_files(*entry);
     load_tfm(font);
-    resident_fonts.resident_fonts_used = true;
+    config.resident_fonts.resident_fonts_used = true;
     return true;
 }
 

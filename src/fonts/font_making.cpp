@@ -12,18 +12,18 @@
 #include "platform/file_names.h"
 #include "platform/shell.h"
 #include "platform/system.h"
+#include "fonts/font_part.h"
 
-FontMaking font_making;
 
 namespace {
 
 const char* command_template()
 {
-    if (!font_making.command_template) {
+    if (!fonts.font_making.command_template) {
         const char* variable = settings.secure ? nullptr : env_value("MAKETEXPK");
-        font_making.command_template = variable ? new_string(variable) : built_in_font_command;
+        fonts.font_making.command_template = variable ? new_string(variable) : built_in_font_command;
     }
-    return font_making.command_template;
+    return fonts.font_making.command_template;
 }
 
 // What the font maker needs to know of this run, handed to the command
@@ -47,15 +47,15 @@ std::vector<EnvChange> command_environment(const char* font_name)
 
 void log_command(const std::string& command)
 {
-    if (!font_making.log_tried) {
-        font_making.log_tried = true;
-        font_making.log_file = open_file("missfont.log", "a");
-        if (font_making.log_file)
+    if (!fonts.font_making.log_tried) {
+        fonts.font_making.log_tried = true;
+        fonts.font_making.log_file = open_file("missfont.log", "a");
+        if (fonts.font_making.log_file)
             std::fputs("Appending font creation commands to missfont.log\n", stderr);
     }
-    if (font_making.log_file) {
-        std::fprintf(font_making.log_file->fp, "%s\n", command.c_str());
-        std::fflush(font_making.log_file->fp);
+    if (fonts.font_making.log_file) {
+        std::fprintf(fonts.font_making.log_file->fp, "%s\n", command.c_str());
+        std::fflush(fonts.font_making.log_file->fp);
     }
 }
 

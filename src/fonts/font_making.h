@@ -16,7 +16,6 @@ struct FontMaking {
     FileHandle log_file;                      // "missfont.log", kept open for the run
 };
 
-extern FontMaking font_making;
 
 // The built-in font-generation command. "MakeTeXP" is found beside the
 // running program (the command runs with that directory first in PATH).

@@ -9,11 +9,11 @@
 #include "config/path_search.h"
 #include "config/resident_fonts.h"
 #include "fonts/font_encoding.h"
+#include "fonts/font_part.h"
 #include "fonts/ps_tokens.h"
 #include "fonts/type1_program.h"
 #include "fonts/type1_subset.h"
 
-FontSubsets font_subsets;
 
 namespace {
 
@@ -105,7 +105,7 @@ void plan_use(const FontUse& use, const std::set<std::string>& downloaded_only,
             whole = "unknown encoding " + vector;
     }
     for (const std::string& file : programs) {
-        SubsetPlan& plan = font_subsets.plans[file];
+        SubsetPlan& plan = fonts.font_subsets.plans[file];
         if (!downloaded_only.count(file) || use.figures) {
             plan.whole_silently = true;
             continue;
@@ -166,8 +166,8 @@ void plan_font_subsets(const std::vector<FontUse>& uses, const std::set<std::str
 
 bool font_subset_text(const char* name, std::string& text)
 {
-    auto found = font_subsets.plans.find(name);
-    if (found == font_subsets.plans.end())
+    auto found = fonts.font_subsets.plans.find(name);
+    if (found == fonts.font_subsets.plans.end())
         return false;
     SubsetPlan& plan = found->second;
     if (!plan.made)

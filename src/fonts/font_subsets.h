@@ -32,7 +32,6 @@ struct FontSubsets {
     std::map<std::string, SubsetPlan> plans;   // by header name
 };
 
-extern FontSubsets font_subsets;
 
 // Plans the subsets of the font files that the used resident fonts
 // download: the codes of every size and section, through the encoding of

@@ -9,8 +9,8 @@
 #include "fonts/glyph_packet.h"
 #include "fonts/glyph_unpack.h"
 #include "fonts/raster_pool.h"
+#include "fonts/font_part.h"
 
-RepackState repack_state;
 
 namespace {
 
@@ -56,7 +56,7 @@ unsigned char right_shift(unsigned char x)
 
 void emit(unsigned char byte)
 {
-    RepackState& r = repack_state;
+    RepackState& r = fonts.repack_state;
     if (r.out_length == r.out_capacity) {
         // The buffer lives for the run; its limit is the allocator's.
         long capacity = r.out_capacity ? 2 * r.out_capacity : first_out_capacity;
@@ -170,12 +170,12 @@ struct RowEncoder {
                 emit(op_bytes + op_span - 1);
                 emit(cur + k, op_span);
             }
-            last = repack_state.out_length;
+            last = fonts.repack_state.out_length;
             emit(static_cast<unsigned char>(op_bytes - 1 + n));
             emit(cur + k, n);
         } else {
             reach_for_op();
-            last = repack_state.out_length;
+            last = fonts.repack_state.out_length;
             emit(static_cast<unsigned char>((n == 1 ? op_byte : op_two_bytes) + (k - e)));
             emit(cur + k, n);
         }
@@ -189,7 +189,7 @@ struct RowEncoder {
             unsigned char m = marks[k];
             if (m & mark_shifts) {
                 reach_for_op();
-                last = repack_state.out_length;
+                last = fonts.repack_state.out_length;
                 emit(static_cast<unsigned char>(((m & mark_left_shift) ? op_left : op_right) + (k - e)));
             } else if (m & (mark_zero | mark_ones)) {
                 emit((m & mark_zero) ? op_zeros : op_ones);
@@ -233,7 +233,7 @@ struct RowEncoder {
                 run_of(s.run, s.zero_run);
         }
         if (last >= 0)
-            repack_state.out[last] = static_cast<unsigned char>(repack_state.out[last] + row_ending);
+            fonts.repack_state.out[last] = static_cast<unsigned char>(fonts.repack_state.out[last] + row_ending);
         else
             emit(op_row_end);
         if (k != nb)
@@ -252,7 +252,7 @@ void put_length(unsigned char* at, uint32_t value)
 void repack_rows(const unsigned char* raster, int w, int h, long stride)
 {
     const long nb = (w + 7) / 8;
-    std::vector<unsigned char>& marks = repack_state.marks;
+    std::vector<unsigned char>& marks = fonts.repack_state.marks;
     if (static_cast<long>(marks.size()) < nb + 1)
         marks.resize(static_cast<size_t>(nb + 30));
     const unsigned char* prev = nullptr;
@@ -274,7 +274,7 @@ void repack_glyph(CharDesc& c)
 {
     if (!c.packet)
         fatal_error("! no raster?");
-    RepackState& r = repack_state;
+    RepackState& r = fonts.repack_state;
     const GlyphHeader g = glyph_header(c.packet);
     const long f = g.size;
     r.out_length = 0;

@@ -41,7 +41,6 @@ struct RepackState {
     std::vector<unsigned char> marks;   // one change mark per byte of a row, and the end mark
 };
 
-extern RepackState repack_state;
 
 // Replaces the character's PK packet by its re-packed form and sets
 // char_repacked; packet_length becomes the re-packed size. The new form

@@ -9,6 +9,7 @@
 #include "base/diagnostics.h"
 #include "base/settings.h"
 #include "fonts/font_making.h"
+#include "fonts/font_part.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ std::string job_directory()
 void open_job_file()
 {
     const std::string directory = job_directory();
-    font_making.job_file = traced_open(settings.mfjob_name, "w");
-    FILE* job = font_making.job_file ? font_making.job_file->fp : nullptr;
+    fonts.font_making.job_file = traced_open(settings.mfjob_name, "w");
+    FILE* job = fonts.font_making.job_file ? fonts.font_making.job_file->fp : nullptr;
     if (!job)
         return;
     const char* mode = settings.mf_mode ? settings.mf_mode : "default";
@@ -74,25 +75,25 @@ bool fits_job_syntax(const char* name)
 
 void write_mfjob_entry(const char* font_name, double mag)
 {
-    if (!font_making.job_file_tried) {
-        font_making.job_file_tried = true;
+    if (!fonts.font_making.job_file_tried) {
+        fonts.font_making.job_file_tried = true;
         open_job_file();
     }
-    if (!font_making.job_file)
+    if (!fonts.font_making.job_file)
         return;
     if (!fits_job_syntax(font_name)) {
         report_error(format_text("Font name %s not written to %s", font_name, settings.mfjob_name));
         return;
     }
-    std::fprintf(font_making.job_file->fp, "{font=%s; mag=%f;}\n", font_name, mag);
+    std::fprintf(fonts.font_making.job_file->fp, "{font=%s; mag=%f;}\n", font_name, mag);
     std::fprintf(stderr, "Appending {font=%s; mag=%f;} to %s\n", font_name, mag, settings.mfjob_name);
 }
 
 bool close_mfjob_file()
 {
-    if (!font_making.job_file)
+    if (!fonts.font_making.job_file)
         return false;
-    std::fputs("}\n", font_making.job_file->fp);
-    file_close(font_making.job_file);
+    std::fputs("}\n", fonts.font_making.job_file->fp);
+    file_close(fonts.font_making.job_file);
     return true;
 }

@@ -11,8 +11,8 @@
 #include "fonts/glyph_packet.h"
 #include "fonts/raster_pool.h"
 #include "fonts/tfm.h"
+#include "fonts/font_part.h"
 
-PkState pk_state;
 
 namespace {
 
@@ -107,7 +107,7 @@ void read_character(FontFileReader& in, FontDesc& font, int flag, LoadCounts& co
     if (int64_t{g.width} * g.height > max_glyph_pixels) {
         report_error(format_text("Character %d of %s is %d x %d pixels, more than a printer can image; it will be "
                                  "left blank.",
-                                 head.code, pk_state.name.c_str(), g.width, g.height));
+                                 head.code, fonts.pk_state.name.c_str(), g.width, g.height));
         return;
     }
     if (head.code > counts.highest)
@@ -157,19 +157,19 @@ void read_pk_preamble(FontFileReader& in, FontDesc& font)
     int64_t design = clamp_to_int32(in.quad() * dvi_input.alpha);
     int64_t tolerance = dvi_input.font_size_tolerance;
     if (design > font.design_size + tolerance || design < font.design_size - tolerance)
-        report_error(format_text("Design size mismatch in font %s", pk_state.name.c_str()));
+        report_error(format_text("Design size mismatch in font %s", fonts.pk_state.name.c_str()));
     uint32_t checksum = in.number(4);
     if (checksum != 0 && font.checksum != 0 && checksum != static_cast<uint32_t>(font.checksum))
-        report_error(format_text("Checksum mismatch in font %s", pk_state.name.c_str()));
+        report_error(format_text("Checksum mismatch in font %s", fonts.pk_state.name.c_str()));
     in.skip(8);   // hppp, vppp
 }
 
 void explain_repairs(const FontDesc& font, int repaired)
 {
     report_error(format_text("Font %s at %d dpi has most likely been made improperly;", font.name, font.dpi));
-    if (pk_state.repair_explained)
+    if (fonts.pk_state.repair_explained)
         return;
-    pk_state.repair_explained = true;
+    fonts.pk_state.repair_explained = true;
     report_error(format_text("%d characters have 0 escapements but non-trivial TFM widths.", repaired));
     report_error("I'm stumbling along as best I can, but I recommend regenerating");
     report_error("these fonts; the problem is probably that they are non-CM fonts");
@@ -196,18 +196,18 @@ void load_font(FontDesc& font)
         return;
     }
     // Closed when loading ends, also by a fatal error.
-    FileHandle own_file = std::move(pk_state.file);
+    FileHandle own_file = std::move(fonts.pk_state.file);
     if (debugging(debug_fonts))
-        std::fprintf(stderr, "Loading pk font %s at %.1fpt\n", pk_state.name.c_str(),
+        std::fprintf(stderr, "Loading pk font %s at %.1fpt\n", fonts.pk_state.name.c_str(),
                      font.scaled_size / (dvi_input.alpha * 1048576));
-    FontFileReader in{*pk_state.stream, "PK", pk_state.name};
+    FontFileReader in{*fonts.pk_state.stream, "PK", fonts.pk_state.name};
     read_pk_preamble(in, font);
     LoadCounts counts;
     read_packets(in, font, counts);
     if (own_file)
         file_close(own_file);
-    pk_state.stream = nullptr;
-    pk_state.library_stream = false;
+    fonts.pk_state.stream = nullptr;
+    fonts.pk_state.library_stream = false;
     font.load_state = load_loaded;
     font.max_chars = static_cast<uint16_t>(counts.highest < 0 ? 1 : counts.highest + 1);
     if (counts.repaired)

@@ -20,7 +20,6 @@ struct PkState {
     bool repair_explained = false; // the zero-escapement explanation said in this run
 };
 
-extern PkState pk_state;
 
 // The most pixels a glyph may have: 4096 x 4096, a raster of 2 MiB sent as
 // 4 MiB of hexadecimal. The largest glyph of the Latin Modern and TeX Gyre

@@ -6,6 +6,7 @@
 #include "fonts/font_libraries.h"
 #include "fonts/font_making.h"
 #include "fonts/pk_font.h"
+#include "fonts/font_part.h"
 
 namespace {
 
@@ -15,21 +16,21 @@ constexpr int last_resort_capacity = sizeof settings.last_resort_sizes / sizeof 
 
 void set_name(const FontDesc& font, int dpi)
 {
-    pk_state.name = format_text("%s.%dpk", font.name, dpi);
+    fonts.pk_state.name = format_text("%s.%dpk", font.name, dpi);
 }
 
 bool from_library(const FontDesc& font, int dpi)
 {
-    pk_state.stream = font_library_open(font.name, dpi);
-    return pk_state.stream != nullptr;
+    fonts.pk_state.stream = font_library_open(font.name, dpi);
+    return fonts.pk_state.stream != nullptr;
 }
 
 // Searches the path for the name in the name buffer.
 bool from_path(const FontDesc& font, const char* path, int dpi)
 {
-    pk_state.file = pk_search_open(path, pk_state.name.c_str(), "rb", font.name, dpi);
-    pk_state.stream = pk_state.file.get();
-    return pk_state.stream != nullptr;
+    fonts.pk_state.file = pk_search_open(path, fonts.pk_state.name.c_str(), "rb", font.name, dpi);
+    fonts.pk_state.stream = fonts.pk_state.file.get();
+    return fonts.pk_state.stream != nullptr;
 }
 
 // 0, +1, -1, +2, -2, ... +reach, -reach.
@@ -62,10 +63,10 @@ bool last_resort(FontDesc& font, const char* path)
         return false;
     font.loaded_dpi = static_cast<uint16_t>(size);
     font.already_scaled = 0;
-    report_error(format_text("Font %s at %d dpi not found; scaling %d instead.", pk_state.name.c_str(),
+    report_error(format_text("Font %s at %d dpi not found; scaling %d instead.", fonts.pk_state.name.c_str(),
                              font.dpi, size));
-    if (!pk_state.scaling_warned) {
-        pk_state.scaling_warned = true;
+    if (!fonts.pk_state.scaling_warned) {
+        fonts.pk_state.scaling_warned = true;
         report_error("Such scaling will generate extremely poor output.");
     }
     return true;
@@ -75,7 +76,7 @@ bool last_resort(FontDesc& font, const char* path)
 
 bool open_pk(FontDesc& font)
 {
-    PkState& pk = pk_state;
+    PkState& pk = fonts.pk_state;
     pk.file.reset();
     pk.stream = nullptr;
     pk.library_stream = false;
@@ -104,6 +105,6 @@ bool open_pk(FontDesc& font)
         return true;
     set_name(font, dpi);
     report_error(format_text("Font %s%s not found, characters will be left blank.", font.area,
-                             pk_state.name.c_str()));
+                             fonts.pk_state.name.c_str()));
     return false;
 }

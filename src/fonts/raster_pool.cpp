@@ -7,8 +7,8 @@
 #include "base/diagnostics.h"
 #include "base/memory.h"
 #include "base/settings.h"
+#include "fonts/font_part.h"
 
-RasterPool raster_pool;
 
 namespace {
 
@@ -16,14 +16,14 @@ namespace {
 void trace_request(long n)
 {
     if (debugging(debug_memory))
-        std::fprintf(stderr, "Allocating new raster memory (%ld req, %ld left)\n", n, raster_pool.left);
+        std::fprintf(stderr, "Allocating new raster memory (%ld req, %ld left)\n", n, fonts.raster_pool.left);
 }
 
 // The next n bytes of the current chunk, after starting a new chunk when
 // fewer are left.
 unsigned char* from_chunk(long n)
 {
-    RasterPool& pool = raster_pool;
+    RasterPool& pool = fonts.raster_pool;
     if (pool.left < n) {
         pool.next = static_cast<unsigned char*>(allocate(raster_chunk_size));
         pool.left = raster_chunk_size;
@@ -38,7 +38,7 @@ unsigned char* from_chunk(long n)
 
 unsigned char* take_raster(long n)
 {
-    RasterPool& pool = raster_pool;
+    RasterPool& pool = fonts.raster_pool;
     if (pool.left < n || (n > raster_own_storage_limit && settings.compress_fonts)) {
         trace_request(n);
         // A large packet gets its own block and the current chunk stays.
@@ -50,7 +50,7 @@ unsigned char* take_raster(long n)
 
 unsigned char* take_vf_raster(long n)
 {
-    RasterPool& pool = raster_pool;
+    RasterPool& pool = fonts.raster_pool;
     if (pool.left < n) {
         trace_request(n);
         if (n > raster_own_storage_limit) {
@@ -69,7 +69,7 @@ unsigned char* take_vf_raster(long n)
 
 unsigned char* scratch_raster(long need)
 {
-    RasterPool& pool = raster_pool;
+    RasterPool& pool = fonts.raster_pool;
     if (need > pool.scratch_size || !pool.scratch) {
         long size = need <= scratch_raster_minimum ? scratch_raster_minimum : need + need / 4;
         pool.scratch.reset(new (std::nothrow) unsigned char[size]);

@@ -22,7 +22,6 @@ struct RasterPool {
     std::vector<std::unique_ptr<unsigned char[]>> large_packets;
 };
 
-extern RasterPool raster_pool;
 
 // n bytes (n >= 1) that live for the run: the next bytes of the current
 // chunk, or storage of their own when the chunk has fewer left or, with -Z,

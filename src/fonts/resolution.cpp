@@ -1,16 +1,16 @@
 #include "fonts/resolution.h"
 
 #include "base/settings.h"
+#include "fonts/font_part.h"
 
-KnownSizes known_sizes;
 
 namespace {
 
-constexpr int table_size = sizeof known_sizes.sizes / sizeof known_sizes.sizes[0];
+constexpr int table_size = sizeof fonts.known_sizes.sizes / sizeof fonts.known_sizes.sizes[0];
 
 void add_size(int64_t size)
 {
-    int32_t* s = known_sizes.sizes;
+    int32_t* s = fonts.known_sizes.sizes;
     int i = 0;
     while (s[i] < size)
         ++i;
@@ -45,16 +45,16 @@ void fill_known_sizes()
         }
         add_size(2 * b >= c ? a + 1 : a);
     }
-    known_sizes.filled = true;
+    fonts.known_sizes.filled = true;
 }
 
 } // namespace
 
 uint16_t check_dpi(uint16_t dpi)
 {
-    if (!known_sizes.filled)
+    if (!fonts.known_sizes.filled)
         fill_known_sizes();
-    const int32_t* s = known_sizes.sizes;
+    const int32_t* s = fonts.known_sizes.sizes;
     int32_t margin = dpi / 500 + 1;
     int i = 0;
     while (s[i] < dpi)

@@ -11,7 +11,6 @@ struct KnownSizes {
     bool filled = false;
 };
 
-extern KnownSizes known_sizes;
 
 // The known size nearest to dpi within dpi / 500 + 1 (the upper one when
 // both neighbours are that close), else dpi itself.

@@ -10,6 +10,7 @@
 #include "base/diagnostics.h"
 #include "base/settings.h"
 #include "platform/file_names.h"
+#include "config/config_part.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ bool read_header_file(const std::string& name, std::string& bytes, std::string& 
     FileHandle f = search_open(settings.header_path, name.c_str(), "rb");
     if (!f)
         return false;
-    found = native_name(path_search.found_name);
+    found = native_name(config.path_search.found_name);
     bytes.clear();
     char buffer[65536];
     while (size_t n = file_read(buffer, sizeof buffer, *f))

@@ -36,6 +36,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_names.h"
 #include "platform/system.h"
+#include "config/config_part.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ TfmMetrics read_metrics(const std::string& font)
     FileHandle file = search_open(settings.tfm_path, name.c_str(), "rb");
     if (!file)
         fatal_error(format_text("! TFM file %s not found along the TFM path", name.c_str()));
-    return read_tfm_metrics(*file, native_name(path_search.found_name));
+    return read_tfm_metrics(*file, native_name(config.path_search.found_name));
 }
 
 // The character packets of the font. Each glyph is packed as soon as it is

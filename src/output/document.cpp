@@ -15,8 +15,8 @@
 #include "output/paper_choice.h"
 #include "output/primitives.h"
 #include "platform/system.h"
+#include "output/output_part.h"
 
-DocumentState document;
 
 namespace {
 
@@ -45,7 +45,7 @@ void out_format(const char* format, ...)
 
 void open_stream()
 {
-    const char* name = settings.output_name;
+    const char* name = facts.output_name;
     FileHandle file;
     if (!*name) {
         file = wrap_stream(stdout, false);
@@ -56,9 +56,9 @@ void open_stream()
         if (!file)
             fatal_error("! couldn't open PostScript file");
     }
-    output_state = OutputState{};
-    output_state.stream = file->fp;
-    output_state.file = std::move(file);
+    output.output_state = OutputState{};
+    output.output_state.stream = file->fp;
+    output.output_state.file = std::move(file);
     diagnostics.finish_output_hook = finish_output;
 }
 
@@ -66,7 +66,7 @@ void open_stream()
 // measure of the page's contents; without one there is no box.
 const char* find_epsf_box()
 {
-    return document.measure_page_box ? document.measure_page_box() : nullptr;
+    return output.document.measure_page_box ? output.document.measure_page_box() : nullptr;
 }
 
 void write_first_line()
@@ -75,15 +75,15 @@ void write_first_line()
         out_line("%!PS (but not EPSF; comments have been disabled)");
         return;
     }
-    if (document.multiple_sections) {
+    if (output.document.multiple_sections) {
         out_line("%!PS (but not EPSF because of memory limits)");
     } else {
-        if (settings.try_epsf && document.total_pages == 1 && !settings.paper_format &&
+        if (facts.encapsulated && output.document.total_pages == 1 && !facts.paper_format &&
             *settings.input_name)
-            document.epsf_box = find_epsf_box();
-        out_line(document.epsf_box ? "%!PS-Adobe-2.0 EPSF-2.0" : "%!PS-Adobe-2.0");
+            output.document.epsf_box = find_epsf_box();
+        out_line(output.document.epsf_box ? "%!PS-Adobe-2.0 EPSF-2.0" : "%!PS-Adobe-2.0");
     }
-    if (settings.try_epsf && !document.epsf_box)
+    if (facts.encapsulated && !output.document.epsf_box)
         report_error("We tried, but couldn't make it EPSF.");
 }
 
@@ -101,10 +101,10 @@ void write_creation_date()
 // Names separated by blanks, "%%+" lines when the first is full.
 void write_document_fonts()
 {
-    if (document.document_fonts.empty())
+    if (output.document.document_fonts.empty())
         return;
     int room = -1;
-    for (const HeaderRecord* f : document.document_fonts) {
+    for (const HeaderRecord* f : output.document.document_fonts) {
         int length = static_cast<int>(std::strlen(f->name));
         if (length >= room) {
             if (room == -1) {
@@ -115,11 +115,11 @@ void write_document_fonts()
                 room = 69;
             }
         }
-        out_char(' ');
+        out_char(output.output_state, ' ');
         out_text(f->name);
         room -= length + 1;
     }
-    out_char('\n');
+    out_char(output.output_state, '\n');
 }
 
 void write_header_comments(int pages)
@@ -128,20 +128,20 @@ void write_header_comments(int pages)
     if (*settings.input_name)
         out_format("%%%%Title: %s\n", settings.input_name);
     write_creation_date();
-    if (!document.epsf_box) {
+    if (!output.document.epsf_box) {
         // A file of its own holds one section, repeated section_copies times
         // (the collated copies of several sections go to files of their own).
-        long n = static_cast<long>(pages) * settings.section_copies * settings.page_copies;
+        long n = static_cast<long>(pages) * facts.copies_per_section * settings.page_copies;
         if (n == 0)
-            n = document.total_pages;
+            n = output.document.total_pages;
         out_format("%%%%Pages: %ld%s\n", n, settings.reverse_order ? " -1" : "");
         out_format("%%%%PageOrder: %sscend\n", settings.reverse_order ? "De" : "A");
     }
-    const PaperSize* paper = paper_choice.chosen_paper;
-    if (settings.landscape)
+    const PaperSize* paper = output.paper_choice.chosen_paper;
+    if (facts.landscape)
         out_line("%%Orientation: Landscape");
-    if (document.epsf_box && !settings.landscape)
-        out_format("%%%%BoundingBox: %s\n", document.epsf_box);
+    if (output.document.epsf_box && !facts.landscape)
+        out_format("%%%%BoundingBox: %s\n", output.document.epsf_box);
     else
         out_format("%%%%BoundingBox: 0 0 %d %d\n", to_points(paper->width), to_points(paper->height));
     write_document_fonts();
@@ -155,7 +155,7 @@ void write_command_line()
 {
     out_text("%QUILLCommandLine:");
     int column = 18;
-    for (const std::string& word : document.command_line) {
+    for (const std::string& word : output.document.command_line) {
         bool quoted = false;
         for (unsigned char c : word)
             if (c <= 32 || c >= 128)
@@ -166,14 +166,14 @@ void write_command_line()
             out_text("\n%+");
             column = width + 2;
         }
-        out_char(' ');
+        out_char(output.output_state, ' ');
         if (quoted)
-            out_char('"');
+            out_char(output.output_state, '"');
         out_text(word.c_str());
         if (quoted)
-            out_char('"');
+            out_char(output.output_state, '"');
     }
-    out_char('\n');
+    out_char(output.output_state, '\n');
 }
 
 void write_parameters()
@@ -185,7 +185,7 @@ void write_parameters()
         out_text(", compressed");
     if (settings.remove_comments)
         out_text(", comments removed");
-    out_char('\n');
+    out_char(output.output_state, '\n');
     out_format("%%QUILLSource: %s\n", dvi_input.preamble_comment.c_str());
 }
 
@@ -200,8 +200,8 @@ void open_output(int pages)
         write_header_comments(pages);
     write_command_line();
     write_parameters();
-    output_state.line_pos = 0;
-    document.setup_done = false;
+    output.output_state.line_pos = 0;
+    output.document.setup_done = false;
     if (settings.safety_enclosure)
         out_line("/SafetyEnclosure save def");
     if (!settings.no_headers)
@@ -210,11 +210,11 @@ void open_output(int pages)
 
 void emit_setup()
 {
-    const bool multiple = document.multiple_sections;
+    const bool multiple = output.document.multiple_sections;
     const bool comments = !settings.no_comments;
-    const char* code = paper_choice.chosen_paper ? paper_choice.chosen_paper->code : nullptr;
+    const char* code = output.paper_choice.chosen_paper ? output.paper_choice.chosen_paper->code : nullptr;
     new_line();
-    if (!document.setup_done && comments) {
+    if (!output.document.setup_done && comments) {
         out_line("%%EndProlog");
         out_line("%%BeginSetup");
         if (settings.h_dpi == settings.v_dpi)
@@ -235,22 +235,22 @@ void emit_setup()
         out_line("%QUILLBeginSection");
     cmd_out("TeXDict");
     cmd_out("begin");
-    if (document.setup_done || !comments || !multiple) {
+    if (output.document.setup_done || !comments || !multiple) {
         // The column counter keeps its value across this break.
-        out_char('\n');
+        out_char(output.output_state, '\n');
         send_paper_code(code, false);
     }
     if (settings.manual_feed)
         cmd_out("@manualfeed");
-    if (settings.landscape)
+    if (facts.landscape)
         cmd_out("@landscape");
     if (settings.copies != 1) {
         num_out(settings.copies);
         cmd_out("@copies");
     }
-    if (!document.setup_done && comments) {
+    if (!output.document.setup_done && comments) {
         new_line();
-        document.setup_done = true;
+        output.document.setup_done = true;
         if (!multiple)
             out_line("%%EndSetup");
     }
@@ -260,19 +260,19 @@ void page_begin()
 {
     reset_positions();
     new_line();
-    ++document.page_sequence;
+    ++output.document.page_sequence;
     int number = dvi_input.cur_page_number;
     if (!settings.no_comments) {
-        if (document.multiple_sections)
+        if (output.document.multiple_sections)
             out_format("%%QUILLSectionPage: %d\n", number);
-        else if (!document.epsf_box)
-            out_format("%%%%Page: %d %d\n", number, document.page_sequence);
+        else if (!output.document.epsf_box)
+            out_format("%%%%Page: %d %d\n", number, output.document.page_sequence);
     }
-    output_state.line_pos = 0;
+    output.output_state.line_pos = 0;
     num_out(number);
-    num_out(document.page_sequence - 1);
+    num_out(output.document.page_sequence - 1);
     cmd_out("bop");
-    positions.last_delta = 0;
+    output.positions.last_delta = 0;
 }
 
 void page_end()
@@ -282,31 +282,31 @@ void page_end()
 
 void finish_output()
 {
-    if (!output_state.stream)
+    if (!output.output_state.stream)
         return;
     diagnostics.finish_output_hook = nullptr;
-    out_char('\n');
+    out_char(output.output_state, '\n');
     out_line("userdict /end-hook known{end-hook}if");
     if (settings.safety_enclosure)
         out_line("SafetyEnclosure restore");
     if (!settings.no_comments)
         out_line("%%EOF");
     if (settings.send_control_d)
-        out_char(4);
+        out_char(output.output_state, 4);
     flush_output();
-    output_state.stream = nullptr;
-    bool written = file_close(output_state.file);
-    output_state = OutputState{};
+    output.output_state.stream = nullptr;
+    bool written = file_close(output.output_state.file);
+    output.output_state = OutputState{};
     if (!written)
         report_error("Problems with file writing; probably disk full.");
 }
 
 void add_document_font(const char* ps_name)
 {
-    for (const HeaderRecord* f : document.document_fonts)
+    for (const HeaderRecord* f : output.document.document_fonts)
         if (std::strcmp(f->name, ps_name) == 0)
             return;
     HeaderRecord* record = allocate_record<HeaderRecord>();
     record->name = new_string(ps_name);
-    document.document_fonts.push_back(record);
+    output.document.document_fonts.push_back(record);
 }

@@ -26,7 +26,6 @@ struct DocumentState {
     std::vector<std::string> command_line;
 };
 
-extern DocumentState document;
 
 // Opens the output and writes everything up to and including the prologue
 // files; pages is the number of pages this file holds (0: the whole

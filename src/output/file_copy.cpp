@@ -12,6 +12,8 @@
 #include "config/path_search.h"
 #include "fonts/font_subsets.h"
 #include "output/primitives.h"
+#include "config/config_part.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -21,7 +23,7 @@ struct CopyOutput {
     int last = '\n';
     void put(int c)
     {
-        out_char(c);
+        out_char(output.output_state, c);
         last = c;
     }
     void put(const std::string& text)
@@ -373,10 +375,10 @@ void copy_file(const char* name, CopyMode mode, const char* font_name)
     // failing disk) is never copied as an empty section.
     if (unreadable) {
         if (mode != copy_header) {
-            report_error(format_text("Couldn't read figure file %s; continuing", path_search.found_name.c_str()));
+            report_error(format_text("Couldn't read figure file %s; continuing", config.path_search.found_name.c_str()));
             return;
         }
-        fatal_error(format_text("! Couldn't read header file %s", path_search.found_name.c_str()));
+        fatal_error(format_text("! Couldn't read header file %s", config.path_search.found_name.c_str()));
     }
     if (mode != copy_header) {
         if (const char* kind = non_postscript_kind(bytes)) {
@@ -385,8 +387,8 @@ void copy_file(const char* name, CopyMode mode, const char* font_name)
         }
     }
     show_progress(name);
-    if (output_state.line_pos != 0)
-        out_char('\n');
+    if (output.output_state.line_pos != 0)
+        out_char(output.output_state, '\n');
 
     // A figure is a document, a font program's header a font, any other
     // header a procedure set.
@@ -420,8 +422,8 @@ void copy_file(const char* name, CopyMode mode, const char* font_name)
             TextCopy(text, &out).run();
     }
     if (out.last != '\n')
-        out_char('\n');
-    output_state.line_pos = 0;
+        out_char(output.output_state, '\n');
+    output.output_state.line_pos = 0;
 
     if (comments) {
         out_text("%%End");

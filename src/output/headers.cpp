@@ -11,8 +11,9 @@
 #include "config/path_search.h"
 #include "fonts/font_costs.h"
 #include "output/file_copy.h"
+#include "fonts/font_part.h"
+#include "output/output_part.h"
 
-HeaderList header_list;
 
 namespace {
 
@@ -62,9 +63,9 @@ long header_vm_usage(const char* name)
     f.reset();
     if (debugging(debug_headers))
         std::fprintf(stderr, "Adding header file \"%s\" %ld\n", name, need);
-    font_budget.font_memory_left = lowered(font_budget.font_memory_left, need);
-    if (font_budget.font_memory_left > 0)
-        settings.printer_memory = lowered(settings.printer_memory, need);
+    fonts.font_budget.font_memory_left = lowered(fonts.font_budget.font_memory_left, need);
+    if (fonts.font_budget.font_memory_left > 0)
+        facts.printer_memory = lowered(facts.printer_memory, need);
     return need;
 }
 
@@ -72,7 +73,7 @@ namespace {
 
 bool add_header_record(const char* name, const char* font_name, bool font_download)
 {
-    for (HeaderRecord* h : header_list.headers) {
+    for (HeaderRecord* h : output.header_list.headers) {
         if (std::strcmp(h->name, name) == 0) {
             // A file asked for in its own right is sent as it is.
             h->font_download = h->font_download && font_download;
@@ -83,12 +84,12 @@ bool add_header_record(const char* name, const char* font_name, bool font_downlo
     record->name = new_string(name);
     record->font_download = font_download;
     record->font_name = font_name;
-    header_list.headers.push_back(record);
-    if (header_list.state == HeaderListState::ready) {
-        for (const HeaderRecord* h : header_list.headers)
+    output.header_list.headers.push_back(record);
+    if (output.header_list.state == HeaderListState::ready) {
+        for (const HeaderRecord* h : output.header_list.headers)
             header_vm_usage(h->name);
-        header_list.state = HeaderListState::measuring;
-    } else if (header_list.state == HeaderListState::measuring) {
+        output.header_list.state = HeaderListState::measuring;
+    } else if (output.header_list.state == HeaderListState::measuring) {
         header_vm_usage(record->name);
     }
     return true;
@@ -109,7 +110,7 @@ bool add_font_download(const char* name, const char* font_name)
 std::set<std::string> font_download_only_headers()
 {
     std::set<std::string> names;
-    for (const HeaderRecord* h : header_list.headers)
+    for (const HeaderRecord* h : output.header_list.headers)
         if (h->font_download)
             names.insert(h->name);
     return names;
@@ -117,7 +118,7 @@ std::set<std::string> font_download_only_headers()
 
 void send_headers()
 {
-    for (const HeaderRecord* h : header_list.headers) {
+    for (const HeaderRecord* h : output.header_list.headers) {
         if (debugging(debug_headers))
             std::fprintf(stderr, "Sending header file \"%s\"\n", h->name);
         copy_file(h->name, copy_header, h->font_name);

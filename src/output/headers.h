@@ -24,7 +24,6 @@ struct HeaderList {
     HeaderListState state = HeaderListState::listing;
 };
 
-extern HeaderList header_list;
 
 // Adds a header file unless it is listed already (names compared exactly);
 // returns true when it was added. Once the list is marked ready, every header

@@ -16,8 +16,9 @@
 #include "fonts/font_costs.h"
 #include "fonts/font_definition.h"
 #include "output/primitives.h"
+#include "fonts/font_part.h"
+#include "output/output_part.h"
 
-IncludedFonts included_fonts;
 
 namespace {
 
@@ -91,7 +92,7 @@ int32_t size_in_dvi_units(std::string_view item)
         return 0;
     // Big points to DVI units at magnification 1000: the magnification is
     // applied when the font is loaded, as for the document's own fonts.
-    double per_point = settings.h_dpi / (72.0 * dvi_input.conv) * (settings.mag / 1000.0);
+    double per_point = settings.h_dpi / (72.0 * dvi_input.conv) * (dvi_input.mag / 1000.0);
     double value = std::strtod(std::string(item).c_str(), nullptr) * per_point;
     if (!(value >= 1.0 && value < 2147483648.0))
         return 0;
@@ -100,7 +101,7 @@ int32_t size_in_dvi_units(std::string_view item)
 
 bool marks_only()
 {
-    return included_fonts.charges->marks_only;
+    return output.included_fonts.charges->marks_only;
 }
 
 // The font name item on its own line of the error stream, before the
@@ -118,8 +119,8 @@ void warn_about(std::string_view item, const char* message)
 
 void enter_included_font(FontDesc& font)
 {
-    IncludedFonts& table = included_fonts;
-    font_budget.font_memory_left -= size_entry_cost;
+    IncludedFonts& table = output.included_fonts;
+    fonts.font_budget.font_memory_left -= size_entry_cost;
     for (int i = 0; i < table.chain_count; ++i) {
         FontDesc* head = table.chains[i];
         if (std::strcmp(head->name, font.name) == 0 && std::strcmp(head->area, font.area) == 0) {
@@ -130,7 +131,7 @@ void enter_included_font(FontDesc& font)
     }
     if (table.chain_count >= max_included_font_names)
         fatal_error("! Too many fonts in included psfiles");
-    font_budget.font_memory_left -= static_cast<int>(std::strlen(font.name) + std::strlen(font.area)) + name_entry_cost;
+    fonts.font_budget.font_memory_left -= static_cast<int>(std::strlen(font.name) + std::strlen(font.area)) + name_entry_cost;
     table.chains[table.chain_count++] = &font;
 }
 
@@ -140,8 +141,8 @@ FontDesc* define_included_font(const std::string& name, const std::string& area,
     const char* pooled_area = new_string(area);
     const char* pooled_name = new_string(name);
     FontDesc* font = new_font_desc(0, scaled, design, pooled_name, pooled_area);
-    font->next = font_tables.font_list;
-    font_tables.font_list = font;
+    font->next = fonts.font_tables.font_list;
+    fonts.font_tables.font_list = font;
     return font;
 }
 
@@ -180,7 +181,7 @@ void parse_char_list(FontDesc& font, std::string_view text)
         int bits = hex_digit_value(digit);
         for (int bit = 8; bit > 0; bit >>= 1) {
             if (bits & bit)
-                included_fonts.charges->use_char(font, code);
+                output.included_fonts.charges->use_char(font, code);
             if (code == 255)
                 return;
             ++code;
@@ -210,7 +211,7 @@ void parse_font_usage(std::string_view text)
         return;
     }
     std::string size_text(items[1]);
-    const IncludedFontCharges& charges = *included_fonts.charges;
+    const IncludedFontCharges& charges = *output.included_fonts.charges;
     FontDesc* font = match_font(name.c_str(), area.c_str(), scaled, size_text.c_str());
     if (charges.marks_only) {
         // A new descriptor gets its size text (and its entry) when the
@@ -233,7 +234,7 @@ void parse_font_usage(std::string_view text)
             enter_included_font(*font);
         }
     }
-    included_fonts.included_fonts_used = true;
+    output.included_fonts.included_fonts_used = true;
     font->ps_used |= ps_used_page;
     parse_char_list(*font, items.size() > 3 ? items[3] : std::string_view());
 }
@@ -287,7 +288,7 @@ void emit_font_name(const char* area, const char* name)
     std::string full = std::string(area) + name;
     if (escaped_length(full) <= string_split_length) {
         for (unsigned char c : full)
-            string_char_out(c);
+            string_char_out(output.output_state, c);
         string_end();
     } else {
         raw_char_out('<');
@@ -301,12 +302,12 @@ void emit_font_name(const char* area, const char* name)
 
 void scan_included_fonts(const char* name)
 {
-    if (!included_fonts.charges)
+    if (!output.included_fonts.charges)
         return;
     FileHandle file = search_open(settings.figure_path, name, "r");
     if (!file)
         return;
-    long* page_cost = included_fonts.charges->page_cost;
+    long* page_cost = output.included_fonts.charges->page_cost;
     long vm_total = *page_cost;
     bool vm_seen = false;
     std::string line;
@@ -324,7 +325,7 @@ void scan_included_fonts(const char* name)
 
 void store_included_fonts()
 {
-    const IncludedFonts& table = included_fonts;
+    const IncludedFonts& table = output.included_fonts;
     for (int i = 0; i < table.chain_count; ++i) {
         FontDesc* first = table.chains[i];
         while (first && first->ps_used != ps_used_download)

@@ -44,7 +44,6 @@ struct IncludedFonts {
     const IncludedFontCharges* charges = nullptr;
 };
 
-extern IncludedFonts included_fonts;
 
 // Reads the comments at the top of the figure file found along the figure
 // path (nothing when there is none): "%*Font:" and "%%VMusage:" lines, up

@@ -1,3 +1,2 @@
 #include "output/paper.h"
 
-PaperList paper_list;

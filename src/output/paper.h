@@ -14,4 +14,3 @@ struct PaperList {
     PaperSize* paper_sizes = nullptr;   // the first one is the default paper
 };
 
-extern PaperList paper_list;

@@ -9,8 +9,9 @@
 #include "base/string_pool.h"
 #include "output/headers.h"
 #include "output/primitives.h"
+#include "config/config_part.h"
+#include "output/output_part.h"
 
-PaperChoice paper_choice;
 
 namespace {
 
@@ -36,7 +37,7 @@ bool has_size(const PaperSize* paper)
 PaperSize* paper_by_name(const char* name)
 {
     PaperSize* found = nullptr;
-    for (PaperSize* p = paper_list.paper_sizes; p; p = p->next)
+    for (PaperSize* p = config.paper_list.paper_sizes; p; p = p->next)
         if (p->name && strcasecmp(p->name, name) == 0)
             found = p;
     if (!found)
@@ -46,24 +47,24 @@ PaperSize* paper_by_name(const char* name)
 
 PaperSize* paper_by_size()
 {
-    const int want_w = settings.paper_width;
-    const int want_h = settings.paper_height;
-    for (PaperSize* p = paper_list.paper_sizes; p; p = p->next)
+    const int want_w = facts.paper_width;
+    const int want_h = facts.paper_height;
+    for (PaperSize* p = config.paper_list.paper_sizes; p; p = p->next)
         if (near_enough(static_cast<long>(p->width) - want_w) &&
             near_enough(static_cast<long>(p->height) - want_h)) {
-            settings.landscape = false;
+            facts.landscape = false;
             return p;
         }
-    for (PaperSize* p = paper_list.paper_sizes; p; p = p->next)
+    for (PaperSize* p = config.paper_list.paper_sizes; p; p = p->next)
         if (near_enough(static_cast<long>(p->width) - want_h) &&
             near_enough(static_cast<long>(p->height) - want_w)) {
-            settings.landscape = true;
+            facts.landscape = true;
             return p;
         }
-    for (PaperSize* p = paper_list.paper_sizes; p; p = p->next)
+    for (PaperSize* p = config.paper_list.paper_sizes; p; p = p->next)
         if (p->width == 0 && p->height == 0)
             return p;
-    settings.landscape = want_w > want_h;
+    facts.landscape = want_w > want_h;
     report_error("no match for special paper size found; using default");
     return nullptr;
 }
@@ -71,8 +72,8 @@ PaperSize* paper_by_size()
 // A named paper whose size differs from the wanted one by more than 18 bp.
 void compare_named_paper(const PaperSize* paper)
 {
-    long across = settings.landscape ? settings.paper_height : settings.paper_width;
-    long along = settings.landscape ? settings.paper_width : settings.paper_height;
+    long across = facts.landscape ? facts.paper_height : facts.paper_width;
+    long along = facts.landscape ? facts.paper_width : facts.paper_height;
     if (near_enough(across - paper->width) && near_enough(along - paper->height))
         return;
     if (paper->width < across || paper->height < along)
@@ -98,16 +99,16 @@ bool near_enough(long difference)
 
 void find_paper_size()
 {
-    if (paper_choice.chosen_paper)
+    if (output.paper_choice.chosen_paper)
         return;
-    Settings& s = settings;
-    if (s.try_epsf && !s.landscape) {
-        paper_choice.chosen_paper = builtin_default_paper();
+    RunFacts& s = facts;
+    if (s.encapsulated && !s.landscape) {
+        output.paper_choice.chosen_paper = builtin_default_paper();
         s.paper_width = default_paper_width;
         s.paper_height = default_paper_height;
         return;
     }
-    if (s.crop_marks) {
+    if (settings.crop_marks) {
         if (s.paper_width == 0 || s.paper_height == 0) {
             report_error("warning: -k crop marks wanted, but no paper size specified; using default");
             s.paper_width = s.landscape ? default_paper_height : default_paper_width;
@@ -124,13 +125,13 @@ void find_paper_size()
     if (!chosen && s.paper_width > 0 && s.paper_height > 0)
         chosen = paper_by_size();
     if (!chosen) {
-        chosen = paper_list.paper_sizes ? paper_list.paper_sizes : builtin_default_paper();
+        chosen = config.paper_list.paper_sizes ? config.paper_list.paper_sizes : builtin_default_paper();
         if (s.paper_width != 0 && s.paper_height != 0) {
             chosen->width = s.landscape ? s.paper_height : s.paper_width;
             chosen->height = s.landscape ? s.paper_width : s.paper_height;
         }
     }
-    paper_choice.chosen_paper = chosen;
+    output.paper_choice.chosen_paper = chosen;
 
     if (s.paper_width == 0 || s.paper_height == 0) {
         if (!has_size(chosen)) {
@@ -165,20 +166,20 @@ void send_paper_code(const char* code, bool header_part)
                     ++text;
             }
             out_bytes(text, static_cast<size_t>(line + length - text));
-            out_char('\n');
+            out_char(output.output_state, '\n');
         }
         line += length;
     }
 }
 
-void set_landscape_from_name(const char* value)
+void set_landscape_from_name(Settings& configured, const char* value)
 {
     if (std::strcmp(value, "landscape") == 0) {
-        if (settings.paper_width || settings.paper_height)
+        if (configured.paper_width || configured.paper_height)
             report_error(landscape_conflict);
         else
-            settings.landscape = true;
+            configured.landscape = true;
     } else {
-        settings.paper_format = new_string(value);
+        configured.paper_format = new_string(value);
     }
 }

@@ -2,19 +2,19 @@
 // with which dimensions; and the paper code's lines.
 #pragma once
 
+#include "base/settings.h"
 #include "output/paper.h"
 
 struct PaperChoice {
     PaperSize* chosen_paper = nullptr;   // none until find_paper_size runs
 };
 
-extern PaperChoice paper_choice;
 
 // 8.5 in by 11 in, the paper when the configuration defines none.
 constexpr int default_paper_width = 40258437;
 constexpr int default_paper_height = 52099154;
 
-// Chooses chosen_paper and fixes settings.landscape, paper_width and
+// Chooses chosen_paper and fixes facts.landscape, paper_width and
 // paper_height; does nothing once a paper is chosen.
 void find_paper_size();
 
@@ -36,4 +36,4 @@ constexpr const char* landscape_conflict = "both landscape and papersize specifi
 // A paper format name (from -t or a configuration line): "landscape" turns
 // the page unless a paper size is already set (then a warning); any other
 // name becomes paper_format.
-void set_landscape_from_name(const char* value);
+void set_landscape_from_name(Settings& configured, const char* value);

@@ -1,29 +1,29 @@
 #include "output/primitives.h"
+#include "output/output_part.h"
 
 #include <cstdint>
 #include <cstring>
 
-OutputState output_state;
-PositionState positions;
 
 namespace {
 
 void out_newline()
 {
-    out_char('\n');
-    output_state.line_pos = 0;
+    OutputState& o = output.output_state;
+    out_char(o, '\n');
+    o.line_pos = 0;
 }
 
 // Before a token: a line break when the line is full, else a blank unless
 // the token follows a break or a literal.
 void separate(bool full)
 {
-    OutputState& o = output_state;
+    OutputState& o = output.output_state;
     if (full) {
         out_newline();
         o.after_break = true;
     } else if (!o.after_break) {
-        out_char(' ');
+        out_char(o, ' ');
         ++o.line_pos;
     }
 }
@@ -32,7 +32,7 @@ void separate(bool full)
 
 void show_pending()
 {
-    if (output_state.pending_length) {
+    if (output.output_state.pending_length) {
         string_end();
         char_cmd('p');
     }
@@ -40,7 +40,7 @@ void show_pending()
 
 void flush_output()
 {
-    OutputState& o = output_state;
+    OutputState& o = output.output_state;
     if (o.stream && o.buffered)
         fwrite_unlocked(o.buffer, 1, o.buffered, o.stream);
     o.buffered = 0;
@@ -48,7 +48,7 @@ void flush_output()
 
 void out_bytes(const char* bytes, size_t count)
 {
-    OutputState& o = output_state;
+    OutputState& o = output.output_state;
     if (count > output_buffer_size - o.buffered) {
         flush_output();
         if (count > output_buffer_size) {
@@ -69,13 +69,13 @@ void out_text(const char* text)
 void out_line(const char* text)
 {
     out_text(text);
-    out_char('\n');
+    out_char(output.output_state, '\n');
 }
 
 void cmd_out(const char* text)
 {
     show_pending();
-    OutputState& o = output_state;
+    OutputState& o = output.output_state;
     int len = static_cast<int>(std::strlen(text));
     separate((!o.after_break && o.line_pos >= 52) || o.line_pos + len >= output_line_length);
     out_bytes(text, static_cast<size_t>(len));
@@ -85,9 +85,9 @@ void cmd_out(const char* text)
 
 void char_cmd(char c)
 {
-    OutputState& o = output_state;
+    OutputState& o = output.output_state;
     separate((!o.after_break && o.line_pos >= 52) || o.line_pos + 2 > output_line_length);
-    out_char(c);
+    out_char(o, c);
     ++o.line_pos;
     o.after_break = false;
 }
@@ -117,7 +117,7 @@ void float_out(double x)
 
 void string_end()
 {
-    OutputState& o = output_state;
+    OutputState& o = output.output_state;
     if (o.line_pos + o.pending_length >= 70)
         out_newline();
     // The literal's whole buffer is copied: a copy of fixed size takes no
@@ -137,7 +137,7 @@ void string_end()
 
 void hex_out(const unsigned char* bytes, long count)
 {
-    OutputState& o = output_state;
+    OutputState& o = output.output_state;
     while (count > 0) {
         if (o.line_pos > 70)
             out_newline();
@@ -147,18 +147,18 @@ void hex_out(const unsigned char* bytes, long count)
         o.line_pos += static_cast<int>(2 * k);
         count -= k;
         for (; k > 0; --k, ++bytes) {
-            out_char(hex_digits[*bytes >> 4]);
-            out_char(hex_digits[*bytes & 15]);
+            out_char(o, hex_digits[*bytes >> 4]);
+            out_char(o, hex_digits[*bytes & 15]);
         }
     }
 }
 
 void raw_char_out(char c)
 {
-    OutputState& o = output_state;
+    OutputState& o = output.output_state;
     if (o.line_pos >= output_line_length)
         out_newline();
-    out_char(c);
+    out_char(o, c);
     ++o.line_pos;
     o.after_break = true;
 }
@@ -181,9 +181,9 @@ void font_cmd_out(int font_number)
 
 void new_line()
 {
-    if (output_state.line_pos != 0)
+    if (output.output_state.line_pos != 0)
         out_newline();
-    output_state.after_break = true;
+    output.output_state.after_break = true;
 }
 
 void line_cmd_out(const char* text)
@@ -195,8 +195,8 @@ void line_cmd_out(const char* text)
 
 void sync_position()
 {
-    PositionState& p = positions;
-    bool pending = output_state.pending_length != 0;
+    PositionState& p = output.positions;
+    bool pending = output.output_state.pending_length != 0;
     if (p.out_v != p.cur_v) {
         if (pending || p.out_h != p.cur_h) {
             if (pending)
@@ -236,12 +236,12 @@ void sync_position()
 void select_output_font(int font_number)
 {
     font_cmd_out(font_number);
-    positions.last_font = font_number;
+    output.positions.last_font = font_number;
 }
 
 void draw_rule(int width, int height)
 {
-    PositionState& p = positions;
+    PositionState& p = output.positions;
     num_out(p.cur_h);
     num_out(p.cur_v);
     if (width == p.last_rule_w && height == p.last_rule_h) {
@@ -257,7 +257,7 @@ void draw_rule(int width, int height)
 
 void reset_positions()
 {
-    PositionState& p = positions;
+    PositionState& p = output.positions;
     p.out_h = p.out_v = p.last_rule_w = p.last_rule_h = unknown_position;
     p.last_font = -1;
 }

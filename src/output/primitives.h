@@ -49,8 +49,6 @@ struct PositionState {
     int last_font = -1;          // PostScript number of the selected font; -1: none
 };
 
-extern OutputState output_state;
-extern PositionState positions;
 
 constexpr char hex_digits[] = "0123456789ABCDEF";
 
@@ -64,9 +62,8 @@ void flush_output();
 
 // Direct writes for structuring comments and copied files; they leave the
 // column counter alone (callers reset it after whole lines).
-inline void out_char(int c)
+inline void out_char(OutputState& o, int c)
 {
-    OutputState& o = output_state;
     if (o.buffered == output_buffer_size)
         flush_output();
     o.buffer[o.buffered++] = static_cast<char>(c);
@@ -115,9 +112,8 @@ inline constexpr std::array<StringByte, 256> string_bytes = build_string_bytes()
 // Adds a byte to the pending string literal, first closing one that is
 // full. Every character of the page passes here: the form is copied whole
 // from the table (the literal's buffer has room for it).
-inline void string_char_out(unsigned char c)
+inline void string_char_out(OutputState& o, unsigned char c)
 {
-    OutputState& o = output_state;
     if (o.pending_length > string_split_length)
         show_pending();
     const StringByte& b = string_bytes[c];
@@ -137,14 +133,14 @@ void select_output_font(int font_number);
 // position; the PostScript current point then lies its pixel width further.
 // Inline: the letters of a word cost no more than adding each to the
 // string literal.
-inline void draw_char(const FontDesc& font, const CharDesc& c, unsigned char code)
+inline void draw_char(OutputState& o, PositionState& p, const FontDesc& font, const CharDesc& c,
+                      unsigned char code)
 {
-    PositionState& p = positions;
     if (p.out_h != p.cur_h || p.out_v != p.cur_v)
         sync_position();
     if (font.ps_font_number != p.last_font)
         select_output_font(font.ps_font_number);
-    string_char_out(code);
+    string_char_out(o, code);
     // Wrapped as the page interpreter wraps the position it advances.
     p.out_h = static_cast<int32_t>(int64_t{p.cur_h} + c.pixel_width);
 }

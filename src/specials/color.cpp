@@ -9,8 +9,8 @@
 #include "dvifile/dvi_input.h"
 #include "output/primitives.h"
 #include "specials/special_kit.h"
+#include "specials/special_part.h"
 
-ColorState color_state;
 
 namespace {
 
@@ -21,15 +21,15 @@ constexpr size_t max_model_length = 91;
 void set_stack(const char* text)
 {
     size_t length = std::strlen(text);
-    std::memcpy(color_state.stack, text, length + 1);
-    color_state.length = static_cast<int>(length);
+    std::memcpy(specials.color_state.stack, text, length + 1);
+    specials.color_state.length = static_cast<int>(length);
 }
 
 // A file position beyond 2 GB makes a negative key: the chain is chosen
 // from its bits taken unsigned, so that it is never outside the table.
 PageColorRecord*& chain_of(int32_t key)
 {
-    std::vector<PageColorRecord*>& chains = color_state.chains;
+    std::vector<PageColorRecord*>& chains = specials.color_state.chains;
     return chains[static_cast<uint32_t>(key) % chains.size()];
 }
 
@@ -44,8 +44,8 @@ PageColorRecord* find_record(int32_t key)
 // Twice the chains, every record moved to its chain in the larger table.
 void grow_chains()
 {
-    std::vector<PageColorRecord*> old(color_state.chains.size() * 2);
-    old.swap(color_state.chains);
+    std::vector<PageColorRecord*> old(specials.color_state.chains.size() * 2);
+    old.swap(specials.color_state.chains);
     for (PageColorRecord* r : old) {
         while (r) {
             PageColorRecord* next = r->next;
@@ -66,7 +66,7 @@ const char* stored_text(const char* text, size_t length)
 
 PageColorRecord* new_record(int32_t key)
 {
-    ColorState& c = color_state;
+    ColorState& c = specials.color_state;
     PageColorRecord* record = allocate_record<PageColorRecord>();
     record->key = key;
     const PageColorRecord* last = c.last_made;
@@ -86,14 +86,9 @@ PageColorRecord* new_record(int32_t key)
 
 } // namespace
 
-void init_color()
-{
-    color_state = ColorState{};
-}
-
 const char* color_stack_top()
 {
-    return std::strrchr(color_state.stack, '\n') + 1;
+    return std::strrchr(specials.color_state.stack, '\n') + 1;
 }
 
 void set_color(const char* text)
@@ -129,36 +124,36 @@ void set_color(const char* text)
 void push_color(const char* text, bool output)
 {
     size_t length = std::strlen(text);
-    if (color_state.length + length > max_color_stack_length)
+    if (specials.color_state.length + length > max_color_stack_length)
         fatal_error("! out of color stack space");
-    char* end = color_state.stack + color_state.length;
+    char* end = specials.color_state.stack + specials.color_state.length;
     *end = '\n';
     std::memcpy(end + 1, text, length + 1);
-    color_state.length += static_cast<int>(length) + 1;
+    specials.color_state.length += static_cast<int>(length) + 1;
     if (output)
         set_color(text);
 }
 
 void pop_color(bool output)
 {
-    char* last = std::strrchr(color_state.stack, '\n');
-    if (last == color_state.stack)
+    char* last = std::strrchr(specials.color_state.stack, '\n');
+    if (last == specials.color_state.stack)
         return;   // the bottom stays
     *last = '\0';
-    color_state.length = static_cast<int>(last - color_state.stack);
+    specials.color_state.length = static_cast<int>(last - specials.color_state.stack);
     if (output)
         set_color(color_stack_top());
 }
 
 void reset_color_stack(const char* text, bool output)
 {
-    if (!output && std::strrchr(color_state.stack, '\n') != color_state.stack) {
+    if (!output && std::strrchr(specials.color_state.stack, '\n') != specials.color_state.stack) {
         std::fputs("You've mistakenly made a global color change ", stderr);
         std::fprintf(stderr, "to %s within nested colors\n", text);
         std::fprintf(stderr, "on page %ld. Will try to recover.\n", static_cast<long>(dvi_input.cur_page_number));
     }
-    color_state.stack[0] = '\0';
-    color_state.length = 0;
+    specials.color_state.stack[0] = '\0';
+    specials.color_state.length = 0;
     push_color(text, output);
 }
 
@@ -171,8 +166,8 @@ void set_background(const char* text)
         report_error(" color name too long; ignored");
         return;
     }
-    if (color_state.current_page)
-        color_state.current_page->background = stored_text(text, length);
+    if (specials.color_state.current_page)
+        specials.color_state.current_page->background = stored_text(text, length);
 }
 
 void bop_color(bool output)
@@ -185,10 +180,10 @@ void bop_color(bool output)
     PageColorRecord* record = find_record(key);
     if (!record) {
         // First visit: nothing is painted.
-        color_state.current_page = new_record(key);
+        specials.color_state.current_page = new_record(key);
     } else {
         set_stack(record->stack);
-        color_state.current_page = record;
+        specials.color_state.current_page = record;
         const char* background = record->background;
         if (output && *background && std::strcmp(background, "White") != 0) {
             cmd_out("gsave");

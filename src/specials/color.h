@@ -37,10 +37,6 @@ struct ColorState {
     PageColorRecord* last_made = nullptr;      // the newest record
 };
 
-extern ColorState color_state;
-
-// A fresh stack holding only Black, no page records and no background.
-void init_color();
 
 // At every page start of every pass, right after the bop parameters were
 // read (output 1 from the page interpreter, after page_begin).

@@ -5,6 +5,7 @@
 #include "specials/color.h"
 #include "specials/special_actions.h"
 #include "specials/special_kit.h"
+#include "specials/special_part.h"
 
 namespace {
 
@@ -32,13 +33,13 @@ void color_special(char* text, bool output)
 
 void background_special(char* text)
 {
-    specials.color_header_needed = true;
+    specials.specials.color_header_needed = true;
     set_background(skip_special_blanks(skip_characters(text, 11)));
 }
 
 void color_prescan_special(char* text)
 {
-    specials.color_header_needed = true;
+    specials.specials.color_header_needed = true;
     color_special(text, false);
 }
 

@@ -11,6 +11,8 @@
 #include "platform/file_names.h"
 #include "platform/shell.h"
 #include "specials/figure_special.h"
+#include "config/config_part.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -29,16 +31,16 @@ std::string command_word(const std::string& name)
 void run_appending(const std::string& command, const char* output_name)
 {
     flush_output();
-    output_state.stream = nullptr;
-    bool written = file_close(output_state.file);
+    output.output_state.stream = nullptr;
+    bool written = file_close(output.output_state.file);
     if (!written)
         report_error("Problems with file writing; probably disk full.");
     run_command(command);
     FileHandle again = traced_open(output_name, "a");
     if (!again)
         fatal_error("! couldn't reopen PostScript file");
-    output_state.stream = again->fp;
-    output_state.file = std::move(again);
+    output.output_state.stream = again->fp;
+    output.output_state.file = std::move(again);
 }
 
 } // namespace
@@ -49,20 +51,20 @@ void run_converter(const char* converter, const char* name)
         std::fprintf(stderr, " couldn't open %s\n", name);
         return;
     }
-    const std::string input = command_word(path_search.found_name);
-    progress_write(" [" + path_search.found_name);
+    const std::string input = command_word(config.path_search.found_name);
+    progress_write(" [" + config.path_search.found_name);
     std::fflush(stderr);
     // The converter's PostScript starts on a line of its own, after ours.
-    out_char('\n');
-    const char* output_name = settings.output_name;
+    out_char(output.output_state, '\n');
+    const char* output_name = facts.output_name;
     if (*output_name && output_name[0] != '-') {
         run_appending(std::string(converter) + " -f " + input + " " + command_word(output_name), output_name);
     } else {
         // The converter writes to the same standard output: ours goes first.
         flush_output();
-        std::fflush(output_state.stream);
+        std::fflush(output.output_state.stream);
         run_command(std::string(converter) + " -f " + input);
     }
-    output_state.line_pos = 0;
+    output.output_state.line_pos = 0;
     progress_write("]");
 }

@@ -5,6 +5,7 @@
 
 #include "base/diagnostics.h"
 #include "specials/special_kit.h"
+#include "specials/special_part.h"
 
 const Keyword keyword_table[keyword_count] = {
     {"psfile", file_value, nullptr},   {"ifffile", file_value, "iff2ps"}, {"tekfile", file_value, "tek2ps"},

@@ -11,6 +11,7 @@
 #include "output/primitives.h"
 #include "specials/figure_keywords.h"
 #include "specials/special_kit.h"
+#include "specials/special_part.h"
 
 namespace {
 

@@ -13,8 +13,9 @@
 #include "specials/picture_output.h"
 #include "specials/pictures.h"
 #include "specials/special_kit.h"
+#include "output/output_part.h"
+#include "specials/special_part.h"
 
-KyState ky;
 
 namespace {
 
@@ -81,28 +82,28 @@ void linewidth(const KyCommand& k)
 
 void moveto(const KyCommand&)
 {
-    const PositionState& p = positions;
+    const PositionState& p = output.positions;
     if (debugging(debug_specials))
         std::fprintf(stderr, "ky special: moveto %ld,%ld\n", static_cast<long>(p.cur_h), static_cast<long>(p.cur_v));
-    ky.last_h = p.cur_h;
-    ky.last_v = p.cur_v;
+    specials.ky.last_h = p.cur_h;
+    specials.ky.last_v = p.cur_v;
 }
 
 void lineto(const KyCommand&)
 {
-    const PositionState& p = positions;
+    const PositionState& p = output.positions;
     if (debugging(debug_specials))
         std::fprintf(stderr, "ky special: lineto %ld,%ld\n", static_cast<long>(p.cur_h), static_cast<long>(p.cur_v));
     cmd_out("np");
-    num_out(ky.last_h);
-    num_out(ky.last_v);
+    num_out(specials.ky.last_h);
+    num_out(specials.ky.last_v);
     cmd_out("a");
     num_out(p.cur_h);
     num_out(p.cur_v);
     cmd_out("li");
     cmd_out("st");
-    ky.last_h = p.cur_h;
-    ky.last_v = p.cur_v;
+    specials.ky.last_h = p.cur_h;
+    specials.ky.last_v = p.cur_v;
 }
 
 // A point number: an optional sign and digits (0 when there are none),
@@ -118,7 +119,7 @@ int16_t point_number(char* text, char** end)
 void point(const KyCommand& k)
 {
     const int16_t number = k.first;
-    KyPoint* p = define_point(number, positions.cur_h, positions.cur_v);
+    KyPoint* p = define_point(number, output.positions.cur_h, output.positions.cur_v);
     if (debugging(debug_specials))
         std::fprintf(stderr, "ky special: Point %d is %ld,%ld\n", number, static_cast<long>(p->h),
                      static_cast<long>(p->v));
@@ -259,29 +260,29 @@ double to_pixels(double value, const char* unit)
 
 void reset_points()
 {
-    if (ky.points_used) {
-        for (KyPoint*& chain : ky.chains) {
+    if (specials.ky.points_used) {
+        for (KyPoint*& chain : specials.ky.chains) {
             while (KyPoint* p = chain) {
                 chain = p->next;
-                p->next = ky.spare;
-                ky.spare = p;
+                p->next = specials.ky.spare;
+                specials.ky.spare = p;
             }
         }
     }
-    ky.points_used = false;
+    specials.ky.points_used = false;
 }
 
 KyPoint* define_point(int16_t number, int32_t h, int32_t v)
 {
-    ky.points_used = true;
-    KyPoint*& chain = ky.chains[std::abs(number) % ky_point_chains];
+    specials.ky.points_used = true;
+    KyPoint*& chain = specials.ky.chains[std::abs(number) % ky_point_chains];
     KyPoint* p = chain;
     while (p && p->number != number)
         p = p->next;
     if (!p) {
-        if (ky.spare) {
-            p = ky.spare;
-            ky.spare = p->next;
+        if (specials.ky.spare) {
+            p = specials.ky.spare;
+            specials.ky.spare = p->next;
         } else {
             p = allocate_record<KyPoint>();
         }
@@ -296,8 +297,8 @@ KyPoint* define_point(int16_t number, int32_t h, int32_t v)
 
 KyPoint* find_point(int16_t number)
 {
-    if (ky.points_used)
-        for (KyPoint* p = ky.chains[std::abs(number) % ky_point_chains]; p; p = p->next)
+    if (specials.ky.points_used)
+        for (KyPoint* p = specials.ky.chains[std::abs(number) % ky_point_chains]; p; p = p->next)
             if (p->number == number)
                 return p;
     special_fatal_error(format_text("!ky: point %d not defined", number).c_str());

@@ -27,7 +27,6 @@ struct KyState {
     int32_t last_v = 0;
 };
 
-extern KyState ky;
 
 enum class KyWord : unsigned char { linewidth, moveto, lineto, point, line, message, graph, unknown };
 

@@ -7,6 +7,8 @@
 #include "output/primitives.h"
 #include "specials/special_actions.h"
 #include "specials/special_kit.h"
+#include "specials/special_part.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -31,17 +33,17 @@ void plot_file(char* text)
 
 void emit_literal_ps(const char* text)
 {
-    out_char('\n');
+    out_char(output.output_state, '\n');
     int column = 0;
     bool in_string = false;
     char previous = '\0';
     for (const char* p = text; *p; ++p) {
         char c = *p;
         if (column > 65 && c == ' ' && !in_string) {
-            out_char('\n');
+            out_char(output.output_state, '\n');
             column = 0;
         } else {
-            out_char(c);
+            out_char(output.output_state, c);
             ++column;
         }
         if (c == '(' && previous != '\\')
@@ -50,18 +52,18 @@ void emit_literal_ps(const char* text)
             in_string = false;
         previous = c;
     }
-    out_char('\n');
+    out_char(output.output_state, '\n');
 }
 
 void emit_header_specials()
 {
-    if (!specials.header_specials)
+    if (!specials.specials.header_specials)
         return;
     cmd_out("TeXDict");
     cmd_out("begin");
     cmd_out("@defspecial\n");
     std::vector<const HeaderSpecial*> newest_first;
-    for (const HeaderSpecial* h = specials.header_specials; h; h = h->next)
+    for (const HeaderSpecial* h = specials.specials.header_specials; h; h = h->next)
         newest_first.push_back(h);
     for (auto h = newest_first.rbegin(); h != newest_first.rend(); ++h)
         emit_literal_ps((*h)->text);

@@ -8,6 +8,7 @@
 #include "base/settings.h"
 #include "output/primitives.h"
 #include "specials/special_kit.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ void end_graph()
 {
     if (!settings.no_comments) {
         out_text("\n%%EndDocument\n");
-        output_state.line_pos = 0;
+        output.output_state.line_pos = 0;
     }
     line_cmd_out("@endspecial");
     if (!settings.quiet) {

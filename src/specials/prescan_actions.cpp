@@ -10,6 +10,7 @@
 #include "output/headers.h"
 #include "specials/special_actions.h"
 #include "specials/special_kit.h"
+#include "specials/special_part.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ void header_text_special(char* text)
     HeaderSpecial* record = allocate_record<HeaderSpecial>();
     record->text = static_cast<char*>(allocate(static_cast<long>(length) + 1));
     std::memcpy(record->text, literal, length + 1);
-    record->next = specials.header_specials;
-    specials.header_specials = record;
+    record->next = specials.specials.header_specials;
+    specials.specials.header_specials = record;
 }
 
 // "header", then blanks, "=" and "(" in any number, the name, then any
@@ -46,10 +47,10 @@ void header_file_special(char* text)
 
 void landscape_special(char*)
 {
-    if (settings.paper_width || settings.paper_height)
+    if (facts.paper_width || facts.paper_height)
         report_error(both_orientations);
     else
-        settings.landscape = true;
+        facts.landscape = true;
 }
 
 // The first paper size that sets both dimensions wins.
@@ -58,13 +59,13 @@ void papersize_special(char* text)
     char* size = text + 9;
     while (*size == '=' || *size == ' ')
         ++size;
-    if (settings.paper_width && settings.paper_height)
+    if (facts.paper_width && facts.paper_height)
         return;
-    if (settings.landscape) {
+    if (facts.landscape) {
         report_error(both_orientations);
-        settings.landscape = false;
+        facts.landscape = false;
     }
-    parse_dimension(size, &settings.paper_width, &settings.paper_height);
+    parse_dimension(size, &facts.paper_width, &facts.paper_height);
 }
 
 void ignore_special(char*) {}

@@ -10,12 +10,15 @@
 #include <string_view>
 
 #include "base/settings.h"
+#include "dvifile/dvi_input.h"
 #include "specials/figure_keywords.h"
 #include "specials/ky_special.h"
 #include "specials/special_kit.h"
 #include "specials/special_rows.h"
 #include "specials/specials.h"
 #include "specials/tpic.h"
+#include "output/output_part.h"
+#include "specials/special_part.h"
 
 namespace {
 
@@ -169,7 +172,7 @@ void ky_extent(SpecialExtents& e, char* text)
     }
     case KyWord::graph: {
         // Placed as figures are, magnified.
-        const double m = settings.mag / 1000.0;
+        const double m = dvi_input.mag / 1000.0;
         if (k.name_length > 0 && k.graph_width > 0 && k.graph_height > 0)
             cover(e, h, v, h + k.graph_width * m, v + k.graph_height * m);
         break;
@@ -189,8 +192,8 @@ void figure_extent(SpecialExtents& e, char* text)
     bool box_given = false;
     double* const values[] = {&hsize, &vsize, &hoff, &voff, &hsc, &vsc, &ang, &llx, &lly, &urx, &ury, &rwi, &rhi};
     // The output pass reports what is wrong with the keywords.
-    const int16_t errors_left = specials.special_errors_left;
-    specials.special_errors_left = -1;
+    const int16_t errors_left = specials.specials.special_errors_left;
+    specials.specials.special_errors_left = -1;
     for (KeywordResult k = parse_keyword(text); k.cursor || k.index >= 0; k = parse_keyword(k.cursor)) {
         int i = k.index - first_output_keyword;
         if (i >= 0 && i < static_cast<int>(std::size(values))) {
@@ -200,7 +203,7 @@ void figure_extent(SpecialExtents& e, char* text)
         if (!k.cursor)
             break;
     }
-    specials.special_errors_left = errors_left;
+    specials.specials.special_errors_left = errors_left;
     if (!box_given)
         urx = hsize, ury = vsize, llx = lly = 0;
     const double bw = urx - llx, bh = ury - lly;
@@ -215,7 +218,7 @@ void figure_extent(SpecialExtents& e, char* text)
     }
     const double turn = ang * 3.14159265358979323846 / 180;
     const double c = std::cos(turn), s = std::sin(turn);
-    const double m = settings.mag / 1000.0;
+    const double m = dvi_input.mag / 1000.0;
     double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
     for (double x : {0.0, bw}) {
         for (double y : {0.0, bh}) {

@@ -6,8 +6,8 @@
 #include "base/diagnostics.h"
 #include "base/settings.h"
 #include "output/paper_choice.h"
+#include "specials/special_part.h"
 
-SpecialState specials;
 
 void limited_report(int16_t& left, const char* message, const char* closing)
 {
@@ -22,22 +22,22 @@ void limited_report(int16_t& left, const char* message, const char* closing)
 
 void special_error(const char* message)
 {
-    limited_report(specials.special_errors_left, message, "more errors in special, being ignored . . .");
+    limited_report(specials.specials.special_errors_left, message, "more errors in special, being ignored . . .");
 }
 
 void special_fatal_error(const char* message)
 {
-    if (specials.special_errors_left > 0)
+    if (specials.specials.special_errors_left > 0)
         fatal_error(message);
     special_error(message);
 }
 
 double page_line_width(double pixels)
 {
-    const bool chosen = settings.paper_width > 0 && settings.paper_height > 0;
+    const bool chosen = facts.paper_width > 0 && facts.paper_height > 0;
     // Scaled points: 4736286.72 to the inch.
-    const double width = (chosen ? settings.paper_width : default_paper_width) / 4736286.72;
-    const double height = (chosen ? settings.paper_height : default_paper_height) / 4736286.72;
+    const double width = (chosen ? facts.paper_width : default_paper_width) / 4736286.72;
+    const double height = (chosen ? facts.paper_height : default_paper_height) / 4736286.72;
     const double widest = 2 * std::hypot(width, height) * std::max({settings.h_dpi, settings.v_dpi, 1});
     if (std::isnan(pixels))
         return 0;

@@ -25,7 +25,6 @@ struct SpecialState {
     std::string text;
 };
 
-extern SpecialState specials;
 
 // A rate-limited warning about a special: the first 20 are shown, then one
 // line saying that the rest are being ignored.

@@ -10,6 +10,7 @@
 #include "specials/figure_keywords.h"
 #include "specials/figure_special.h"
 #include "specials/special_rows.h"
+#include "specials/special_part.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ bool outside_limits(int32_t length, bool report)
 // where it lives until the next special is read.
 char* read_text(int32_t length)
 {
-    std::string& text = specials.text;
+    std::string& text = specials.specials.text;
     text.resize(static_cast<size_t>(length));
     dvi_read_bytes(text.data(), length);
     return text.data();
@@ -59,7 +60,7 @@ const SpecialRow* find_row(const char* text, SpecialRows configuration, SpecialR
 // file uses are scanned before output.
 void keyword_step(char* text)
 {
-    specials.keyword_steps += 1;
+    specials.specials.keyword_steps += 1;
     KeywordResult k = parse_keyword(text);
     if (k.cursor && k.index == 0)
         scan_included_fonts(k.value_text);
@@ -87,11 +88,11 @@ void predospecial(int32_t length, bool full_scan)
         std::fprintf(stderr, "Preprocessing special: %s\n", text);
     if (const SpecialRow* row = find_row(text, configuration_prescan_rows, shared_prescan_rows)) {
         if (row->sets_special_header)
-            specials.special_header_needed = true;
+            specials.specials.special_header_needed = true;
         row->action(text);
         return;
     }
-    specials.special_header_needed = true;
+    specials.specials.special_header_needed = true;
     if (full_scan && text[0] != '"')
         keyword_step(text);
 }

@@ -8,10 +8,12 @@
 
 #include "base/diagnostics.h"
 #include "base/settings.h"
+#include "dvifile/dvi_input.h"
 #include "output/primitives.h"
 #include "specials/special_kit.h"
+#include "output/output_part.h"
+#include "specials/special_part.h"
 
-TpicState tpic;
 
 namespace {
 
@@ -46,12 +48,12 @@ long conv_v(double mils)
 
 long point_h(int i)
 {
-    return positions.cur_h + conv_h(tpic.path_x[i]);
+    return output.positions.cur_h + conv_h(specials.tpic.path_x[i]);
 }
 
 long point_v(int i)
 {
-    return positions.cur_v + conv_v(tpic.path_y[i]);
+    return output.positions.cur_v + conv_v(specials.tpic.path_y[i]);
 }
 
 void point_out(int i)
@@ -62,7 +64,7 @@ void point_out(int i)
 
 bool same_point(int i, int j)
 {
-    return tpic.path_x[i] == tpic.path_x[j] && tpic.path_y[i] == tpic.path_y[j];
+    return specials.tpic.path_x[i] == specials.tpic.path_x[j] && specials.tpic.path_y[i] == specials.tpic.path_y[j];
 }
 
 double degrees(double radians)
@@ -73,8 +75,8 @@ double degrees(double radians)
 void trace_point(int i)
 {
     std::fprintf(stderr, "flushpath(%d): hh=%ld, vv=%ld, x=%ld, y=%ld, xPS=%ld, yPS=%ld\n", i,
-                 static_cast<long>(positions.cur_h), static_cast<long>(positions.cur_v),
-                 static_cast<long>(tpic.path_x[i]), static_cast<long>(tpic.path_y[i]), point_h(i), point_v(i));
+                 static_cast<long>(output.positions.cur_h), static_cast<long>(output.positions.cur_v),
+                 static_cast<long>(specials.tpic.path_x[i]), static_cast<long>(specials.tpic.path_y[i]), point_h(i), point_v(i));
 }
 
 // The path from point 1: a move, lines to the inner points, and for the
@@ -82,7 +84,7 @@ void trace_point(int i)
 // line to it. Returns whether the path was closed.
 bool path_out(bool trace)
 {
-    int last = static_cast<int>(tpic.path_length);
+    int last = static_cast<int>(specials.tpic.path_length);
     cmd_out("np");
     point_out(1);
     cmd_out("a");
@@ -104,7 +106,7 @@ bool path_out(bool trace)
 void fill_done()
 {
     cmd_out("fil");
-    tpic.fill_pending = 0;
+    specials.tpic.fill_pending = 0;
     cmd_out("0 setgray");
 }
 
@@ -141,22 +143,22 @@ void dash_out(std::initializer_list<DashEntry> entries)
 
 void flushpath(bool invisible)
 {
-    if (tpic.path_length < 2) {
+    if (specials.tpic.path_length < 2) {
         report_error("Path less than 2 points - ignored");
-        tpic.path_length = 0;
+        specials.tpic.path_length = 0;
         return;
     }
     const bool trace = debugging(debug_specials);
     if (trace)
         trace_point(1);
-    if (tpic.fill_pending) {
+    if (specials.tpic.fill_pending) {
         if (!path_out(trace)) {
             cmd_out("closepath");
-            int last = static_cast<int>(tpic.path_length);
+            int last = static_cast<int>(specials.tpic.path_length);
             report_error("Attempt to fill a non-closed path");
             std::fprintf(stderr, "\tfirst point: x=%ld, y=%ld; last point: x=%ld, y=%ld\n",
-                         static_cast<long>(tpic.path_x[1]), static_cast<long>(tpic.path_y[1]),
-                         static_cast<long>(tpic.path_x[last]), static_cast<long>(tpic.path_y[last]));
+                         static_cast<long>(specials.tpic.path_x[1]), static_cast<long>(specials.tpic.path_y[1]),
+                         static_cast<long>(specials.tpic.path_x[last]), static_cast<long>(specials.tpic.path_y[last]));
         }
         fill_done();
     }
@@ -164,7 +166,7 @@ void flushpath(bool invisible)
         path_out(false);
         cmd_out("st");
     }
-    tpic.path_length = 0;
+    specials.tpic.path_length = 0;
 }
 
 // One edge with a dash pattern of its own, which fits a whole number of
@@ -175,7 +177,7 @@ void dashed_edge(int i, int dash, bool dotted)
     double dy = static_cast<double>(point_v(i - 1) - point_v(i));
     float length = static_cast<float>(std::sqrt(dx * dx + dy * dy));
     if (dotted)
-        length -= static_cast<float>(tpic.pen_width);
+        length -= static_cast<float>(specials.tpic.pen_width);
     long n = static_cast<long>(length / dash + 0.5f);
     if (n > 2 && n % 2 == 0 && !dotted) {
         if (std::fabs(dash - length / (n - 1)) < std::fabs(dash - length / (n + 1)))
@@ -189,8 +191,8 @@ void dashed_edge(int i, int dash, bool dotted)
     if (step <= 0)
         step = 1;
     if (dotted)
-        dash_out({{static_cast<double>(tpic.pen_width), false},
-                  {std::fabs(step - static_cast<float>(tpic.pen_width)), true}});
+        dash_out({{static_cast<double>(specials.tpic.pen_width), false},
+                  {std::fabs(step - static_cast<float>(specials.tpic.pen_width)), true}});
     else
         dash_out({{step, true}});
     point_out(i - 1);
@@ -202,7 +204,7 @@ void dashed_edge(int i, int dash, bool dotted)
 
 void dashed_path(const char* text, bool dotted)
 {
-    long remembered = tpic.path_length;
+    long remembered = specials.tpic.path_length;
     float length;
     if (std::sscanf(text, " %f ", &length) != 1 || !std::isfinite(length)) {
         report_error("Illegal format for dotted/dashed line");
@@ -214,19 +216,19 @@ void dashed_path(const char* text, bool dotted)
     }
     length *= 1000;
     flushpath(true);   // a pending fill first
-    tpic.path_length = remembered;
+    specials.tpic.path_length = remembered;
     int dash = held_16(conv_h(std::trunc(length)));
     if (dash == 0)
         dash = 1;
-    if (tpic.path_length < 2) {
+    if (specials.tpic.path_length < 2) {
         report_error("Path less than 2 points - ignored");
-        tpic.path_length = 0;
+        specials.tpic.path_length = 0;
     } else {
         cmd_out("np");
-        for (int i = 2; i <= tpic.path_length; ++i)
+        for (int i = 2; i <= specials.tpic.path_length; ++i)
             dashed_edge(i, dash, dotted);
         cmd_out("[] 0 setdash");
-        tpic.path_length = 0;
+        specials.tpic.path_length = 0;
     }
     cmd_out("[] 0 setdash");
 }
@@ -240,9 +242,9 @@ void arc(const char* special, bool invisible)
     }
     const long cx = parsed.cx, cy = parsed.cy, rx = parsed.rx, ry = parsed.ry;
     const float s = parsed.start, e = parsed.end;
-    const long h = positions.cur_h + conv_h(cx);
-    const long v = positions.cur_v + conv_v(cy);
-    if (tpic.fill_pending) {
+    const long h = output.positions.cur_h + conv_h(cx);
+    const long v = output.positions.cur_v + conv_v(cy);
+    if (specials.tpic.fill_pending) {
         cmd_out("np");
         num_out(h);
         num_out(v);
@@ -274,11 +276,11 @@ void arc(const char* special, bool invisible)
         double t = (static_cast<double>(s) + e) / 2;
         long px = held_32(std::trunc(std::cos(t) * rx + cx));
         long py = held_32(std::trunc(std::sin(t) * ry + cy));
-        num_out(positions.cur_h + conv_h(px));
-        num_out(positions.cur_v + conv_v(py));
+        num_out(output.positions.cur_h + conv_h(px));
+        num_out(output.positions.cur_v + conv_v(py));
         cmd_out("a");
-        num_out(positions.cur_h + conv_h(px) + 1);
-        num_out(positions.cur_v + conv_v(py) + 1);
+        num_out(output.positions.cur_h + conv_h(px) + 1);
+        num_out(output.positions.cur_v + conv_v(py) + 1);
         cmd_out("li");
     }
     cmd_out("st");
@@ -303,12 +305,12 @@ int one_bits(char digit)
 
 long tpic_pixels_h(double mils)
 {
-    return held_32(std::trunc(mils * settings.mag * settings.h_dpi / 1000000.0));
+    return held_32(std::trunc(mils * dvi_input.mag * settings.h_dpi / 1000000.0));
 }
 
 long tpic_pixels_v(double mils)
 {
-    return held_32(std::trunc(mils * settings.mag * settings.v_dpi / 1000000.0));
+    return held_32(std::trunc(mils * dvi_input.mag * settings.v_dpi / 1000000.0));
 }
 
 bool parse_tpic_pen(const char* special, long& pixels)
@@ -348,16 +350,16 @@ void tpic_pn(const char* special)
         report_error("Illegal .ps command format");
         return;
     }
-    tpic.pen_width = pixels;
-    num_out(tpic.pen_width);
+    specials.tpic.pen_width = pixels;
+    num_out(specials.tpic.pen_width);
     cmd_out("setlinewidth");
 }
 
 void tpic_pa(const char* special)
 {
-    if (++tpic.path_length > tpic_max_points)
+    if (++specials.tpic.path_length > tpic_max_points)
         fatal_error("! Too many points");
-    if (!parse_tpic_point(special, tpic.path_x[tpic.path_length], tpic.path_y[tpic.path_length]))
+    if (!parse_tpic_point(special, specials.tpic.path_x[specials.tpic.path_length], specials.tpic.path_y[specials.tpic.path_length]))
         fatal_error("! Malformed path expression");
 }
 
@@ -393,21 +395,21 @@ void tpic_sp(const char* special)
         }
         dash = held_16(held_32(std::trunc(length * 1000.0)));
     }
-    const int last = static_cast<int>(tpic.path_length);
+    const int last = static_cast<int>(specials.tpic.path_length);
     if (last < 2) {
         report_error("Spline less than two points - ignored");
-        tpic.path_length = 0;
+        specials.tpic.path_length = 0;
         return;
     }
     if (*text && dash != 0) {
         if (length < 0)
-            dash_out({{static_cast<double>(tpic.pen_width), false},
-                      {static_cast<double>(std::labs(conv_h(-dash) - tpic.pen_width)), false}});
+            dash_out({{static_cast<double>(specials.tpic.pen_width), false},
+                      {static_cast<double>(std::labs(conv_h(-dash) - specials.tpic.pen_width)), false}});
         else
             dash_out({{static_cast<double>(conv_h(dash)), false}});
     }
-    const int32_t* x = tpic.path_x;
-    const int32_t* y = tpic.path_y;
+    const int32_t* x = specials.tpic.path_x;
+    const int32_t* y = specials.tpic.path_y;
     cmd_out("np");
     point_out(1);
     cmd_out("a");
@@ -432,7 +434,7 @@ void tpic_sp(const char* special)
     point_out(last);
     cmd_out("li");
     cmd_out("st");
-    tpic.path_length = 0;
+    specials.tpic.path_length = 0;
     if (*text)
         cmd_out("[] 0 setdash");
 }
@@ -457,23 +459,23 @@ void tpic_sh(const char* special)
         else if (!(level >= 0 && level <= 1))
             report_error("Invalid shade level");
         else
-            tpic.shade = 1 - level;
+            specials.tpic.shade = 1 - level;
     }
-    tpic.fill_pending = 2;
+    specials.tpic.fill_pending = 2;
     char gray[32];
-    std::snprintf(gray, sizeof gray, "%1.3f setgray", tpic.shade);
+    std::snprintf(gray, sizeof gray, "%1.3f setgray", specials.tpic.shade);
     cmd_out(gray);
 }
 
 void tpic_wh(const char*)
 {
-    tpic.fill_pending = 3;
+    specials.tpic.fill_pending = 3;
     cmd_out("1 setgray");
 }
 
 void tpic_bk(const char*)
 {
-    tpic.fill_pending = 1;
+    specials.tpic.fill_pending = 1;
     cmd_out("0 setgray");
 }
 
@@ -494,6 +496,6 @@ void tpic_tx(const char* special)
     }
     // A pattern without digits leaves the shade as it was.
     if (count > 0)
-        tpic.shade = 1 - static_cast<double>(bits) / count;
-    tpic.fill_pending = 2;
+        specials.tpic.shade = 1 - static_cast<double>(bits) / count;
+    specials.tpic.fill_pending = 2;
 }

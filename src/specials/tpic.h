@@ -17,7 +17,6 @@ struct TpicState {
     double shade = 0.5;       // PostScript gray level that sh writes
 };
 
-extern TpicState tpic;
 
 // Milli-inches to pixels as drawn: magnified, truncated toward zero, held
 // to 32 bits.

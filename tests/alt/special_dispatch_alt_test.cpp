@@ -9,6 +9,7 @@
 #include "support/in_process.h"
 #include "support/special_cases.h"
 #include "support/special_pages.h"
+#include "specials/special_part.h"
 
 using AlternativeDispatch = QuillTest;
 
@@ -38,6 +39,6 @@ TEST_F(AlternativeDispatch, LongSpecialIsFatal)
     // What fits is read as in the standard program.
     reset_run("quill");
     prescan_special("!" + std::string(20000, 'a'));
-    ASSERT_TRUE(specials.header_specials);
-    EXPECT_EQ(std::string(specials.header_specials->text), std::string(20000, 'a'));
+    ASSERT_TRUE(::specials.specials.header_specials);
+    EXPECT_EQ(std::string(::specials.specials.header_specials->text), std::string(20000, 'a'));
 }

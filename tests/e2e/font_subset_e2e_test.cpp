@@ -18,6 +18,7 @@
 #include "support/programs.h"
 #include "support/tfm_writer.h"
 #include "support/type1_writer.h"
+#include "output/output_part.h"
 
 namespace fs = std::filesystem;
 

@@ -14,6 +14,8 @@
 #include "platform/file_io.h"
 #include "support/dvi_writer.h"
 #include "support/programs.h"
+#include "fonts/font_part.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -67,8 +69,8 @@ FontDesc& fuzz_font(const char* name, int32_t checksum, int dpi)
     constexpr int32_t ten_points = 10 << 16;
     FontDesc* f = new_font_desc(checksum, ten_points, ten_points, new_string(name), new_string(""));
     f->dpi = f->loaded_dpi = static_cast<uint16_t>(dpi);
-    f->next = font_tables.font_list;
-    font_tables.font_list = f;
+    f->next = ::fonts.font_tables.font_list;
+    ::fonts.font_tables.font_list = f;
     return *f;
 }
 
@@ -85,8 +87,8 @@ void fresh_fuzz_run()
     settings.header_path = new_string(f.name + ";c:\\tarvo\\data\\quill");
     settings.font_library_names = "";
     settings.input_name = new_string("fuzz.dvi");
-    settings.output_name = new_string("/dev/null");
-    output_state.file = open_file("/dev/null", "w");
-    output_state.stream = output_state.file->fp;
+    facts.output_name = new_string("/dev/null");
+    ::output.output_state.file = open_file("/dev/null", "w");
+    ::output.output_state.stream = ::output.output_state.file->fp;
     read_preamble_of(f.preamble);
 }

@@ -13,6 +13,7 @@
 #include "fonts/virtual_font.h"
 #include "fuzz/fuzz_fixture.h"
 #include "fuzz/fuzz_targets.h"
+#include "fonts/font_part.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void fuzz_font_library(const uint8_t* data, size_t size)
         // A few of its fonts, each at the resolution of its entry; a font
         // that is not in the library is looked for on the PK path.
         int loaded = 0;
-        for (const FontLibrary& library : font_libraries.libraries)
+        for (const FontLibrary& library : ::fonts.font_libraries.libraries)
             for (const FontLibrarySize& s : library.sizes)
                 for (size_t i = s.first; i < s.first + s.count && i < library.entries.size() && loaded < 4; ++i) {
                     int dpi = static_cast<int>((int64_t{s.size} + 32768) / 65536);

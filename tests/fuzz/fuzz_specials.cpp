@@ -12,6 +12,7 @@
 #include "specials/literal_ps.h"
 #include "specials/pictures.h"
 #include "specials/specials.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -53,8 +54,8 @@ void fuzz_special(const uint8_t* data, size_t size)
         add_requested_prologues();
         send_headers();
         emit_header_specials();
-        positions.cur_h = 300;
-        positions.cur_v = 600;
+        ::output.positions.cur_h = 300;
+        ::output.positions.cur_v = 600;
         for (const std::string& text : pieces)
             as_special(text, dospecial);
     });

@@ -14,6 +14,7 @@
 #include "fuzz/fuzz_fixture.h"
 #include "fuzz/fuzz_targets.h"
 #include "output/headers.h"
+#include "config/config_part.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ std::string text_of(const uint8_t* data, size_t size)
 void use_resident_fonts()
 {
     int n = 0;
-    for (ResidentFont* chain : resident_fonts.chains)
+    for (ResidentFont* chain : ::config.resident_fonts.chains)
         for (ResidentFont* entry = chain; entry && n < 8; entry = entry->next) {
             FontDesc& font = fuzz_font(entry->key);
             if (!resident_font(font))

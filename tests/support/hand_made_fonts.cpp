@@ -3,13 +3,14 @@
 #include "base/memory.h"
 #include "base/string_pool.h"
 #include "fonts/font_definition.h"
+#include "fonts/font_part.h"
 
 FontDesc* HandMadeFonts::font(const char* name)
 {
     constexpr int32_t ten_points = 10 << 16;
     FontDesc* d = new_font_desc(0, ten_points, ten_points, new_string(name), string_pool.empty_string);
-    d->next = font_tables.font_list;
-    font_tables.font_list = d;
+    d->next = ::fonts.font_tables.font_list;
+    ::fonts.font_tables.font_list = d;
     return d;
 }
 

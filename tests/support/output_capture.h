@@ -6,6 +6,7 @@
 #include <string>
 
 #include "output/primitives.h"
+#include "output/output_part.h"
 
 // Points the output at a memory buffer for the lifetime of the object.
 struct OutputCapture {
@@ -16,13 +17,13 @@ struct OutputCapture {
     OutputCapture()
     {
         stream = open_memstream(&buffer, &size);
-        output_state.stream = stream;
+        ::output.output_state.stream = stream;
     }
     ~OutputCapture()
     {
-        if (output_state.stream == stream) {
+        if (::output.output_state.stream == stream) {
             flush_output();
-            output_state.stream = nullptr;
+            ::output.output_state.stream = nullptr;
         }
         std::fclose(stream);
         std::free(buffer);
@@ -33,7 +34,7 @@ struct OutputCapture {
     // Everything written so far.
     std::string text()
     {
-        if (output_state.stream == stream)
+        if (::output.output_state.stream == stream)
             flush_output();
         std::fflush(stream);
         return std::string(buffer, size);

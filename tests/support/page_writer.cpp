@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "base/settings.h"
+#include "dvifile/dvi_input.h"
 #include "base/string_pool.h"
 #include "output/document.h"
 #include "support/section_head.h"
@@ -10,9 +11,9 @@
 void prepare_page_output(const std::filesystem::path& dir)
 {
     settings.quiet = true;
-    settings.mag = 1000;
+    dvi_input.mag = 1000;
     settings.input_name = new_string("page.dvi");
-    settings.output_name = new_string((dir / "page.ps").string());
+    facts.output_name = new_string((dir / "page.ps").string());
     settings.header_path = new_string(dir.string() + ";c:\\tarvo\\data\\quill");
     std::ofstream(dir / "testfont.pro") << box_font_header;
 }

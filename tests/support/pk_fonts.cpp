@@ -8,6 +8,7 @@
 #include "fonts/font_definition.h"
 #include "fonts/pk_font.h"
 #include "support/tfm_writer.h"
+#include "fonts/font_part.h"
 
 void PkFontTest::SetUp()
 {
@@ -18,7 +19,7 @@ void PkFontTest::SetUp()
     dvi_input.v_conv = 1.0 / 65536;
     dvi_input.alpha = 0.0625;
     dvi_input.font_size_tolerance = 66;
-    settings.mag = 1000;
+    dvi_input.mag = 1000;
     settings.pk_path = new_string(dir.path.string());
     settings.tfm_path = new_string(dir.path.string());
 }
@@ -27,8 +28,8 @@ FontDesc* PkFontTest::font(const char* name, int dpi, int32_t checksum, const ch
 {
     FontDesc* f = new_font_desc(checksum, 10 << 16, 10 << 16, new_string(name), new_string(area));
     f->dpi = f->loaded_dpi = static_cast<uint16_t>(dpi);
-    f->next = font_tables.font_list;
-    font_tables.font_list = f;
+    f->next = ::fonts.font_tables.font_list;
+    ::fonts.font_tables.font_list = f;
     return f;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/programs.h"
+#include "fonts/font_part.h"
 
 std::vector<PkChar> letters()
 {
@@ -14,7 +15,7 @@ std::vector<PkChar> letters()
 
 FontDesc* font_named(const char* name)
 {
-    for (FontDesc* f = font_tables.font_list; f; f = f->next)
+    for (FontDesc* f = ::fonts.font_tables.font_list; f; f = f->next)
         if (std::string(f->name) == name)
             return f;
     return nullptr;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "base/settings.h"
+#include "dvifile/dvi_input.h"
 #include "output/document.h"
 #include "output/primitives.h"
 
@@ -12,9 +13,9 @@
 // parenthesised token).
 inline void write_start(const char* name_token)
 {
-    num_out(settings.paper_width);
-    num_out(settings.paper_height);
-    num_out(settings.mag);
+    num_out(facts.paper_width);
+    num_out(facts.paper_height);
+    num_out(dvi_input.mag);
     num_out(settings.h_dpi);
     num_out(settings.v_dpi);
     cmd_out(name_token);

@@ -14,6 +14,8 @@
 #include "support/in_process.h"
 #include "support/output_capture.h"
 #include "support/special_pages.h"
+#include "output/output_part.h"
+#include "specials/special_part.h"
 
 using E = Effect;
 
@@ -119,22 +121,22 @@ namespace {
 
 bool header_text_kept()
 {
-    return specials.header_specials && std::strcmp(specials.header_specials->text, "/x 1 def") == 0;
+    return ::specials.specials.header_specials && std::strcmp(::specials.specials.header_specials->text, "/x 1 def") == 0;
 }
 
 bool background_set()
 {
-    return std::strcmp(color_state.current_page->background, "Yellow") == 0;
+    return std::strcmp(::specials.color_state.current_page->background, "Yellow") == 0;
 }
 
 bool red_pushed()
 {
-    return std::strcmp(color_stack_top(), "Red") == 0 && std::strstr(color_state.stack, "Black");
+    return std::strcmp(color_stack_top(), "Red") == 0 && std::strstr(::specials.color_state.stack, "Black");
 }
 
 bool header_added()
 {
-    for (const HeaderRecord* h : header_list.headers)
+    for (const HeaderRecord* h : ::output.header_list.headers)
         if (std::strcmp(h->name, "extra.pro") == 0)
             return true;
     return false;
@@ -142,12 +144,12 @@ bool header_added()
 
 bool landscape_set()
 {
-    return settings.landscape;
+    return facts.landscape;
 }
 
 bool paper_set()
 {
-    return settings.paper_width == 8 * 4736286 && settings.paper_height == 11 * 4736286;
+    return facts.paper_width == 8 * 4736286 && facts.paper_height == 11 * 4736286;
 }
 
 } // namespace
@@ -181,11 +183,11 @@ void expect_prescan_row(const PrescanRowCase& c, bool alternative)
         Outcome o = capture([&] { prescan_special(c.text, full_scan); });
         EXPECT_EQ(o.exit_code, 0) << label;
         EXPECT_EQ(o.err, "") << label;
-        EXPECT_EQ(specials.special_header_needed, alternative ? c.special_header_alternative : c.special_header_standard)
+        EXPECT_EQ(::specials.specials.special_header_needed, alternative ? c.special_header_alternative : c.special_header_standard)
             << label;
-        EXPECT_EQ(specials.color_header_needed, c.color_header) << label;
+        EXPECT_EQ(::specials.specials.color_header_needed, c.color_header) << label;
         // The keyword step runs on pages that are output only.
-        bool stepped = specials.keyword_steps > 0;
+        bool stepped = ::specials.specials.keyword_steps > 0;
         bool steps = alternative ? c.keyword_step_alternative : c.keyword_step_standard;
         EXPECT_EQ(stepped, steps && full_scan) << label << " full scan " << full_scan;
         if (c.took_effect) {

@@ -17,6 +17,7 @@
 #include "support/dvi_source.h"
 #include "support/dvi_writer.h"
 #include "support/section_head.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -43,10 +44,10 @@ void output_special(const std::string& text)
 SpecialOutput::SpecialOutput(int dpi) : file(dir.path / "out.ps")
 {
     settings.quiet = true;
-    settings.mag = 1000;
+    dvi_input.mag = 1000;
     settings.h_dpi = settings.v_dpi = dpi;
     settings.input_name = new_string("test.dvi");
-    settings.output_name = new_string(file.string());
+    facts.output_name = new_string(file.string());
     settings.header_path = new_string(dir.path.string() + ";c:\\tarvo\\data\\quill");
     settings.figure_path = settings.header_path;
     settings.pict_path = new_string(dir.path.string());
@@ -114,7 +115,7 @@ void SpecialDocument::output(int n)
     seek_page(n);
     page_begin();
     specials_page_begin(true);
-    PositionState& p = positions;
+    PositionState& p = ::output.positions;
     p.cur_h = p.cur_v = 0;
     for (int c; (c = dvi_byte()) != op_eop;) {
         const DviCommand& command = dvi_commands[c];

@@ -3,6 +3,7 @@
 #include "base/diagnostics.h"
 #include "base/memory.h"
 #include "base/output_names.h"
+#include "output/output_part.h"
 #include "base/settings.h"
 #include "base/string_pool.h"
 #include "support/in_process.h"
@@ -210,33 +211,33 @@ TEST_F(OutputNames, NumberedNames)
     };
     for (const auto& c : cases) {
         reset_run("quill");
-        settings.output_name = new_string(c.name);
+        facts.output_name = new_string(c.name);
         for (const std::string& e : c.expected) {
-            next_output_name();
-            EXPECT_EQ(settings.output_name, e) << c.name;
+            next_output_name(::output.output_numbering);
+            EXPECT_EQ(facts.output_name, e) << c.name;
         }
     }
 }
 
 TEST_F(OutputNames, FourDigitsFromTheThousandthFile)
 {
-    settings.output_name = new_string("doc.ps");
+    facts.output_name = new_string("doc.ps");
     for (int i = 0; i < 999; ++i)
-        next_output_name();
-    EXPECT_STREQ(settings.output_name, "doc.999");
-    next_output_name();
-    EXPECT_STREQ(settings.output_name, "doc.1000");
+        next_output_name(::output.output_numbering);
+    EXPECT_STREQ(facts.output_name, "doc.999");
+    next_output_name(::output.output_numbering);
+    EXPECT_STREQ(facts.output_name, "doc.1000");
 }
 
 TEST_F(OutputNames, CommandOutputStaysAndEmptyNameIsFatal)
 {
     for (const char* name : {"!lpr", "|lpr -Pps"}) {
-        settings.output_name = new_string(name);
-        next_output_name();
-        EXPECT_STREQ(settings.output_name, name);
+        facts.output_name = new_string(name);
+        next_output_name(::output.output_numbering);
+        EXPECT_STREQ(facts.output_name, name);
     }
-    settings.output_name = string_pool.empty_string;
-    Outcome o = capture([] { next_output_name(); });
+    facts.output_name = string_pool.empty_string;
+    Outcome o = capture([] { next_output_name(::output.output_numbering); });
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! need an output file name to specify separate files\n");
 }

@@ -14,6 +14,9 @@
 #include "support/scoped.h"
 #include "support/record_names.h"
 #include "support/scoped.h"
+#include "config/config_part.h"
+#include "fonts/font_part.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -99,15 +102,15 @@ TEST_F(ConfigFile, SettingLetters)
         {"W  Check the toner\n", [] { EXPECT_STREQ(settings.config_warning, "Check the toner"); }},
         {"W x\nW   \n", [] { EXPECT_EQ(settings.config_warning, nullptr); }},
         {"h extra.pro\nh  other.pro more\n", [] {
-             ASSERT_EQ(header_list.headers.size(), 2u);
-             EXPECT_STREQ(header_list.headers[0]->name, "extra.pro");
-             EXPECT_STREQ(header_list.headers[1]->name, "other.pro");
+             ASSERT_EQ(::output.header_list.headers.size(), 2u);
+             EXPECT_STREQ(::output.header_list.headers[0]->name, "extra.pro");
+             EXPECT_STREQ(::output.header_list.headers[1]->name, "other.pro");
          }},
         {"p mymap.map\n", [] { EXPECT_STREQ(settings.font_map_name, "mymap.map"); }},
         {"p \"my map.map\"\n", [] { EXPECT_STREQ(settings.font_map_name, "my map.map"); }},
         {"p +extra.map\np  +  more.map x\n", [] {
              EXPECT_STREQ(settings.font_map_name, "psfonts.map");
-             EXPECT_EQ(names_of(config_state.extra_font_maps), (std::vector<std::string>{"extra.map", "more.map"}));
+             EXPECT_EQ(names_of(::config.config_state.extra_font_maps), (std::vector<std::string>{"extra.map", "more.map"}));
          }},
         {"# comment\n% comment\n* comment\n; comment\n= comment\n  indented\n\n", [] {}},
     };
@@ -123,7 +126,7 @@ TEST_F(ConfigFile, SettingLetters)
 
 TEST_F(ConfigFile, PrinterMemoryCountsTheHeadersDeclaredSoFar)
 {
-    font_budget.font_memory_left = -5000;
+    ::fonts.font_budget.font_memory_left = -5000;
     read("m 200000\n");
     EXPECT_EQ(settings.printer_memory, 195000);
 }
@@ -254,8 +257,8 @@ TEST_F(ConfigFile, PaperDefinitions)
                      "@ +  legal\n");
     EXPECT_EQ(o.exit_code, 0);
     EXPECT_EQ(o.err, "");
-    ASSERT_EQ(names_of(paper_list.paper_sizes), (std::vector<std::string>{"legal", "letter", "a4"}));
-    const PaperSize* legal = paper_list.paper_sizes;
+    ASSERT_EQ(names_of(::config.paper_list.paper_sizes), (std::vector<std::string>{"legal", "letter", "a4"}));
+    const PaperSize* legal = ::config.paper_list.paper_sizes;
     const PaperSize* letter = legal->next;
     const PaperSize* a4 = letter->next;
     EXPECT_EQ(a4->width, 39158280);
@@ -273,8 +276,8 @@ TEST_F(ConfigFile, PaperContinuationMustFollowDirectly)
     const std::string warning = "quill:  @+ in config files must immediately following a @ lines\n";
     Outcome o = read("@ a4 210mm 297mm\n% comment\n@+ a4\n\n@+ a4\n");
     EXPECT_EQ(o.err, warning + warning);
-    ASSERT_EQ(names_of(paper_list.paper_sizes), std::vector<std::string>{"a4"});
-    EXPECT_STREQ(paper_list.paper_sizes->code, "");
+    ASSERT_EQ(names_of(::config.paper_list.paper_sizes), std::vector<std::string>{"a4"});
+    EXPECT_STREQ(::config.paper_list.paper_sizes->code, "");
 
     // A definition does not continue into the next file.
     reset_run("quill");
@@ -282,17 +285,17 @@ TEST_F(ConfigFile, PaperContinuationMustFollowDirectly)
     read("@ a4 210mm 297mm\n", "first.cfg");
     o = read("@+ a4\n");
     EXPECT_EQ(o.err, warning);
-    EXPECT_STREQ(paper_list.paper_sizes->code, "");
+    EXPECT_STREQ(::config.paper_list.paper_sizes->code, "");
 }
 
 TEST_F(ConfigFile, EmptyPaperLineEmptiesTheList)
 {
     read("@ a4 210mm 297mm\n@ letter 8.5in 11in\n@\t \n@ legal 8.5in 14in\n");
-    EXPECT_EQ(names_of(paper_list.paper_sizes), std::vector<std::string>{"legal"});
+    EXPECT_EQ(names_of(::config.paper_list.paper_sizes), std::vector<std::string>{"legal"});
 
     // After the emptying line nothing is in progress.
     Outcome o = read("@ a4 210mm 297mm\n@\n@+ a4\n");
-    EXPECT_EQ(paper_list.paper_sizes, nullptr);
+    EXPECT_EQ(::config.paper_list.paper_sizes, nullptr);
     EXPECT_NE(o.err.find("@+ in config files"), std::string::npos);
 }
 
@@ -303,10 +306,10 @@ TEST_F(ConfigFile, PaperNameWithoutDimensions)
     const std::string number = "quill: expected number!  returning 10\n";
     const std::string units = "quill: expected units!  assuming inches.\n";
     EXPECT_EQ(o.err, number + units + number + units);
-    ASSERT_TRUE(paper_list.paper_sizes);
-    EXPECT_STREQ(paper_list.paper_sizes->name, "custom");
-    EXPECT_EQ(paper_list.paper_sizes->width, 47362860);
-    EXPECT_EQ(paper_list.paper_sizes->height, 47362860);
+    ASSERT_TRUE(::config.paper_list.paper_sizes);
+    EXPECT_STREQ(::config.paper_list.paper_sizes->name, "custom");
+    EXPECT_EQ(::config.paper_list.paper_sizes->width, 47362860);
+    EXPECT_EQ(::config.paper_list.paper_sizes->height, 47362860);
 }
 
 // The command runs through the shell; the interpreter's own call form is

@@ -13,6 +13,7 @@
 #include "support/programs.h"
 #include "support/record_names.h"
 #include "support/scoped.h"
+#include "config/config_part.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ protected:
     TempDir dir;
     CleanEnvironment clean;
     // The configuration files of the test directory, and no system ones.
-    ScopedEnv config{"TEXCONFIG", dir.path.c_str()};
+    ScopedEnv texconfig{"TEXCONFIG", dir.path.c_str()};
     ScopedEnv home{"HOME", (dir.path / "home").c_str()};
     ScopedDirectory here{dir.path};
 
@@ -146,23 +147,23 @@ TEST_F(ConfigurationOrder, PaperListAcrossAPrinterFile)
     write_papers();
     std::string out;
     run({}, &out);
-    EXPECT_EQ(names_of(paper_list.paper_sizes), (Names{"a", "b", "c"}));
+    EXPECT_EQ(names_of(::config.paper_list.paper_sizes), (Names{"a", "b", "c"}));
     EXPECT_EQ(out, "");
 
     run({"-Plj"}, &out);
-    EXPECT_EQ(names_of(paper_list.paper_sizes), (Names{"p", "q", "a", "b", "c"}));
+    EXPECT_EQ(names_of(::config.paper_list.paper_sizes), (Names{"p", "q", "a", "b", "c"}));
     EXPECT_EQ(out, "Got a new papersize\n");
-    EXPECT_EQ(paper_list.paper_sizes->width, 4 * 4736286);
+    EXPECT_EQ(::config.paper_list.paper_sizes->width, 4 * 4736286);
 
     ScopedEnv printer("PRINTER", "lj");
     run({}, &out);
-    EXPECT_EQ(names_of(paper_list.paper_sizes), (Names{"p", "q", "a", "b", "c"}));
+    EXPECT_EQ(names_of(::config.paper_list.paper_sizes), (Names{"p", "q", "a", "b", "c"}));
     EXPECT_EQ(out, "Got a new papersize\n");
 
     // A PRINTER file that is missing changes nothing and reports nothing.
     ScopedEnv missing("PRINTER", "nosuch");
     run({}, &out);
-    EXPECT_EQ(names_of(paper_list.paper_sizes), (Names{"a", "b", "c"}));
+    EXPECT_EQ(names_of(::config.paper_list.paper_sizes), (Names{"a", "b", "c"}));
     EXPECT_EQ(out, "");
 }
 
@@ -171,14 +172,14 @@ TEST_F(ConfigurationOrder, EmptyingLineInAPrinterFileKeepsEarlierPapers)
     write_papers();
     dir.write("lj.cfg", "@ p 4in 4in\n@\n@ q 5in 5in\n");
     run({"-Plj"});
-    EXPECT_EQ(names_of(paper_list.paper_sizes), (Names{"q", "a", "b", "c"}));
+    EXPECT_EQ(names_of(::config.paper_list.paper_sizes), (Names{"q", "a", "b", "c"}));
 
     // With no earlier definitions there is nothing to report.
     dir.write("config.ps", "");
     dir.write("home/quill.ini", "");
     std::string out;
     run({"-Plj"}, &out);
-    EXPECT_EQ(names_of(paper_list.paper_sizes), (Names{"q"}));
+    EXPECT_EQ(names_of(::config.paper_list.paper_sizes), (Names{"q"}));
     EXPECT_EQ(out, "");
 }
 
@@ -192,7 +193,7 @@ TEST_F(ConfigurationOrder, OptionsPromptPassesKeepThePaperOrder)
         EXPECT_EQ(o.exit_code, 0);
     }
     EXPECT_EQ(settings.h_dpi, 600);
-    EXPECT_EQ(names_of(paper_list.paper_sizes), (Names{"a", "b", "c"}));
+    EXPECT_EQ(names_of(::config.paper_list.paper_sizes), (Names{"a", "b", "c"}));
 
     dir.write("answers", "-Plj\n\n");
     std::string out;
@@ -200,7 +201,7 @@ TEST_F(ConfigurationOrder, OptionsPromptPassesKeepThePaperOrder)
         ScopedStdin input(dir.path / "answers");
         run({"--"}, &out);
     }
-    EXPECT_EQ(names_of(paper_list.paper_sizes), (Names{"p", "q", "a", "b", "c"}));
+    EXPECT_EQ(names_of(::config.paper_list.paper_sizes), (Names{"p", "q", "a", "b", "c"}));
     EXPECT_EQ(out, "Options: Got a new papersize\nOptions: ");
 }
 
@@ -219,7 +220,7 @@ TEST_F(ConfigurationOrder, ConfigurationPathFromTexconfig)
     dir.write("config.ps", "D 400\n");
     dir.write("conf/config.ps", "D 700\n");
     dir.write("conf/lj.cfg", "Y 800\n");
-    ScopedEnv config("TEXCONFIG", (dir.path / "conf").c_str());
+    ScopedEnv texconfig("TEXCONFIG", (dir.path / "conf").c_str());
     run({"-Plj"});
     EXPECT_EQ(settings.h_dpi, 700);
     EXPECT_EQ(settings.v_dpi, 800);

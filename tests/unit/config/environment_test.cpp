@@ -48,7 +48,7 @@ TEST_F(Environment, ExpandPathList)
 
 TEST_F(Environment, FirstPassTakesOnlyTheConfigurationPath)
 {
-    ScopedEnv config("TEXCONFIG", "c:\\conf;");
+    ScopedEnv texconfig("TEXCONFIG", "c:\\conf;");
     ScopedEnv fonts("TEXFONTS", "c:\\tfm");
     read_environment(true);
     EXPECT_STREQ(settings.config_path, "c:\\conf;.;c:\\tarvo\\data\\quill");
@@ -57,7 +57,7 @@ TEST_F(Environment, FirstPassTakesOnlyTheConfigurationPath)
 
 TEST_F(Environment, SecondPassTakesEveryOtherPath)
 {
-    ScopedEnv config("TEXCONFIG", "c:\\conf");
+    ScopedEnv texconfig("TEXCONFIG", "c:\\conf");
     ScopedEnv fonts("TEXFONTS", "c:\\tfm;");
     ScopedEnv vf("VFFONTS", "c:\\vf");
     ScopedEnv picts("TEXPICTS", ";c:\\picts");

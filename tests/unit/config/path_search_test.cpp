@@ -7,6 +7,7 @@
 #include "support/in_process.h"
 #include "support/programs.h"
 #include "support/scoped.h"
+#include "config/config_part.h"
 
 namespace fs = std::filesystem;
 
@@ -47,7 +48,7 @@ TEST_F(PathSearchTest, ElementsFromLeftToRight)
     FileHandle f = search_open(path.c_str(), "a.tfm", "r");
     ASSERT_TRUE(f);
     EXPECT_EQ(contents(f), "a");
-    EXPECT_EQ(path_search.found_name, root + "\\fonts\\a.tfm");
+    EXPECT_EQ(::config.path_search.found_name, root + "\\fonts\\a.tfm");
     EXPECT_FALSE(search_open(path.c_str(), "b.tfm", "r"));
 }
 
@@ -59,11 +60,11 @@ TEST_F(PathSearchTest, SubdirectoriesOneLevelDeep)
         ASSERT_TRUE(f) << marks;
         EXPECT_EQ(contents(f), "b");
         // The name found is the file's real name, by which it opens again.
-        EXPECT_EQ(path_search.found_name, root + "/fonts\\sub1\\b.tfm") << marks;
-        EXPECT_TRUE(open_file(path_search.found_name, "r")) << marks;
+        EXPECT_EQ(::config.path_search.found_name, root + "/fonts\\sub1\\b.tfm") << marks;
+        EXPECT_TRUE(open_file(::config.path_search.found_name, "r")) << marks;
         EXPECT_FALSE(search_open(path.c_str(), "c.tfm", "r")) << "two levels down: " << marks;
         EXPECT_TRUE(search_open(path.c_str(), "a.tfm", "r")) << marks;
-        EXPECT_EQ(path_search.found_name, root + "/fonts\\a.tfm") << marks;
+        EXPECT_EQ(::config.path_search.found_name, root + "/fonts\\a.tfm") << marks;
     }
 }
 
@@ -72,10 +73,10 @@ TEST_F(PathSearchTest, AbsoluteNamesIgnoreThePath)
     std::string name = root + "/fonts!/b.tfm";
     FileHandle f = search_open("nowhere", name.c_str(), "r");
     ASSERT_TRUE(f);
-    EXPECT_EQ(path_search.found_name, root + "/fonts\\sub1\\b.tfm");
+    EXPECT_EQ(::config.path_search.found_name, root + "/fonts\\sub1\\b.tfm");
     name = root + "/fonts/a.tfm";
     ASSERT_TRUE(search_open("nowhere", name.c_str(), "r"));
-    EXPECT_EQ(path_search.found_name, name);
+    EXPECT_EQ(::config.path_search.found_name, name);
     EXPECT_FALSE(search_open(root.c_str(), (root + "/a.tfm").c_str(), "r"));
 }
 
@@ -95,14 +96,14 @@ TEST_F(PathSearchTest, HomeDirectory)
         ScopedEnv home("HOME", root.c_str());
         FileHandle f = search_open("~\\fonts", "a.tfm", "r");
         ASSERT_TRUE(f);
-        EXPECT_EQ(path_search.found_name, root + "\\fonts\\a.tfm");
+        EXPECT_EQ(::config.path_search.found_name, root + "\\fonts\\a.tfm");
     }
-    reset_path_search();
+    ::config.path_search = PathSearch{};
     ScopedEnv home("HOME", nullptr);
     ScopedDirectory here(tree.path);
     FileHandle f = search_open("~\\fonts", "a.tfm", "r");
     ASSERT_TRUE(f);
-    EXPECT_EQ(path_search.found_name, ".\\fonts\\a.tfm");
+    EXPECT_EQ(::config.path_search.found_name, ".\\fonts\\a.tfm");
 
     Outcome o = capture([] { search_open("~tarvo\\fonts", "a.tfm", "r"); });
     EXPECT_EQ(o.exit_code, 1);
@@ -129,7 +130,7 @@ TEST_F(PathSearchTest, DriveLetterDefaultPath)
     FileHandle f = search_open(settings.tfm_path, "cmr10.tfm", "rb");
     ASSERT_TRUE(f);
     EXPECT_EQ(contents(f), "cm");
-    EXPECT_EQ(path_search.found_name, "c:\\tarvo\\tfm\\public\\cmr10.tfm");
+    EXPECT_EQ(::config.path_search.found_name, "c:\\tarvo\\tfm\\public\\cmr10.tfm");
 }
 
 TEST_F(PathSearchTest, Traces)

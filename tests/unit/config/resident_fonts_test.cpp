@@ -16,6 +16,8 @@
 #include "support/record_names.h"
 #include "support/scoped.h"
 #include "support/tfm_writer.h"
+#include "config/config_part.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -159,7 +161,7 @@ TEST_F(FontMaps, PrecedenceBetweenMaps)
     dir.write("main.map", "f MainFirst\nf MainSecond\ng MainG\nh MainH\nk MainK\n");
     dir.write("extra1.map", "g Extra1G\nh Extra1H\nk Extra1K-first\nk Extra1K-last\n");
     dir.write("extra2.map", "h Extra2H\n");
-    ScopedEnv config("TEXCONFIG", dir.path.c_str());
+    ScopedEnv texconfig("TEXCONFIG", dir.path.c_str());
     ScopedEnv home("HOME", dir.path.c_str());
     ScopedEnv printer("PRINTER", nullptr);
     ScopedDirectory here(dir.path);
@@ -195,7 +197,7 @@ TEST_F(FontMaps, DecidingOnFirstUse)
         EXPECT_EQ(f->resident, nullptr) << f->name;
         EXPECT_EQ(err, "");
     }
-    EXPECT_FALSE(resident_fonts.resident_fonts_used);
+    EXPECT_FALSE(::config.resident_fonts.resident_fonts_used);
 
     FontDesc* times = font("ptmr8r");
     times->chars['Z'] = {77, nullptr, 7, char_big};
@@ -210,7 +212,7 @@ TEST_F(FontMaps, DecidingOnFirstUse)
     EXPECT_EQ(times->chars['B'].flags, char_exists);
     EXPECT_EQ(times->chars['Z'].flags, 0) << "the characters are cleared first";
     EXPECT_EQ(times->chars['Z'].pixel_width, 0);
-    EXPECT_TRUE(resident_fonts.resident_fonts_used);
+    EXPECT_TRUE(::config.resident_fonts.resident_fonts_used);
 
     // The same PostScript font under another TeX name, and a printer font.
     EXPECT_EQ(decide(font("ptmr8x")).first, 2);
@@ -220,9 +222,9 @@ TEST_F(FontMaps, DecidingOnFirstUse)
     EXPECT_EQ(decide(blank).first, 0);
     EXPECT_NE(blank->resident, nullptr);
 
-    EXPECT_EQ(names_of(document.document_fonts), (std::vector<std::string>{"Times-Roman", "cmr10", "BlankPS"}));
+    EXPECT_EQ(names_of(::output.document.document_fonts), (std::vector<std::string>{"Times-Roman", "cmr10", "BlankPS"}));
     std::vector<std::pair<std::string, std::string>> headers;
-    for (const HeaderRecord* h : header_list.headers)
+    for (const HeaderRecord* h : ::output.header_list.headers)
         headers.emplace_back(h->name, text_or_none(h->font_name));
     EXPECT_EQ(headers, (std::vector<std::pair<std::string, std::string>>{{"8r.enc", "Times-Roman"},
                                                                          {"ptmr8a.pfb", "(none)"}}));
@@ -251,8 +253,8 @@ TEST_F(FontMaps, PkInsteadOfDownloadedFonts)
     EXPECT_NE(roman->resident, nullptr);
     EXPECT_EQ(roman_err, "Font cmr10 <cmr10> is resident.\n");
 
-    EXPECT_EQ(names_of(document.document_fonts), std::vector<std::string>{"cmr10"});
-    EXPECT_TRUE(header_list.headers.empty());
+    EXPECT_EQ(names_of(::output.document.document_fonts), std::vector<std::string>{"cmr10"});
+    EXPECT_TRUE(::output.header_list.headers.empty());
 }
 
 TEST_F(FontMaps, DocumentFontsNameEachFontOnce)
@@ -273,7 +275,7 @@ TEST_F(FontMaps, DocumentFontsNameEachFontOnce)
         decide(font(new_string("f" + std::to_string(i))));
         decide(font(new_string("f" + std::to_string(i) + "again")));
     }
-    settings.output_name = new_string((dir.path / "doc.ps").string());
+    facts.output_name = new_string((dir.path / "doc.ps").string());
     settings.input_name = new_string("doc.dvi");
     settings.no_headers = true;   // the font programs are not there
     Outcome o = capture([] {

@@ -25,6 +25,8 @@
 #include "support/page_writer.h"
 #include "support/programs.h"
 #include "support/sample_font.h"
+#include "config/config_part.h"
+#include "output/output_part.h"
 
 namespace fs = std::filesystem;
 
@@ -76,10 +78,10 @@ protected:
     {
         settings.h_dpi = h_dpi;
         settings.v_dpi = v_dpi;
-        settings.mag = 1000;
+        dvi_input.mag = 1000;
         const double num = 25400000, den = 473628672;
-        dvi_input.conv = num * h_dpi * settings.mag / (den * 254000000.0);
-        dvi_input.v_conv = num * v_dpi * settings.mag / (den * 254000000.0);
+        dvi_input.conv = num * h_dpi * dvi_input.mag / (den * 254000000.0);
+        dvi_input.v_conv = num * v_dpi * dvi_input.mag / (den * 254000000.0);
         dvi_input.alpha = (den / 7227.0 / 1048576.0) * (25400000.0 / num);
     }
 
@@ -140,7 +142,7 @@ void rf_call(const FontDesc& f, int n, const std::set<int>& used)
     raw_char_out('}');
     num_out(static_cast<long>(used.size()));
     float size = static_cast<float>(static_cast<float>(f.scaled_size / 655360.0) *
-                                    static_cast<float>(settings.mag / 7200.0)) *
+                                    static_cast<float>(dvi_input.mag / 7200.0)) *
                  static_cast<float>(settings.h_dpi);
     char text[32];
     std::snprintf(text, sizeof text, "%f", size);
@@ -154,11 +156,11 @@ void rf_call(const FontDesc& f, int n, const std::set<int>& used)
 void gammas(const FontDesc& f, int n, int h, int v, int count)
 {
     font_cmd_out(n);
-    positions.cur_h = h;
-    positions.cur_v = v;
+    ::output.positions.cur_h = h;
+    ::output.positions.cur_v = v;
     for (int i = 0; i < count; ++i) {
         draw_sample_char(n, f.chars[0].pixel_width, 0);
-        positions.cur_h += f.chars[0].pixel_width;
+        ::output.positions.cur_h += f.chars[0].pixel_width;
     }
 }
 
@@ -196,7 +198,7 @@ TEST_F(ResidentRender, MapInstructionsShapeTheGlyphs)
     std::vector<FontDesc*> fonts;
     for (const char* name : names)
         fonts.push_back(resident(name));
-    ASSERT_TRUE(resident_fonts.resident_fonts_used);
+    ASSERT_TRUE(::config.resident_fonts.resident_fonts_used);
     add_header("texps.pro");
 
     // Font i: one Gamma on baseline 300 (i + 1) at 100, two from 500.
@@ -213,11 +215,11 @@ TEST_F(ResidentRender, MapInstructionsShapeTheGlyphs)
                 gammas(*fonts[i], static_cast<int>(i + 1), 500, 300 * static_cast<int>(i + 1), 2);
             }
             font_cmd_out(5);
-            positions.cur_h = 100;
-            positions.cur_v = 1500;
+            ::output.positions.cur_h = 100;
+            ::output.positions.cur_v = 1500;
             for (int i = 0; i < 2; ++i) {
                 draw_sample_char(5, fonts[2]->chars['I'].pixel_width, 'I');
-                positions.cur_h += fonts[2]->chars['I'].pixel_width;
+                ::output.positions.cur_h += fonts[2]->chars['I'].pixel_width;
             }
         });
     const std::string ps = read_file(dir.path / "page.ps");

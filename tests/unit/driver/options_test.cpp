@@ -5,6 +5,7 @@
 #include "driver/options.h"
 #include "output/headers.h"
 #include "support/in_process.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -262,10 +263,10 @@ TEST_F(Options, OffsetsAndHeaders)
     process({"-O", "1in,-2pt", "-h", "a.pro", "-Hb.pro", "-h", "a.pro"});
     EXPECT_EQ(settings.h_offset, 4736286);
     EXPECT_EQ(settings.v_offset, -131072);
-    ASSERT_FALSE(header_list.headers.empty());
-    EXPECT_STREQ(header_list.headers[0]->name, "a.pro");
-    ASSERT_EQ(header_list.headers.size(), 2u);
-    EXPECT_STREQ(header_list.headers[1]->name, "b.pro");
+    ASSERT_FALSE(::output.header_list.headers.empty());
+    EXPECT_STREQ(::output.header_list.headers[0]->name, "a.pro");
+    ASSERT_EQ(::output.header_list.headers.size(), 2u);
+    EXPECT_STREQ(::output.header_list.headers[1]->name, "b.pro");
     EXPECT_FALSE(settings.no_headers);
     process({"-h", "-"});
     EXPECT_TRUE(settings.no_headers);

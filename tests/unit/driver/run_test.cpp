@@ -11,6 +11,8 @@
 #include "support/programs.h"
 #include "support/record_names.h"
 #include "support/scoped.h"
+#include "output/output_part.h"
+#include "specials/special_part.h"
 
 using RunSequence = QuillTest;
 
@@ -51,30 +53,30 @@ TEST_F(RunSequence, MaxDriftFromResolution)
 
 TEST_F(RunSequence, CopiesOfOneSectionRepeatInsideIt)
 {
-    settings.collated_copies = 2;
+    facts.collated_passes = 2;
     settings.page_copies = 3;
-    document.total_pages = 5;
+    ::output.document.total_pages = 5;
     plan_copies(1);
-    EXPECT_EQ(settings.section_copies, 2);
-    EXPECT_EQ(settings.collated_copies, 1);
-    EXPECT_FALSE(document.multiple_sections);
-    EXPECT_EQ(document.total_pages, 30);
+    EXPECT_EQ(facts.copies_per_section, 2);
+    EXPECT_EQ(facts.collated_passes, 1);
+    EXPECT_FALSE(::output.document.multiple_sections);
+    EXPECT_EQ(::output.document.total_pages, 30);
 }
 
 TEST_F(RunSequence, CopiesOfSeveralSectionsRepeatTheDocument)
 {
-    settings.collated_copies = 2;
-    document.total_pages = 5;
+    facts.collated_passes = 2;
+    ::output.document.total_pages = 5;
     plan_copies(2);
-    EXPECT_EQ(settings.section_copies, 1);
-    EXPECT_EQ(settings.collated_copies, 2);
-    EXPECT_TRUE(document.multiple_sections);
-    EXPECT_EQ(document.total_pages, 10);
+    EXPECT_EQ(facts.copies_per_section, 1);
+    EXPECT_EQ(facts.collated_passes, 2);
+    EXPECT_TRUE(::output.document.multiple_sections);
+    EXPECT_EQ(::output.document.total_pages, 10);
 
     reset_run("quill");
     settings.separate_files = true;
     plan_copies(3);
-    EXPECT_FALSE(document.multiple_sections);
+    EXPECT_FALSE(::output.document.multiple_sections);
 }
 
 TEST_F(RunSequence, EpsfRefusals)
@@ -86,23 +88,23 @@ TEST_F(RunSequence, EpsfRefusals)
     };
     const Case cases[] = {
         {"one page", [] {}, true},
-        {"two pages", [] { document.total_pages = 2; }, false},
-        {"paper format", [] { settings.paper_format = "a4"; }, false},
-        {"landscape", [] { settings.landscape = true; }, false},
+        {"two pages", [] { ::output.document.total_pages = 2; }, false},
+        {"paper format", [] { facts.paper_format = "a4"; }, false},
+        {"landscape", [] { facts.landscape = true; }, false},
         {"manual feed", [] { settings.manual_feed = true; }, false},
-        {"collated", [] { settings.collated_copies = 2; }, false},
+        {"collated", [] { facts.collated_passes = 2; }, false},
         {"copies", [] { settings.copies = 2; }, false},
         {"crop marks", [] { settings.crop_marks = true; }, false},
         {"filter input", [] { settings.input_name = string_pool.empty_string; }, false},
     };
     for (const Case& c : cases) {
         reset_run("quill");
-        settings.try_epsf = true;
+        facts.encapsulated = true;
         settings.input_name = new_string("a.dvi");
-        document.total_pages = 1;
+        ::output.document.total_pages = 1;
         c.change();
         Outcome o = capture(check_epsf);
-        EXPECT_EQ(settings.try_epsf, c.stays) << c.what;
+        EXPECT_EQ(facts.encapsulated, c.stays) << c.what;
         EXPECT_EQ(o.err, c.stays ? "" : "quill: Can't make it EPSF, sorry\n") << c.what;
     }
 }
@@ -150,13 +152,13 @@ TEST_F(RunSequence, HeadersDeclaredMemoryComesOffThePrinters)
 {
     TempDir dir;
     ScopedDirectory here(dir.path);
-    ScopedEnv config("TEXCONFIG", dir.path.c_str());   // the built-in printer memory
+    ScopedEnv texconfig("TEXCONFIG", dir.path.c_str());   // the built-in printer memory
     dir.write("doc.dvi", blank_page_dvi());
     dir.write("big.pro", "%!\n%%VMusage: 1 50000\n" + std::string(40, ' '));
     Outcome o = run_words({"-q", "-h", "big.pro", "doc"});
     ASSERT_EQ(o.exit_code, 0) << o.err;
     std::string main_prologue = read_file(std::string(QUILL_BINARY_DIR) + "/share/quill/tex.pro");
-    EXPECT_EQ(settings.printer_memory, 180000 - 50000 - static_cast<long>(main_prologue.size()));
+    EXPECT_EQ(facts.printer_memory, 180000 - 50000 - static_cast<long>(main_prologue.size()));
     EXPECT_NE(read_file(dir.path / "doc.ps").find("%%BeginProcSet: big.pro"), std::string::npos);
 }
 
@@ -167,11 +169,11 @@ TEST_F(RunSequence, ProloguesThatSpecialsAskFor)
     using Names = std::vector<std::string>;
     add_header("tex.pro");
     add_requested_prologues();
-    EXPECT_EQ(names_of(header_list.headers), Names{"tex.pro"});
-    specials.color_header_needed = true;
-    specials.special_header_needed = true;
+    EXPECT_EQ(names_of(::output.header_list.headers), Names{"tex.pro"});
+    ::specials.specials.color_header_needed = true;
+    ::specials.specials.special_header_needed = true;
     add_requested_prologues();
-    EXPECT_EQ(names_of(header_list.headers), (Names{"tex.pro", "special.pro", "color.pro"}));
+    EXPECT_EQ(names_of(::output.header_list.headers), (Names{"tex.pro", "special.pro", "color.pro"}));
 }
 
 // An early -d 128 is in force from the first allocation on: the trace
@@ -181,7 +183,7 @@ TEST_F(RunSequence, MemoryTraceFromTheFirstAllocation)
 {
     TempDir dir;
     ScopedDirectory here(dir.path);
-    ScopedEnv config("TEXCONFIG", dir.path.c_str());
+    ScopedEnv texconfig("TEXCONFIG", dir.path.c_str());
     ScopedEnv home("HOME", dir.path.c_str());
     ScopedEnv printer("PRINTER", nullptr);
     dir.write("doc.dvi", blank_page_dvi());

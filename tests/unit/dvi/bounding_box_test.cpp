@@ -18,6 +18,7 @@
 #include "support/programs.h"
 #include "support/tfm_writer.h"
 #include "support/vf_writer.h"
+#include "dvi/page_part.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ protected:
         PageExtremes e;
         Outcome o = capture([&] {
             divide_into_sections();
-            e = measure_page(sectioning.first_page);
+            e = measure_page(::pages.sectioning.first_page);
         });
         if (outcome)
             *outcome = o;
@@ -174,12 +175,12 @@ TEST_F(BoundingBox, PointsOnLetterPaper)
     for (const auto& c : cases) {
         settings.h_offset = c.h_offset;
         settings.v_offset = c.v_offset;
-        settings.mag = c.mag;
+        dvi_input.mag = c.mag;
         EXPECT_EQ(box_in_points(square), c.box) << c.what;
     }
     // A single point still gets its margin; nothing at all is the empty box.
     settings.h_offset = settings.v_offset = 0;
-    settings.mag = 1000;
+    dvi_input.mag = 1000;
     PageExtremes dot;
     dot.cover(0, 0, 0, 0);
     EXPECT_EQ(box_in_points(dot), "71 719 73 721");
@@ -222,7 +223,7 @@ TEST_F(BoundingBox, MalformedMetrics)
         attach_dvi_bytes(dvi.postamble().bytes());
         capture(divide_into_sections);
         dir.write("m.tfm", c.tfm);
-        Outcome o = capture([] { measure_page(sectioning.first_page); });
+        Outcome o = capture([] { measure_page(::pages.sectioning.first_page); });
         EXPECT_EQ(o.exit_code, 1) << c.what;
         EXPECT_EQ(o.err, c.message) << c.what;
     }
@@ -307,7 +308,7 @@ TEST_F(BoundingBox, ChecksumMismatch)
     attach_dvi_bytes(dvi.postamble().bytes());
     Outcome o = capture([] {
         divide_into_sections();
-        measure_page(sectioning.first_page);
+        measure_page(::pages.sectioning.first_page);
     });
     EXPECT_EQ(o.exit_code, 0);
     EXPECT_NE(o.err.find("quill: Checksum mismatch in m.tfm\n"), std::string::npos) << o.err;

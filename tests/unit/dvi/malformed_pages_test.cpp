@@ -43,7 +43,7 @@ protected:
     ScopedDirectory here{files.dir.path};
     ScopedEnv pks{"TEXPKS", files.dir.path.c_str()};
     ScopedEnv tfms{"TEXFONTS", files.dir.path.c_str()};
-    ScopedEnv config{"TEXCONFIG", files.dir.path.c_str()};   // the built-in configuration
+    ScopedEnv texconfig{"TEXCONFIG", files.dir.path.c_str()};   // the built-in configuration
 
     void SetUp() override
     {

@@ -20,6 +20,8 @@
 #include "support/dvi_writer.h"
 #include "support/in_process.h"
 #include "support/output_capture.h"
+#include "fonts/font_part.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -34,10 +36,10 @@ protected:
     void SetUp() override
     {
         QuillTest::SetUp();
-        output_state.stream = output.stream;   // the reset let go of it
+        ::output.output_state.stream = output.stream;   // the reset let go of it
         settings.quiet = true;
-        settings.max_drift = 3;
-        settings.v_max_drift = 3;
+        facts.max_drift = 3;
+        facts.v_max_drift = 3;
         attach_dvi_bytes(DviWriter().preamble(127, 150).bytes());
         read_preamble();
         font = real_font(0, 60 * px);
@@ -51,8 +53,8 @@ protected:
     static FontDesc* new_font(int32_t size)
     {
         FontDesc* f = new_font_desc(0, size, size, new_string("f"), string_pool.empty_string);
-        f->next = font_tables.font_list;
-        font_tables.font_list = f;
+        f->next = ::fonts.font_tables.font_list;
+        ::fonts.font_tables.font_list = f;
         f->load_state = load_loaded;
         f->ps_font_number = 1;
         return f;
@@ -70,9 +72,9 @@ protected:
     static FontDesc* real_font(int32_t number, int32_t size)
     {
         FontDesc* f = new_font(size);
-        font_tables.dvi_fonts = entry(number, f, font_tables.dvi_fonts);
+        ::fonts.font_tables.dvi_fonts = entry(number, f, ::fonts.font_tables.dvi_fonts);
         if (number >= 0 && number <= 255)
-            font_tables.fast_fonts[number] = f;
+            ::fonts.font_tables.fast_fonts[number] = f;
         return f;
     }
 
@@ -157,7 +159,7 @@ TEST_F(Interpreter, DriftIsClampedAtMaxDrift)
         word.set('a').set('b');
     EXPECT_EQ(h_after(word), 20 * 21);
 
-    settings.max_drift = 0;
+    facts.max_drift = 0;
     EXPECT_EQ(h_after(commands().fnt(0).set('a').set('a').set('a')), 32) << "31.5 rounded";
 }
 
@@ -170,7 +172,7 @@ TEST_F(Interpreter, VerticalDriftIsClampedAtItsOwnLimit)
         int exact = (1600 * k + 500) / 1000;
         EXPECT_EQ(v_after(moves), std::min(2 * k, exact + 3)) << k << " moves of 1.6 pixels";
     }
-    settings.v_max_drift = 1;
+    facts.v_max_drift = 1;
     EXPECT_EQ(v_after(commands().down(1600).down(1600).down(1600)), 6) << "4.8 rounded, one more";
 }
 

@@ -2,6 +2,7 @@
 
 #include "dvi/page_list.h"
 #include "support/in_process.h"
+#include "dvi/page_part.h"
 
 using PageListTest = QuillTest;
 
@@ -30,7 +31,7 @@ TEST_F(PageListTest, RangesOfEveryForm)
         reset_run("quill");
         ASSERT_EQ(parse_page_list(c.text), 0) << c.text;
         std::vector<std::pair<int, int>> got;
-        for (const PageRange* r = page_list.ranges; r; r = r->next)
+        for (const PageRange* r = ::pages.page_list.ranges; r; r = r->next)
             got.insert(got.begin(), {r->low, r->high});
         EXPECT_EQ(got, c.ranges) << c.text;
     }

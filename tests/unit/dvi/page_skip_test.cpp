@@ -10,6 +10,8 @@
 #include "support/dvi_source.h"
 #include "support/dvi_writer.h"
 #include "support/in_process.h"
+#include "fonts/font_part.h"
+#include "specials/special_part.h"
 
 using PageSkipTest = QuillTest;
 
@@ -34,7 +36,7 @@ TEST_F(PageSkipTest, ReadsPastEveryCommand)
     EXPECT_EQ(dvi_tell(), static_cast<long>(bytes.size()) - 1);
     EXPECT_EQ(dvi_byte(), 'X');
     for (int32_t number = 101; number <= 104; ++number) {
-        const FontMapEntry* entry = find_font_number(font_tables.dvi_fonts, number);
+        const FontMapEntry* entry = find_font_number(::fonts.font_tables.dvi_fonts, number);
         ASSERT_TRUE(entry) << number;
         EXPECT_STREQ(entry->font->name, ("f" + std::to_string(number - 100)).c_str());
     }
@@ -80,14 +82,14 @@ TEST_F(PageSkipTest, SpecialsReachThePreScan)
     page.special("psfile=fig.eps").special("header=").eop();
     attach_dvi_bytes(page.bytes());
     skip_page();
-    ASSERT_TRUE(specials.header_specials);
-    EXPECT_STREQ(specials.header_specials->text, "/x 1 def");
-    EXPECT_EQ(settings.paper_width, 5 * 4736286);
+    ASSERT_TRUE(::specials.specials.header_specials);
+    EXPECT_STREQ(::specials.specials.header_specials->text, "/x 1 def");
+    EXPECT_EQ(facts.paper_width, 5 * 4736286);
     EXPECT_STREQ(color_stack_top(), "Red");
-    EXPECT_EQ(specials.keyword_steps, 0);
-    EXPECT_TRUE(specials.special_header_needed);
-    EXPECT_TRUE(specials.color_header_needed);
-    ASSERT_TRUE(color_state.chains[0]);
-    EXPECT_EQ(color_state.chains[0]->key, 0);
-    EXPECT_STREQ(color_state.chains[0]->stack, "\nBlack");
+    EXPECT_EQ(::specials.specials.keyword_steps, 0);
+    EXPECT_TRUE(::specials.specials.special_header_needed);
+    EXPECT_TRUE(::specials.specials.color_header_needed);
+    ASSERT_TRUE(::specials.color_state.chains[0]);
+    EXPECT_EQ(::specials.color_state.chains[0]->key, 0);
+    EXPECT_STREQ(::specials.color_state.chains[0]->stack, "\nBlack");
 }

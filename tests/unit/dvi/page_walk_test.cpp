@@ -12,6 +12,7 @@
 #include "support/dvi_source.h"
 #include "support/dvi_writer.h"
 #include "support/in_process.h"
+#include "fonts/font_part.h"
 
 namespace {
 
@@ -126,8 +127,8 @@ TEST_F(PageWalkTest, CommandsBetweenPages)
     dvi_skip(bop_parameter_bytes);
     EXPECT_EQ(skip_nops(), 140);
     EXPECT_EQ(skip_nops(), 248);
-    ASSERT_TRUE(find_font_number(font_tables.dvi_fonts, 7));
-    ASSERT_TRUE(find_font_number(font_tables.dvi_fonts, 300));
+    ASSERT_TRUE(find_font_number(::fonts.font_tables.dvi_fonts, 7));
+    ASSERT_TRUE(find_font_number(::fonts.font_tables.dvi_fonts, 300));
 }
 
 TEST_F(PageWalkTest, BadCommandBetweenPages)

@@ -24,6 +24,9 @@
 #include "support/in_process.h"
 #include "support/run_results.h"
 #include "support/tfm_writer.h"
+#include "output/output_part.h"
+#include "dvi/page_part.h"
+#include "specials/special_part.h"
 
 namespace {
 
@@ -110,8 +113,8 @@ TEST_F(PreScan, OnlyTheCharactersOfSelectedPagesAreStored)
     EXPECT_EQ(f->max_chars, 'c' + 1);
     EXPECT_EQ(f->chars['x'].pixel_width, 9) << "unused characters keep their widths";
     EXPECT_EQ(dvi_input.preamble_comment, " pre-scanned");
-    ASSERT_FALSE(sectioning.sections.empty());
-    EXPECT_EQ(sectioning.sections[0]->page_count, 2);
+    ASSERT_FALSE(::pages.sectioning.sections.empty());
+    EXPECT_EQ(::pages.sectioning.sections[0]->page_count, 2);
 }
 
 // The pre-scan selects the pages that the prescan outputs, with counters of
@@ -160,7 +163,7 @@ TEST_F(PreScan, PageCountOfBothScans)
     ASSERT_EQ(pre_scan(dvi).exit_code, 0);
     Outcome o = capture(divide_into_sections);
     ASSERT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_EQ(document.total_pages, 2);
+    EXPECT_EQ(::output.document.total_pages, 2);
     EXPECT_EQ(stored(*font_named("f")), "bd");
 }
 
@@ -189,18 +192,18 @@ TEST_F(PreScan, FontsAndSpecials)
     EXPECT_NE(font_named("empty")->resident, nullptr);
     EXPECT_EQ(font_named("f")->load_state, load_pre_scanned);
     EXPECT_EQ(font_named("g")->load_state, load_defined);
-    EXPECT_FALSE(settings.landscape);
-    EXPECT_FALSE(specials.special_header_needed);
-    EXPECT_FALSE(specials.color_header_needed);
-    EXPECT_EQ(specials.header_specials, nullptr);
-    EXPECT_TRUE(header_list.headers.empty());
+    EXPECT_FALSE(facts.landscape);
+    EXPECT_FALSE(::specials.specials.special_header_needed);
+    EXPECT_FALSE(::specials.specials.color_header_needed);
+    EXPECT_EQ(::specials.specials.header_specials, nullptr);
+    EXPECT_TRUE(::output.header_list.headers.empty());
 
     o = capture(divide_into_sections);
     ASSERT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_TRUE(settings.landscape) << "the prescan interprets the specials";
-    EXPECT_TRUE(specials.color_header_needed);
-    EXPECT_NE(specials.header_specials, nullptr);
-    EXPECT_FALSE(header_list.headers.empty());
+    EXPECT_TRUE(facts.landscape) << "the prescan interprets the specials";
+    EXPECT_TRUE(::specials.specials.color_header_needed);
+    EXPECT_NE(::specials.specials.header_specials, nullptr);
+    EXPECT_FALSE(::output.header_list.headers.empty());
     EXPECT_EQ(stored(*font_named("f")), "a");
 }
 

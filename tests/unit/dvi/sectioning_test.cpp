@@ -27,6 +27,8 @@
 #include "support/run_results.h"
 #include "support/section_scan.h"
 #include "support/tfm_writer.h"
+#include "fonts/font_part.h"
+#include "dvi/page_part.h"
 
 namespace {
 
@@ -77,7 +79,7 @@ protected:
     static std::vector<SectionView> sections()
     {
         std::vector<SectionView> views;
-        for (const Section* s : sectioning.sections) {
+        for (const Section* s : ::pages.sectioning.sections) {
             SectionView v{s->page_count, s->start, ""};
             for (const SectionFont* f = s->fonts; f; f = f->next)
                 v.fonts += std::string(v.fonts.empty() ? "" : " ") + f->font->name + ":" + codes_of(*f);
@@ -102,25 +104,25 @@ TEST_F(Prescan, EverySectionStartsWith150000Bytes)
     DviWriter dvi = document({text(0, "ab"), text(0, "bc")});
     Outcome o = divide(dvi);
     ASSERT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_EQ(font_budget.font_memory_left, 150000 - font_cost - 3 * small_cost);
+    EXPECT_EQ(::fonts.font_budget.font_memory_left, 150000 - font_cost - 3 * small_cost);
     auto views = sections();
     ASSERT_EQ(views.size(), 1u) << describe(views);
     EXPECT_EQ(views[0].pages, 2);
     EXPECT_EQ(views[0].start, dvi.bop_positions()[0]);
     EXPECT_EQ(views[0].fonts, "f:abc") << "an unused font is not downloaded";
-    EXPECT_EQ(::document.total_pages, 2);
+    EXPECT_EQ(::output.document.total_pages, 2);
 }
 
 TEST_F(Prescan, TooLittlePrinterMemory)
 {
-    settings.printer_memory = 31000;
+    facts.printer_memory = 31000;
     Outcome o = divide(document({text(0, "a")}));
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! Too little VM in printer\n");
 
     reset_run("quill");
     SetUp();
-    settings.printer_memory = 31001;
+    facts.printer_memory = 31001;
     o = divide(document({text(0, "a")}));
     EXPECT_EQ(o.exit_code, 0) << "1001 bytes are enough to try";
 
@@ -128,7 +130,7 @@ TEST_F(Prescan, TooLittlePrinterMemory)
     // off without overflowing.
     reset_run("quill");
     SetUp();
-    settings.printer_memory = INT_MIN;
+    facts.printer_memory = INT_MIN;
     o = divide(document({text(0, "a")}));
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! Too little VM in printer\n");
@@ -137,7 +139,7 @@ TEST_F(Prescan, TooLittlePrinterMemory)
 // 3000 bytes for fonts: "B" and "C" fit after "a", "D" no longer does.
 TEST_F(Prescan, APageThatOverflowsStartsTheNextSection)
 {
-    settings.printer_memory = 33000;
+    facts.printer_memory = 33000;
     DviWriter dvi = document({text(0, "aB"), text(0, "C"), text(0, "Da"), text(0, "a")});
     Outcome o = divide(dvi);
     ASSERT_EQ(o.exit_code, 0) << o.err;
@@ -155,7 +157,7 @@ TEST_F(Prescan, APageThatOverflowsStartsTheNextSection)
 // warning; a font first used on it is listed, empty, in the section before.
 TEST_F(Prescan, ATooComplexPageIsASectionOfItsOwn)
 {
-    settings.printer_memory = 33000;
+    facts.printer_memory = 33000;
     DviWriter dvi = document({text(0, "a"), text(1, "a") + text(0, "BCD"), text(0, "a")});
     Outcome o = divide(dvi);
     ASSERT_EQ(o.exit_code, 0) << o.err;
@@ -166,7 +168,7 @@ TEST_F(Prescan, ATooComplexPageIsASectionOfItsOwn)
     EXPECT_EQ(views[1].fonts, "g:a f:BCD");
     EXPECT_EQ(views[1].start, dvi.bop_positions()[1]);
     EXPECT_EQ(views[2].fonts, "f:a");
-    EXPECT_EQ(::document.total_pages, 3);
+    EXPECT_EQ(::output.document.total_pages, 3);
 }
 
 TEST_F(Prescan, OneSectionPerPageWithItsOwnCharacters)
@@ -238,7 +240,7 @@ TEST_F(Prescan, FilteredPagesAreSkippedNotCounted)
     EXPECT_EQ(views[1].pages, 1);
     EXPECT_EQ(views[1].start, dvi.bop_positions()[3]) << "a section may start at a filtered page";
     EXPECT_EQ(views[1].fonts, "f:e");
-    EXPECT_EQ(::document.total_pages, 3);
+    EXPECT_EQ(::output.document.total_pages, 3);
     EXPECT_NE(o.err.find("Skipping page 2\n"), std::string::npos) << o.err;
 
     reset_run("quill");
@@ -246,7 +248,7 @@ TEST_F(Prescan, FilteredPagesAreSkippedNotCounted)
     settings.max_pages = 0;
     o = divide(dvi);
     EXPECT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_TRUE(sectioning.sections.empty()) << "-n 0: no section";
+    EXPECT_TRUE(::pages.sectioning.sections.empty()) << "-n 0: no section";
 }
 
 // A font of the resident map is resident on first use, also one whose TFM
@@ -266,7 +268,7 @@ TEST_F(Prescan, ResidentFontsAreNotLoadedAgainAsBitmapFonts)
     auto views = sections();
     ASSERT_EQ(views.size(), 1u) << describe(views);
     EXPECT_EQ(views[0].fonts, "empty:E r:R f:a") << "every character of a resident font is charged";
-    EXPECT_EQ(font_budget.font_memory_left, 150000 - 2 * 1100 - 2 * 20 - font_cost - small_cost);
+    EXPECT_EQ(::fonts.font_budget.font_memory_left, 150000 - 2 * 1100 - 2 * 20 - font_cost - small_cost);
 }
 
 TEST_F(Prescan, FaultsInPages)
@@ -310,7 +312,7 @@ TEST_F(Prescan, VirtualCharactersChargeTheFontsTheyUse)
     auto start = [&] {
         reset_run("quill");
         SetUp();
-        settings.mag = 1000;
+        dvi_input.mag = 1000;
         FontDesc* v = fonts.virtual_font("v");
         fonts.local_fonts(v, {fonts.font("f"), v});
         fonts.packet(v, 'v', "a");
@@ -332,12 +334,12 @@ TEST_F(Prescan, VirtualCharactersChargeTheFontsTheyUse)
     auto views = sections();
     ASSERT_EQ(views.size(), 1u) << describe(views);
     EXPECT_EQ(views[0].fonts, "f:Bab") << "the virtual font itself is not downloaded";
-    EXPECT_EQ(font_budget.font_memory_left, 150000 - font_cost - 2 * small_cost - capital_cost);
+    EXPECT_EQ(::fonts.font_budget.font_memory_left, 150000 - font_cost - 2 * small_cost - capital_cost);
 
     // The packet of "W" overflows the section: the page is scanned again,
     // from the page level, as a section of its own.
     start();
-    settings.printer_memory = 33000;
+    facts.printer_memory = 33000;
     o = divide_pages({"v", "W", "w"});
     ASSERT_EQ(o.exit_code, 0) << o.err;
     EXPECT_EQ(o.err, "Page 2 may be too complex to print\n");

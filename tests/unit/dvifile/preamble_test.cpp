@@ -12,7 +12,7 @@ using PreambleTest = QuillTest;
 
 TEST_F(PreambleTest, TexValuesAt300Dpi)
 {
-    settings.output_name = new_string("paper.ps");
+    facts.output_name = new_string("paper.ps");
     attach_dvi_bytes(DviWriter().preamble(tex_num, tex_den, 1000, " TeX output").bytes());
     Outcome out = capture(read_preamble);
     EXPECT_EQ(out.exit_code, 0);
@@ -20,7 +20,7 @@ TEST_F(PreambleTest, TexValuesAt300Dpi)
     EXPECT_EQ(dvi_input.preamble_comment, " TeX output");
     EXPECT_EQ(dvi_input.num, tex_num);
     EXPECT_EQ(dvi_input.den, tex_den);
-    EXPECT_EQ(settings.mag, 1000);
+    EXPECT_EQ(dvi_input.mag, 1000);
     EXPECT_DOUBLE_EQ(dvi_input.conv, 30000.0 / 473628672.0);
     EXPECT_NEAR(dvi_input.conv, 6.334e-5, 1e-8);
     EXPECT_DOUBLE_EQ(dvi_input.v_conv, dvi_input.conv);
@@ -75,7 +75,7 @@ TEST_F(PreambleTest, MagnificationOptions)
             dvi_input.in_pre_scan = pre_scan;
             dvi_seek(0);
             read_preamble();
-            EXPECT_EQ(settings.mag, c.mag) << c.option_mag << " " << c.override << " " << c.file_mag;
+            EXPECT_EQ(dvi_input.mag, c.mag) << c.option_mag << " " << c.override << " " << c.file_mag;
             EXPECT_DOUBLE_EQ(dvi_input.conv, tex_num * 300.0 * c.mag / (tex_den * 254000000.0));
         }
     }

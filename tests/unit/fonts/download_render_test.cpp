@@ -20,6 +20,7 @@
 #include "support/page_writer.h"
 #include "support/pk_fonts.h"
 #include "support/section_head.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ protected:
         PkFontTest::SetUp();
         settings.quiet = true;
         settings.input_name = new_string("page.dvi");
-        settings.output_name = new_string((dir.path / "page.ps").string());
+        facts.output_name = new_string((dir.path / "page.ps").string());
         settings.header_path = "c:\\tarvo\\data\\quill";
         int sizes[] = {300, 32000};
         std::copy(std::begin(sizes), std::end(sizes), settings.last_resort_sizes);
@@ -110,11 +111,11 @@ protected:
     // previous one by its escapement, and a gap moves the next one on.
     void word(const TestFont& t, int h, int v, int gap = 0)
     {
-        positions.cur_v = v;
+        ::output.positions.cur_v = v;
         for (const PkChar& c : t.chars) {
-            positions.cur_h = h;
+            ::output.positions.cur_h = h;
             const CharDesc& cd = t.desc->chars[c.code];
-            draw_char(*t.desc, cd, static_cast<unsigned char>(c.code));
+            draw_char(::output.output_state, ::output.positions, *t.desc, cd, static_cast<unsigned char>(c.code));
             placed.push_back({&t, &c, h, v});
             h += cd.pixel_width + gap;
         }

@@ -8,6 +8,7 @@
 #include "support/dvi_source.h"
 #include "support/dvi_writer.h"
 #include "support/in_process.h"
+#include "fonts/font_part.h"
 
 namespace {
 
@@ -34,20 +35,20 @@ protected:
     static int count_fonts()
     {
         int n = 0;
-        for (const FontDesc* f = font_tables.font_list; f; f = f->next)
+        for (const FontDesc* f = ::fonts.font_tables.font_list; f; f = f->next)
             ++n;
         return n;
     }
     static int count_numbers()
     {
         int n = 0;
-        for (const FontMapEntry* e = font_tables.dvi_fonts; e; e = e->next)
+        for (const FontMapEntry* e = ::fonts.font_tables.dvi_fonts; e; e = e->next)
             ++n;
         return n;
     }
     static const FontDesc* font_of(int32_t number)
     {
-        const FontMapEntry* e = find_font_number(font_tables.dvi_fonts, number);
+        const FontMapEntry* e = find_font_number(::fonts.font_tables.dvi_fonts, number);
         return e ? e->font : nullptr;
     }
 };
@@ -65,7 +66,7 @@ TEST_F(FontDefinitionTest, RepeatedNumberIsIgnored)
     EXPECT_EQ(count_numbers(), 1);
     EXPECT_STREQ(font_of(3)->name, "cmr10");
     EXPECT_EQ(font_of(3)->checksum, 111);
-    EXPECT_EQ(font_tables.fast_fonts[3], font_of(3));
+    EXPECT_EQ(::fonts.font_tables.fast_fonts[3], font_of(3));
 }
 
 TEST_F(FontDefinitionTest, TwoNumbersShareADescriptor)
@@ -112,8 +113,8 @@ TEST_F(FontDefinitionTest, MatchingWithScaleNames)
     define(DviWriter().fnt_def(1, "ptmr", 10 * pt));
     FontDesc* ps = new_font_desc(0, 10 * pt + 40, 10 * pt, "ptmr", "");
     ps->scale_name = "Times-Roman";
-    ps->next = font_tables.font_list;
-    font_tables.font_list = ps;
+    ps->next = ::fonts.font_tables.font_list;
+    ::fonts.font_tables.font_list = ps;
     const FontDesc* dvi_font = font_of(1);
     const struct {
         int32_t size;
@@ -143,15 +144,15 @@ TEST_F(FontDefinitionTest, FastTableHoldsNumbersUpTo255)
     dvi.fnt_def(300, "d", 10 * pt).fnt_def(-1, "e", 10 * pt, 0, 0, "", 4);
     dvi.fnt_def(70000, "f", 10 * pt, 0, 0, "", 3);
     define(dvi);
-    EXPECT_STREQ(font_tables.fast_fonts[0]->name, "a");
-    EXPECT_STREQ(font_tables.fast_fonts[255]->name, "b");
+    EXPECT_STREQ(::fonts.font_tables.fast_fonts[0]->name, "a");
+    EXPECT_STREQ(::fonts.font_tables.fast_fonts[255]->name, "b");
     for (int32_t n : {256, 300, -1, 70000})
         ASSERT_TRUE(font_of(n)) << n;
     EXPECT_STREQ(font_of(300)->name, "d");
     EXPECT_STREQ(font_of(-1)->name, "e");
     EXPECT_STREQ(font_of(70000)->name, "f");
     int in_fast = 0;
-    for (const FontDesc* f : font_tables.fast_fonts)
+    for (const FontDesc* f : ::fonts.font_tables.fast_fonts)
         in_fast += f != nullptr;
     EXPECT_EQ(in_fast, 2);
     EXPECT_EQ(count_numbers(), 6);

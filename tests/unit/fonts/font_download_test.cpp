@@ -179,7 +179,7 @@ TEST_F(Download, ResidentFonts)
     FontDesc f{};
     f.resident = &times;
     f.scaled_size = 2 * 655360;
-    settings.mag = 7200;   // scale: 2 × 1 × 300
+    dvi_input.mag = 7200;   // scale: 2 × 1 × 300
     dvi_input.num = 25400000;   // TeX's units: scaled points
     dvi_input.den = 473628672;
     for (int code = 0; code < 256; ++code)
@@ -200,7 +200,7 @@ TEST_F(Download, ResidentSizeInAnyDviUnits)
     ResidentFont times{nullptr, "ptmr", "Times-Roman", "ptmr", nullptr, nullptr};
     FontDesc f{};
     f.resident = &times;
-    settings.mag = 1000;
+    dvi_input.mag = 1000;
     settings.h_dpi = 600;
     const struct {
         int num, den, scaled_size;

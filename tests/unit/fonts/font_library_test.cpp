@@ -14,6 +14,7 @@
 #include "fonts/pk_font.h"
 #include "support/font_library_writer.h"
 #include "support/pk_fonts.h"
+#include "fonts/font_part.h"
 
 namespace fs = std::filesystem;
 
@@ -66,9 +67,9 @@ protected:
     static std::vector<std::string> open_libraries()
     {
         std::vector<std::string> names;
-        for (const LibrarySlot& slot : font_libraries.slots)
+        for (const LibrarySlot& slot : ::fonts.font_libraries.slots)
             names.push_back(slot.library < 0 ? "-"
-                                             : font_libraries.libraries[static_cast<size_t>(slot.library)].name);
+                                             : ::fonts.font_libraries.libraries[static_cast<size_t>(slot.library)].name);
         return names;
     }
 };
@@ -90,13 +91,13 @@ TEST_F(FontLibraryTest, FontsComeFromALibraryBeforeThePkPath)
 
     EXPECT_EQ(loaded_side("cmr", 300, &o), 3);
     EXPECT_EQ(o.err, "");
-    EXPECT_EQ(pk_state.name, "fonts.fli cmr 300dpi");
-    EXPECT_FALSE(pk_state.library_stream) << "cleared once the font is read";
+    EXPECT_EQ(::fonts.pk_state.name, "fonts.fli cmr 300dpi");
+    EXPECT_FALSE(::fonts.pk_state.library_stream) << "cleared once the font is read";
     EXPECT_EQ(loaded_side("cmr", 600), 6) << "another resolution in the same library";
     EXPECT_EQ(loaded_side("cmbx", 300), 4);
     EXPECT_EQ(loaded_side("cmr", 301), 3) << "a neighbouring resolution, as on the PK path";
     EXPECT_EQ(loaded_side("cmti", 300), 31) << "not in the library: the PK path";
-    EXPECT_EQ(pk_state.name, "cmti.300pk");
+    EXPECT_EQ(::fonts.pk_state.name, "cmti.300pk");
     EXPECT_EQ(font_library_open("CMR", 300), nullptr) << "names are compared with case";
 
     // A font with an area is looked for there only.
@@ -125,7 +126,7 @@ TEST_F(FontLibraryTest, LibraryNames)
     reset_run("quill");
     SetUp();
     o = read_libraries("");
-    EXPECT_TRUE(font_libraries.libraries.empty());
+    EXPECT_TRUE(::fonts.font_libraries.libraries.empty());
     EXPECT_EQ(font_library_open("a", 300), nullptr);
 }
 
@@ -138,7 +139,7 @@ TEST_F(FontLibraryTest, SizesRoundToWholeDpi)
     ASSERT_EQ(read_libraries("sizes").exit_code, 0);
     EXPECT_EQ(font_library_open("odd", 300), nullptr);
     EXPECT_NE(font_library_open("odd", 301), nullptr);
-    EXPECT_EQ(pk_state.name, "sizes.fli odd 301dpi");
+    EXPECT_EQ(::fonts.pk_state.name, "sizes.fli odd 301dpi");
     EXPECT_NE(font_library_open("even", 600), nullptr);
     EXPECT_EQ(font_library_open("even", 601), nullptr);
 }

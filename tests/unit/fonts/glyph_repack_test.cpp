@@ -23,6 +23,7 @@
 #include "support/output_capture.h"
 #include "support/pk_fonts.h"
 #include "support/repacked_glyphs.h"
+#include "fonts/font_part.h"
 
 namespace {
 
@@ -43,9 +44,9 @@ Bytes stream_of(const Glyph& g)
 {
     long stride = 0;
     std::vector<unsigned char> raster = raster_of_glyph(g, stride);
-    repack_state.out_length = 0;
+    ::fonts.repack_state.out_length = 0;
     repack_rows(raster.data(), g.width, g.height, stride);
-    return Bytes(repack_state.out, repack_state.out + repack_state.out_length);
+    return Bytes(::fonts.repack_state.out, ::fonts.repack_state.out + ::fonts.repack_state.out_length);
 }
 
 std::string text_of(const Bytes& bytes)
@@ -298,7 +299,7 @@ TEST_F(Repack, ShorterPacketsStayLongerOnesMove)
     // the raster pool).
     CharDesc& b = f->chars['b'];
     before = b.packet;
-    unsigned char* pool_next = raster_pool.next;
+    unsigned char* pool_next = ::fonts.raster_pool.next;
     repack_glyph(b);
     EXPECT_NE(b.packet, before);
     EXPECT_EQ(b.packet, pool_next);
@@ -362,8 +363,8 @@ TEST_F(Repack, TheSectionScanChargesTheStream)
     Outcome o = capture(divide_into_sections);
     ASSERT_EQ(o.exit_code, 0) << o.err;
     const long font = 'a' + 1 + 298;
-    EXPECT_EQ(font_budget.font_memory_left, 150000 - font - (15 + 3) - (15 + 8) - (15 + 8 + 43));
-    for (FontDesc* f = font_tables.font_list; f; f = f->next)
+    EXPECT_EQ(::fonts.font_budget.font_memory_left, 150000 - font - (15 + 3) - (15 + 8) - (15 + 8 + 43));
+    for (FontDesc* f = ::fonts.font_tables.font_list; f; f = f->next)
         if (std::string(f->name) == "f") {
             for (int code : {'a', 'B', 'C'})
                 EXPECT_TRUE(f->chars[code].flags & char_repacked) << code;

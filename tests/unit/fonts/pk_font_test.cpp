@@ -18,6 +18,7 @@
 #include "fonts/raster_pool.h"
 #include "support/pk_fonts.h"
 #include "support/tfm_writer.h"
+#include "fonts/font_part.h"
 
 namespace {
 
@@ -303,7 +304,7 @@ TEST_F(PkLoad, PreScannedFontsStoreOnlyTheCharactersUsed)
         EXPECT_EQ(f->chars[code].pixel_width, 5) << "widths of every character " << char(code);
     }
     EXPECT_EQ(f->max_chars, 'd' + 1);
-    EXPECT_EQ(raster_pool.left, raster_chunk_size - 2 * static_cast<long>(f->chars['b'].packet_length));
+    EXPECT_EQ(::fonts.raster_pool.left, raster_chunk_size - 2 * static_cast<long>(f->chars['b'].packet_length));
     EXPECT_EQ(f->chars['d'].packet, f->chars['b'].packet + f->chars['b'].packet_length)
         << "packets follow each other in the chunk";
 }
@@ -376,16 +377,16 @@ TEST_F(PkLoad, RasterPoolChunks)
     unsigned char* previous_end = nullptr;
     for (const auto& s : steps) {
         settings.compress_fonts = s.compress;
-        unsigned char* before = raster_pool.next;
+        unsigned char* before = ::fonts.raster_pool.next;
         unsigned char* p = take_raster(s.n);
-        EXPECT_EQ(raster_pool.left, s.left) << s.n;
+        EXPECT_EQ(::fonts.raster_pool.left, s.left) << s.n;
         if (!s.own && previous_end && s.left < raster_chunk_size - s.n) {
             EXPECT_EQ(p, before) << s.n << " comes next in the chunk";
         }
         if (s.own) {
-            EXPECT_EQ(raster_pool.next, before) << s.n << " leaves the chunk alone";
+            EXPECT_EQ(::fonts.raster_pool.next, before) << s.n << " leaves the chunk alone";
         }
-        previous_end = raster_pool.next;
+        previous_end = ::fonts.raster_pool.next;
     }
     settings.debug_flags = debug_memory;
     settings.compress_fonts = true;

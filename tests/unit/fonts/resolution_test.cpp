@@ -3,6 +3,7 @@
 #include "base/settings.h"
 #include "fonts/resolution.h"
 #include "support/in_process.h"
+#include "fonts/font_part.h"
 
 using ResolutionTest = QuillTest;
 
@@ -21,7 +22,7 @@ TEST_F(ResolutionTest, MagstepTables)
         settings.h_dpi = c.h_dpi;
         check_dpi(100);
         std::vector<int> got;
-        for (int s : known_sizes.sizes)
+        for (int s : ::fonts.known_sizes.sizes)
             if (s || got.empty())
                 got.push_back(s);
         EXPECT_EQ(got, c.sizes) << c.h_dpi;

@@ -16,6 +16,7 @@
 #include "support/pk_fonts.h"
 #include "support/tfm_writer.h"
 #include "support/vf_writer.h"
+#include "fonts/font_part.h"
 
 namespace {
 
@@ -107,10 +108,10 @@ TEST_F(VirtualFont, ReadsLocalFontsAndPackets)
     EXPECT_EQ(other->scaled_size, ten_points / 2);
     EXPECT_EQ(other->design_size, ten_points / 2);
     EXPECT_STREQ(local(*v, 3)->font->area, "fonts/");
-    EXPECT_EQ(font_tables.font_list, local(*v, 3)->font) << "new descriptors go to the head of the list";
+    EXPECT_EQ(::fonts.font_tables.font_list, local(*v, 3)->font) << "new descriptors go to the head of the list";
     // Local numbers are not the document's.
-    EXPECT_EQ(font_tables.dvi_fonts, nullptr);
-    for (FontDesc* f : font_tables.fast_fonts)
+    EXPECT_EQ(::fonts.font_tables.dvi_fonts, nullptr);
+    for (FontDesc* f : ::fonts.font_tables.fast_fonts)
         EXPECT_EQ(f, nullptr);
 
     // Widths are fix_words of the font's size; the pixels round half away
@@ -346,7 +347,7 @@ TEST_F(VirtualFont, PacketStorage)
     auto at = [&](int code) { return v->chars[code].packet; };
     EXPECT_EQ(at('c'), at('b') + 12);
     EXPECT_EQ(at('f'), at('e') + 12);
-    EXPECT_EQ(raster_pool.left, raster_chunk_size - 24);
+    EXPECT_EQ(::fonts.raster_pool.left, raster_chunk_size - 24);
     // Each request that the current chunk cannot hold is traced, the
     // allocations too.
     EXPECT_EQ(o.err,

@@ -17,6 +17,8 @@
 #include "support/programs.h"
 #include "support/sample_font.h"
 #include "support/section_head.h"
+#include "config/config_part.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -29,13 +31,13 @@ protected:
     {
         QuillTest::SetUp();
         output = (dir.path / "doc.ps").string();
-        settings.output_name = new_string(output.c_str());
+        facts.output_name = new_string(output.c_str());
         settings.input_name = new_string("doc.dvi");
-        settings.full_input_name = new_string("/home/doc.dvi");
-        settings.mag = 1000;
-        document.command_line = {"quill", "doc"};
+        facts.full_input_name = new_string("/home/doc.dvi");
+        dvi_input.mag = 1000;
+        ::output.document.command_line = {"quill", "doc"};
         dvi_input.preamble_comment = " TeX output 2024.05.01:1200";
-        document.total_pages = 1;
+        ::output.document.total_pages = 1;
     }
 
     // The file as written, its creation date checked and masked.
@@ -67,14 +69,14 @@ protected:
     // What the section output writes for one section of the given pages.
     void section(int first_page, int pages)
     {
-        if (document.multiple_sections) {
+        if (::output.document.multiple_sections) {
             emit_setup();
         } else {
             cmd_out("TeXDict");
             cmd_out("begin");
         }
         write_start("(/home/doc.dvi)");
-        if (document.multiple_sections) {
+        if (::output.document.multiple_sections) {
             cmd_out("bos");
         } else {
             cmd_out("end");
@@ -83,12 +85,12 @@ protected:
         for (int n = first_page; n < first_page + pages; ++n) {
             dvi_input.cur_page_number = n;
             page_begin();
-            positions.cur_h = 10;
-            positions.cur_v = 20;
+            ::output.positions.cur_h = 10;
+            ::output.positions.cur_v = 20;
             draw_rule(5, 5);
             page_end();
         }
-        if (!document.multiple_sections) {
+        if (!::output.document.multiple_sections) {
             if (!settings.no_comments) {
                 new_line();
                 out_line("%%Trailer");
@@ -101,10 +103,10 @@ protected:
             cmd_out("eos");
         }
         cmd_out("end");
-        if (document.multiple_sections && !settings.no_comments) {
+        if (::output.document.multiple_sections && !settings.no_comments) {
             new_line();
             out_line("%QUILLEndSection");
-            output_state.line_pos = 0;
+            ::output.output_state.line_pos = 0;
         }
     }
 };
@@ -121,8 +123,8 @@ PaperSize* define_paper(const char* name, int width, int height, const char* cod
     paper->width = width;
     paper->height = height;
     paper->code = new_string(code);
-    paper->next = paper_list.paper_sizes;
-    paper_list.paper_sizes = paper;
+    paper->next = ::config.paper_list.paper_sizes;
+    ::config.paper_list.paper_sizes = paper;
     return paper;
 }
 
@@ -168,8 +170,8 @@ TEST_F(Document, NoComments)
 {
     settings.no_comments = true;
     settings.safety_enclosure = true;
-    settings.landscape = true;
-    document.command_line = {"quill", "-N", "-s", "doc"};
+    facts.landscape = true;
+    ::output.document.command_line = {"quill", "-N", "-s", "doc"};
     capture([&] {
         open_output(0);
         section(1, 1);
@@ -191,8 +193,8 @@ TEST_F(Document, NoComments)
 
 TEST_F(Document, SeveralSectionsInOneFile)
 {
-    document.multiple_sections = true;
-    document.total_pages = 3;
+    ::output.document.multiple_sections = true;
+    ::output.document.total_pages = 3;
     settings.manual_feed = true;
     settings.copies = 2;
     define_paper("a4", 39158276, 55380990, "\n! %%DocumentPaperSizes: a4\n/a4 where {pop a4} if");
@@ -249,7 +251,7 @@ TEST_F(Document, SeveralSectionsInOneFile)
 
 TEST_F(Document, OneSectionCarriesPaperCodeAndDeviceCommandsInItsSetup)
 {
-    settings.landscape = true;
+    facts.landscape = true;
     settings.copies = 3;
     settings.h_dpi = 600;
     settings.v_dpi = 300;
@@ -292,14 +294,14 @@ TEST_F(Document, HeaderVariants)
     const std::string comments_end =
         "%%EndComments\n%QUILLCommandLine: quill doc\n%QUILLParameters: dpi=300, comments removed\n";
     const Case cases[] = {
-        {"reverse order", [] { settings.reverse_order = true; document.total_pages = 3; }, 0,
+        {"reverse order", [] { settings.reverse_order = true; ::output.document.total_pages = 3; }, 0,
          "%%Pages: 3 -1\n%%PageOrder: Descend\n%%BoundingBox: 0 0 612 792\n" + comments_end,
          ""},
         {"pages of one file times the copies",
          [] {
-             settings.section_copies = 2;
+             facts.copies_per_section = 2;
              settings.page_copies = 3;
-             document.total_pages = 99;
+             ::output.document.total_pages = 99;
          },
          2,
          "%%Pages: 12\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 612 792\n" + comments_end,
@@ -309,12 +311,12 @@ TEST_F(Document, HeaderVariants)
          [] {
              settings.collated_copies = 2;
              settings.page_copies = 3;
-             document.total_pages = 99;
+             ::output.document.total_pages = 99;
          },
          2,
          "%%Pages: 6\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 612 792\n" + comments_end,
          ""},
-        {"landscape keeps the box in paper order", [] { settings.landscape = true; }, 0,
+        {"landscape keeps the box in paper order", [] { facts.landscape = true; }, 0,
          "%%Pages: 1\n%%PageOrder: Ascend\n%%Orientation: Landscape\n%%BoundingBox: 0 0 612 792\n" + comments_end,
          ""},
         {"crop marks",
@@ -325,8 +327,8 @@ TEST_F(Document, HeaderVariants)
         {"paper by size, turned",
          [] {
              define_paper("a4", 39158276, 55380990, "\n!%%DocumentPaperSizes: a4");
-             settings.paper_width = 55388242;
-             settings.paper_height = 39140147;
+             facts.paper_width = 55388242;
+             facts.paper_height = 39140147;
          },
          0,
          "%%Pages: 1\n%%PageOrder: Ascend\n%%Orientation: Landscape\n%%BoundingBox: 0 0 596 842\n"
@@ -337,7 +339,7 @@ TEST_F(Document, HeaderVariants)
              define_paper("A4", 39158276, 55380990, "\n!%%DocumentPaperSizes: A4");
              define_paper("a4", 39158276, 55380990, "\n!%%DocumentPaperSizes: a4");
              define_paper("letter", default_paper_width, default_paper_height, "\n!%%DocumentPaperSizes: Letter");
-             settings.paper_format = "a4";
+             facts.paper_format = "a4";
          },
          0,
          "%%Pages: 1\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 596 842\n"
@@ -346,9 +348,9 @@ TEST_F(Document, HeaderVariants)
         {"-t paper smaller than asked for",
          [] {
              define_paper("a4", 39158276, 55380990, "");
-             settings.paper_format = "a4";
-             settings.paper_width = default_paper_width;
-             settings.paper_height = default_paper_height;
+             facts.paper_format = "a4";
+             facts.paper_width = default_paper_width;
+             facts.paper_height = default_paper_height;
          },
          0,
          "%%Pages: 1\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 596 842\n" + comments_end,
@@ -364,12 +366,12 @@ TEST_F(Document, HeaderVariants)
          "%%Pages: 1\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 612 792\n%%EndComments\n"
          "%QUILLCommandLine: quill doc\n%QUILLParameters: dpi=300x600, compressed\n",
          ""},
-        {"encapsulation wanted but impossible", [] { settings.try_epsf = true; }, 0,
+        {"encapsulation wanted but impossible", [] { facts.encapsulated = true; }, 0,
          letter_page + comments_end,
          "quill: We tried, but couldn't make it EPSF.\n"},
         {"words with blanks are quoted, long lines continue",
          [] {
-             document.command_line = {"quill", "-o", "my file.ps", "-h", "header\xe9.pro", "-O",
+             ::output.document.command_line = {"quill", "-o", "my file.ps", "-h", "header\xe9.pro", "-O",
                                       "1in,1in", "-t", "a4", "-x", "1200", "a-long-file-name"};
          },
          0,
@@ -392,12 +394,12 @@ TEST_F(Document, HeaderVariants)
 TEST_F(Document, CommandLineFillsSeventyTwoColumns)
 {
     // 18 + 1 + 53 = 72 stays on the line; one more character moves it.
-    document.command_line = {std::string(53, 'a'), "b"};
+    ::output.document.command_line = {std::string(53, 'a'), "b"};
     std::string text = header();
     EXPECT_NE(text.find("%QUILLCommandLine: " + std::string(53, 'a') + "\n%+ b\n"), std::string::npos)
         << text;
     SetUp();
-    document.command_line = {std::string(54, 'a')};
+    ::output.document.command_line = {std::string(54, 'a')};
     text = header();
     EXPECT_NE(text.find("%QUILLCommandLine:\n%+ " + std::string(54, 'a') + "\n"), std::string::npos)
         << text;
@@ -444,7 +446,7 @@ TEST_F(Document, EncapsulatedPagesHaveNoPageComment)
 {
     Outcome o = capture([&] {
         open_output(0);
-        document.epsf_box = "0 0 10 10";
+        ::output.document.epsf_box = "0 0 10 10";
         dvi_input.cur_page_number = 4;
         page_begin();
         page_end();
@@ -460,39 +462,39 @@ TEST_F(Document, PageEndShowsThePendingString)
     capture([&] {
         open_output(0);
         page_begin();
-        positions.cur_h = positions.cur_v = 0;
+        ::output.positions.cur_h = ::output.positions.cur_v = 0;
         draw_sample_char(1, 5, 'x');
         page_end();
         finish_output();
     });
     EXPECT_NE(written().find("0 0 bop 0 0 a Fa(x)p eop\n"), std::string::npos);
-    EXPECT_EQ(positions.last_delta, 0);
+    EXPECT_EQ(::output.positions.last_delta, 0);
 }
 
 TEST_F(Document, OutputFailures)
 {
     for (const char* name : {"!lpr", "|lpr -Pps"}) {
         SetUp();
-        settings.output_name = new_string(name);
+        facts.output_name = new_string(name);
         Outcome o = capture([] { open_output(0); });
         EXPECT_EQ(o.exit_code, 1);
         EXPECT_EQ(o.err, "quill: ! can't open output pipe\n");
     }
     SetUp();
-    settings.output_name = new_string((dir.path / "no" / "such.ps").string());
+    facts.output_name = new_string((dir.path / "no" / "such.ps").string());
     Outcome o = capture([] { open_output(0); });
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! couldn't open PostScript file\n");
 
     SetUp();
-    settings.output_name = new_string("/dev/full");
+    facts.output_name = new_string("/dev/full");
     o = capture([] {
         open_output(0);
         finish_output();
     });
     EXPECT_EQ(o.exit_code, 0);
     EXPECT_EQ(o.err, "quill: Problems with file writing; probably disk full.\n");
-    EXPECT_EQ(output_state.stream, nullptr);
+    EXPECT_EQ(::output.output_state.stream, nullptr);
 }
 
 TEST_F(Document, FatalErrorFinishesTheOutput)
@@ -501,7 +503,7 @@ TEST_F(Document, FatalErrorFinishesTheOutput)
     Outcome o = capture([] {
         open_output(0);
         page_begin();
-        string_char_out('a');
+        string_char_out(::output.output_state, 'a');
         report_error("! something broke");
     });
     EXPECT_EQ(o.exit_code, 1);
@@ -511,12 +513,12 @@ TEST_F(Document, FatalErrorFinishesTheOutput)
     ASSERT_GE(text.size(), trailer.size());
     EXPECT_EQ(text.substr(text.size() - trailer.size()), trailer);
     EXPECT_EQ(diagnostics.finish_output_hook, nullptr);
-    EXPECT_EQ(output_state.stream, nullptr);
+    EXPECT_EQ(::output.output_state.stream, nullptr);
 }
 
 TEST_F(Document, StandardOutputWhenNoName)
 {
-    settings.output_name = string_pool.empty_string;
+    facts.output_name = string_pool.empty_string;
     ::testing::internal::CaptureStdout();
     capture([] {
         open_output(0);

@@ -10,6 +10,8 @@
 #include "support/in_process.h"
 #include "support/output_capture.h"
 #include "support/programs.h"
+#include "fonts/font_part.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -139,10 +141,10 @@ TEST_F(Copying, BeginAndEndComments)
     // A line in progress is ended first.
     settings.no_comments = false;
     OutputCapture out;
-    output_state.line_pos = 5;
+    ::output.output_state.line_pos = 5;
     capture([] { copy_file("h.ps"); });
     EXPECT_EQ(out.text(), "\n%%BeginProcSet: h.ps\ninheader\n%%EndProcSet\n");
-    EXPECT_EQ(output_state.line_pos, 0);
+    EXPECT_EQ(::output.output_state.line_pos, 0);
 }
 
 TEST_F(Copying, MissingFiles)
@@ -427,17 +429,17 @@ TEST_F(Copying, HeadersAreMeasuredOnceTheListIsReady)
 
     EXPECT_EQ(add_header("declared.pro"), 1);
     EXPECT_EQ(add_header("nosuch.pro"), 1) << "listed, not yet measured";
-    EXPECT_EQ(font_budget.font_memory_left, 0);
+    EXPECT_EQ(::fonts.font_budget.font_memory_left, 0);
     EXPECT_EQ(add_header("declared.pro"), 0);
 
-    header_list = HeaderList{};
-    header_list.state = HeaderListState::ready;
+    ::output.header_list = HeaderList{};
+    ::output.header_list.state = HeaderListState::ready;
     settings.debug_flags = debug_headers;
     Outcome o = capture([] { add_header("declared.pro"); });
     EXPECT_EQ(o.err, "Adding header file \"declared.pro\" 2500\n");
-    EXPECT_EQ(header_list.state, HeaderListState::measuring);
-    EXPECT_EQ(font_budget.font_memory_left, -2500);
-    EXPECT_EQ(settings.printer_memory, 180000) << "charged only while fonts have room";
+    EXPECT_EQ(::output.header_list.state, HeaderListState::measuring);
+    EXPECT_EQ(::fonts.font_budget.font_memory_left, -2500);
+    EXPECT_EQ(facts.printer_memory, 180000) << "charged only while fonts have room";
 
     const struct {
         const char* name;
@@ -446,11 +448,11 @@ TEST_F(Copying, HeadersAreMeasuredOnceTheListIsReady)
         {"plain.pro", 400}, {"garbled.pro", 46}, {"late.pro", 15}, {"negative.pro", 35000}, {"deep.pro", 1065},
     };
     for (const auto& c : cases) {
-        font_budget.font_memory_left = 100000;
-        settings.printer_memory = 180000;
+        ::fonts.font_budget.font_memory_left = 100000;
+        facts.printer_memory = 180000;
         o = capture([&] { add_header(c.name); });
-        EXPECT_EQ(font_budget.font_memory_left, 100000 - c.need) << c.name;
-        EXPECT_EQ(settings.printer_memory, 180000 - c.need) << c.name;
+        EXPECT_EQ(::fonts.font_budget.font_memory_left, 100000 - c.need) << c.name;
+        EXPECT_EQ(facts.printer_memory, 180000 - c.need) << c.name;
     }
     o = capture([] { add_header("plain.pro"); });
     EXPECT_EQ(o.err, "") << "listed once, measured once";
@@ -467,9 +469,9 @@ TEST_F(Copying, MarkingTheListReadyMeasuresWhatWasListed)
     dir.write("c.pro", std::string(3, 'c'));
     add_header("a.pro");
     add_header("b.pro");
-    header_list.state = HeaderListState::ready;
+    ::output.header_list.state = HeaderListState::ready;
     add_header("c.pro");
-    EXPECT_EQ(font_budget.font_memory_left, -123);
+    EXPECT_EQ(::fonts.font_budget.font_memory_left, -123);
 }
 
 TEST_F(Copying, SendingHeaders)

@@ -26,6 +26,9 @@
 #include "support/run_results.h"
 #include "support/section_scan.h"
 #include "support/tfm_writer.h"
+#include "fonts/font_part.h"
+#include "output/output_part.h"
+#include "dvi/page_part.h"
 
 namespace {
 
@@ -68,7 +71,7 @@ protected:
     static std::vector<std::string> sections()
     {
         std::vector<std::string> views;
-        for (const Section* s : sectioning.sections) {
+        for (const Section* s : ::pages.sectioning.sections) {
             std::string v;
             for (const SectionFont* f = s->fonts; f; f = f->next)
                 v += std::string(v.empty() ? "" : " ") + f->font->name + ":" + codes_of(*f) + (f->ps_used ? "+" : "");
@@ -99,14 +102,14 @@ TEST_F(FigureFonts, ChargedLikeThePagesOwn)
     ASSERT_EQ(o.exit_code, 0) << o.err;
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(joined(sections()), "[f:abcz+] ");
-    EXPECT_EQ(sectioning.page_cost, 4);
+    EXPECT_EQ(::pages.sectioning.page_cost, 4);
     FontDesc* f = font_named("f");
     ASSERT_NE(f, nullptr);
     EXPECT_STREQ(f->scale_name, "9.96264");
-    EXPECT_EQ(included_fonts.chain_count, 1);
-    EXPECT_TRUE(included_fonts.included_fonts_used);
+    EXPECT_EQ(::output.included_fonts.chain_count, 1);
+    EXPECT_TRUE(::output.included_fonts.included_fonts_used);
     // The size 20, the name 40 + 1: charged on entering the font.
-    EXPECT_EQ(font_budget.font_memory_left, 150000 - f_cost - 4 * letter_cost - 20 - 41);
+    EXPECT_EQ(::fonts.font_budget.font_memory_left, 150000 - f_cost - 4 * letter_cost - 20 - 41);
 }
 
 // A size of its own is a new descriptor at the head of the font list; the
@@ -118,8 +121,8 @@ TEST_F(FigureFonts, TwoSizesOfOneFont)
     ASSERT_EQ(o.exit_code, 0) << o.err;
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(joined(sections()), "[f:b+ f:a+] ");
-    ASSERT_EQ(included_fonts.chain_count, 1);
-    const FontDesc* head = included_fonts.chains[0];
+    ASSERT_EQ(::output.included_fonts.chain_count, 1);
+    const FontDesc* head = ::output.included_fonts.chains[0];
     EXPECT_STREQ(head->scale_name, "11.955168");
     EXPECT_EQ(head->dpi, 360);
     ASSERT_NE(head->next_size, nullptr);
@@ -131,7 +134,7 @@ TEST_F(FigureFonts, TwoSizesOfOneFont)
     o = divide(document({special("psfile=fig.eps"), special("psfile=fig.eps")}));
     ASSERT_EQ(o.exit_code, 0) << o.err;
     EXPECT_EQ(joined(sections()), "[f:b+ f:a+] ");
-    EXPECT_EQ(included_fonts.chain_count, 1);
+    EXPECT_EQ(::output.included_fonts.chain_count, 1);
 }
 
 // The bits of the list mark codes from the first one upwards, and stop at
@@ -189,7 +192,7 @@ TEST_F(FigureFonts, MemoryNeedOfTheFile)
         files.dir.write("fig.eps", figure(c.comments));
         Outcome o = divide(document({DviWriter().fnt(0).set("yz").bytes() + special("psfile=fig.eps")}));
         EXPECT_EQ(o.err, c.err) << c.comments;
-        EXPECT_EQ(sectioning.page_cost, c.cost) << c.comments;
+        EXPECT_EQ(::pages.sectioning.page_cost, c.cost) << c.comments;
     }
 }
 
@@ -221,7 +224,7 @@ TEST_F(FigureFonts, WhichFilesAreRead)
         Outcome o = divide(document(c.pages));
         ASSERT_EQ(o.exit_code, 0) << c.pages[0] << o.err;
         EXPECT_EQ(joined(sections()), c.sections) << c.pages[0];
-        EXPECT_EQ(included_fonts.included_fonts_used, std::string(c.sections) != "[] ") << c.pages[0];
+        EXPECT_EQ(::output.included_fonts.included_fonts_used, std::string(c.sections) != "[] ") << c.pages[0];
     }
     // A page left out by -pp is skipped, its figure unread.
     reset_run("quill");
@@ -242,7 +245,7 @@ TEST_F(FigureFonts, ChargesSplitSections)
     // 3200 bytes for fonts: the page's a (421 + 25), then the figure's big
     // font (91 + 298) with two of its letters (2 × 1315) no longer fit, but
     // do alone; f then no longer fits beside them (and is listed empty).
-    settings.printer_memory = 33200;
+    facts.printer_memory = 33200;
     files.dir.write("fig.eps", figure("%*Font: big 9.96264 9.96264 41:C\n"));
     DviWriter dvi = document({DviWriter().fnt(0).set("a").bytes(), special("psfile=fig.eps"),
                               DviWriter().fnt(0).set("b").bytes()});
@@ -255,7 +258,7 @@ TEST_F(FigureFonts, ChargesSplitSections)
     // beside the 446 of the first page, but do alone.
     reset_run("quill");
     SetUp();
-    settings.printer_memory = 33000;
+    facts.printer_memory = 33000;
     files.dir.write("vm.eps", figure("%%VMusage: 2000 2600\n"));
     o = divide(document({DviWriter().fnt(0).set("a").bytes(), special("psfile=vm.eps")}));
     ASSERT_EQ(o.exit_code, 0) << o.err;
@@ -315,15 +318,15 @@ TEST_F(FigureFonts, AHundredFontNamesAtMost)
         comments += "%*Font: n" + std::to_string(i) + " 10 10 61:8\n";
     files.dir.write("hundred.eps", figure(comments));
     files.dir.write("more.eps", figure(comments + "%*Font: n100 10 10 61:8\n"));
-    settings.printer_memory = 10000000;
+    facts.printer_memory = 10000000;
     Outcome o = divide(document({special("psfile=hundred.eps")}));
     EXPECT_EQ(o.exit_code, 0) << o.err.substr(o.err.size() - 200);
-    EXPECT_EQ(included_fonts.chain_count, 100);
+    EXPECT_EQ(::output.included_fonts.chain_count, 100);
 
     reset_run("quill");
     SetUp();
     files.dir.write("cmr10.tfm", TfmWriter().character('a', fix_word(0.5)).bytes());
-    settings.printer_memory = 10000000;
+    facts.printer_memory = 10000000;
     o = divide(document({special("psfile=more.eps")}));
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err.substr(o.err.rfind("quill:")), "quill: ! Too many fonts in included psfiles\n");
@@ -355,6 +358,6 @@ TEST_F(FigureFonts, ConserveMemoryKeepsTheFiguresGlyphs)
         FontDesc* f = font_named("f");
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(stored(*f), conserve ? "az" : "abcdefghijklmnopqrstuvwxyz");
-        EXPECT_EQ(included_fonts.chain_count, 2) << conserve;
+        EXPECT_EQ(::output.included_fonts.chain_count, 2) << conserve;
     }
 }

@@ -9,6 +9,8 @@
 #include "output/headers.h"
 #include "output/paper_choice.h"
 #include "support/in_process.h"
+#include "config/config_part.h"
+#include "output/output_part.h"
 
 using PaperChoosing = QuillTest;
 
@@ -29,7 +31,7 @@ PaperSize* define_paper(const char* name, int width, int height, const char* cod
     paper->width = width;
     paper->height = height;
     paper->code = new_string(code);
-    PaperSize** end = &paper_list.paper_sizes;
+    PaperSize** end = &::config.paper_list.paper_sizes;
     while (*end)
         end = &(*end)->next;
     *end = paper;
@@ -108,107 +110,107 @@ TEST_F(PaperChoosing, Choices)
              define_paper("a4", a4_width, a4_height, "\n!first");
              define_paper("A4", a4_width, a4_height, "\n!second");
              define_paper("a4x", 1, 1);
-             settings.paper_format = "a4";
+             facts.paper_format = "a4";
          },
          "A4", false, a4_width, a4_height, ""},
         {"unknown name falls back to the size",
          [] {
              define_papers("letter a4");
-             settings.paper_format = "b5";
-             settings.paper_width = bp(595);
-             settings.paper_height = bp(842);
+             facts.paper_format = "b5";
+             facts.paper_width = bp(595);
+             facts.paper_height = bp(842);
          },
          "a4", false, bp(595), bp(842), "quill: no match for papersize\n"},
         {"size in portrait",
          [] {
              define_papers("letter a4");
-             settings.paper_width = bp(595);
-             settings.paper_height = bp(842);
-             settings.landscape = true;
+             facts.paper_width = bp(595);
+             facts.paper_height = bp(842);
+             facts.landscape = true;
          },
          "a4", false, bp(595), bp(842), ""},
         {"size in landscape",
          [] {
              define_papers("letter a4");
-             settings.paper_width = bp(842);
-             settings.paper_height = bp(595);
+             facts.paper_width = bp(842);
+             facts.paper_height = bp(595);
          },
          "a4", true, bp(842), bp(595), ""},
         {"within 18 bp",
          [] {
              define_papers("a4");
-             settings.paper_width = bp(595 + 18);
-             settings.paper_height = bp(842 - 17.9);
+             facts.paper_width = bp(595 + 18);
+             facts.paper_height = bp(842 - 17.9);
          },
          "a4", false, bp(613), bp(824.1), ""},
         {"catch-all takes the size as it is",
          [] {
              define_papers("a4 any");
-             settings.paper_width = bp(300);
-             settings.paper_height = bp(200);
+             facts.paper_width = bp(300);
+             facts.paper_height = bp(200);
          },
          "any", false, bp(300), bp(200), ""},
         {"no match: the default takes the size",
          [] {
              define_papers("a4");
-             settings.paper_width = bp(300);
-             settings.paper_height = bp(200);
+             facts.paper_width = bp(300);
+             facts.paper_height = bp(200);
          },
          "a4", true, bp(300), bp(200), "quill: no match for special paper size found; using default\n"},
         {"a named catch-all gets the default size",
          [] {
              define_papers("any");
-             settings.paper_format = "ANY";
+             facts.paper_format = "ANY";
          },
          "any", false, default_paper_width, default_paper_height, ""},
         {"named paper in landscape",
          [] {
              define_papers("letter a4");
-             settings.paper_format = "a4";
-             settings.landscape = true;
+             facts.paper_format = "a4";
+             facts.landscape = true;
          },
          "a4", true, a4_height, a4_width, ""},
         {"-t paper too small",
          [] {
              define_papers("a4");
-             settings.paper_format = "a4";
-             settings.paper_width = default_paper_width;
-             settings.paper_height = default_paper_height;
+             facts.paper_format = "a4";
+             facts.paper_width = default_paper_width;
+             facts.paper_height = default_paper_height;
          },
          "a4", false, default_paper_width, default_paper_height,
          "quill: warning: -t selected paper may be too small\n"},
         {"-t paper too large",
          [] {
              define_paper("a3", a4_height, 78316552);
-             settings.paper_format = "a3";
-             settings.paper_width = a4_width;
-             settings.paper_height = a4_height;
+             facts.paper_format = "a3";
+             facts.paper_width = a4_width;
+             facts.paper_height = a4_height;
          },
          "a3", false, a4_width, a4_height, "quill: note: -t selected paper may be too large\n"},
         {"-t paper too small in landscape",
          [] {
              define_papers("a4");
-             settings.paper_format = "a4";
-             settings.landscape = true;
-             settings.paper_width = default_paper_height;
-             settings.paper_height = default_paper_width;
+             facts.paper_format = "a4";
+             facts.landscape = true;
+             facts.paper_width = default_paper_height;
+             facts.paper_height = default_paper_width;
          },
          "a4", true, default_paper_height, default_paper_width,
          "quill: warning: -t selected paper may be too small\n"},
         {"-t paper close enough",
          [] {
              define_papers("a4");
-             settings.paper_format = "a4";
-             settings.paper_width = bp(600);
-             settings.paper_height = bp(850);
+             facts.paper_format = "a4";
+             facts.paper_width = bp(600);
+             facts.paper_height = bp(850);
          },
          "a4", false, bp(600), bp(850), ""},
         {"encapsulated output takes letter",
          [] {
              define_papers("a4");
-             settings.try_epsf = true;
-             settings.paper_width = bp(100);
-             settings.paper_height = bp(100);
+             facts.encapsulated = true;
+             facts.paper_width = bp(100);
+             facts.paper_height = bp(100);
          },
          "letter", false, default_paper_width, default_paper_height, ""},
     };
@@ -216,31 +218,31 @@ TEST_F(PaperChoosing, Choices)
         reset_run("quill");
         c.setup();
         Outcome o = capture(find_paper_size);
-        ASSERT_NE(paper_choice.chosen_paper, nullptr) << c.what;
-        EXPECT_STREQ(paper_choice.chosen_paper->name, c.chosen) << c.what;
-        EXPECT_EQ(settings.landscape, c.landscape) << c.what;
-        EXPECT_EQ(settings.paper_width, c.paper_width) << c.what;
-        EXPECT_EQ(settings.paper_height, c.paper_height) << c.what;
+        ASSERT_NE(::output.paper_choice.chosen_paper, nullptr) << c.what;
+        EXPECT_STREQ(::output.paper_choice.chosen_paper->name, c.chosen) << c.what;
+        EXPECT_EQ(facts.landscape, c.landscape) << c.what;
+        EXPECT_EQ(facts.paper_width, c.paper_width) << c.what;
+        EXPECT_EQ(facts.paper_height, c.paper_height) << c.what;
         EXPECT_EQ(o.err, c.warnings) << c.what;
-        EXPECT_TRUE(header_list.headers.empty()) << c.what;
+        EXPECT_TRUE(::output.header_list.headers.empty()) << c.what;
     }
 }
 
 TEST_F(PaperChoosing, ChosenDefinitionHoldsTheSizeInForce)
 {
     PaperSize* a4 = define_paper("a4", a4_width, a4_height);
-    settings.paper_width = bp(300);
-    settings.paper_height = bp(200);
+    facts.paper_width = bp(300);
+    facts.paper_height = bp(200);
     capture(find_paper_size);
-    EXPECT_EQ(paper_choice.chosen_paper, a4);
+    EXPECT_EQ(::output.paper_choice.chosen_paper, a4);
     EXPECT_EQ(a4->width, bp(200)) << "stored turned, since the size is wider than high";
     EXPECT_EQ(a4->height, bp(300));
 
     // Chosen once per run.
-    settings.paper_format = "a4";
-    settings.paper_width = 5;
+    facts.paper_format = "a4";
+    facts.paper_width = 5;
     capture(find_paper_size);
-    EXPECT_EQ(settings.paper_width, 5);
+    EXPECT_EQ(facts.paper_width, 5);
 }
 
 TEST_F(PaperChoosing, CropMarksEnlargeThePaperAndAddTheirPrologue)
@@ -250,12 +252,12 @@ TEST_F(PaperChoosing, CropMarksEnlargeThePaperAndAddTheirPrologue)
     EXPECT_EQ(o.err,
               "quill: warning: -k crop marks wanted, but no paper size specified; using default\n"
               "quill: no match for special paper size found; using default\n");
-    EXPECT_EQ(settings.paper_width, default_paper_width + 2368143);
-    EXPECT_EQ(settings.paper_height, default_paper_height + 2368143);
-    EXPECT_EQ(to_points(paper_choice.chosen_paper->width), 648);
-    EXPECT_EQ(to_points(paper_choice.chosen_paper->height), 828);
-    ASSERT_FALSE(header_list.headers.empty());
-    EXPECT_STREQ(header_list.headers[0]->name, "crop.pro");
+    EXPECT_EQ(facts.paper_width, default_paper_width + 2368143);
+    EXPECT_EQ(facts.paper_height, default_paper_height + 2368143);
+    EXPECT_EQ(to_points(::output.paper_choice.chosen_paper->width), 648);
+    EXPECT_EQ(to_points(::output.paper_choice.chosen_paper->height), 828);
+    ASSERT_FALSE(::output.header_list.headers.empty());
+    EXPECT_STREQ(::output.header_list.headers[0]->name, "crop.pro");
 
     // A definition of the enlarged size is found by it; landscape turns
     // the default before enlarging it.
@@ -263,9 +265,9 @@ TEST_F(PaperChoosing, CropMarksEnlargeThePaperAndAddTheirPrologue)
     define_paper("letter", default_paper_width, default_paper_height);
     define_paper("cropped", bp(828), bp(648));
     settings.crop_marks = true;
-    settings.landscape = true;
+    facts.landscape = true;
     o = capture(find_paper_size);
     EXPECT_EQ(o.err, "quill: warning: -k crop marks wanted, but no paper size specified; using default\n");
-    EXPECT_STREQ(paper_choice.chosen_paper->name, "cropped");
-    EXPECT_FALSE(settings.landscape);
+    EXPECT_STREQ(::output.paper_choice.chosen_paper->name, "cropped");
+    EXPECT_FALSE(facts.landscape);
 }

@@ -6,6 +6,7 @@
 #include "support/in_process.h"
 #include "support/sample_font.h"
 #include "support/output_capture.h"
+#include "output/output_part.h"
 
 using Primitives = QuillTest;
 
@@ -19,8 +20,8 @@ std::string repeat(char c, int n)
 // Starts a capture with the column counter and break flag as given.
 void at_column(int line_pos, bool after_break)
 {
-    output_state.line_pos = line_pos;
-    output_state.after_break = after_break;
+    ::output.output_state.line_pos = line_pos;
+    ::output.output_state.after_break = after_break;
 }
 
 } // namespace
@@ -51,8 +52,8 @@ TEST_F(Primitives, TokensBreakAtFiftyTwoAfterATokenAndAtSeventyTwo)
         for (const char* p = c.expect; *p; ++p)
             expect += *p == 'B' ? "\n" : *p == '_' ? " " : token;
         EXPECT_EQ(out.text(), expect) << c.line_pos << "+" << c.length;
-        EXPECT_EQ(output_state.line_pos, c.column);
-        EXPECT_FALSE(output_state.after_break);
+        EXPECT_EQ(::output.output_state.line_pos, c.column);
+        EXPECT_FALSE(::output.output_state.after_break);
     }
 }
 
@@ -74,7 +75,7 @@ TEST_F(Primitives, CharacterCommandsBreakOnlyPastSeventyTwo)
         at_column(c.line_pos, c.after_break);
         char_cmd('p');
         EXPECT_EQ(out.text(), c.expect) << c.line_pos;
-        EXPECT_EQ(output_state.line_pos, c.column);
+        EXPECT_EQ(::output.output_state.line_pos, c.column);
     }
 }
 
@@ -84,7 +85,7 @@ TEST_F(Primitives, NumbersAndTokensAfterALiteral)
     num_out(-314);
     float_out(2.5);
     float_out(-0.125);
-    string_char_out('A');
+    string_char_out(::output.output_state, 'A');
     num_out(7);   // shows the pending string first
     line_cmd_out("TeXDict");
     cmd_out("begin");
@@ -104,11 +105,11 @@ TEST_F(Primitives, StringEscapes)
     };
     for (const auto& c : cases) {
         OutputCapture out;
-        string_char_out(c.c);
+        string_char_out(::output.output_state, c.c);
         string_end();
         EXPECT_EQ(out.text(), c.literal) << int(c.c);
-        EXPECT_TRUE(output_state.after_break);
-        EXPECT_EQ(output_state.pending_length, 0);
+        EXPECT_TRUE(::output.output_state.after_break);
+        EXPECT_EQ(::output.output_state.pending_length, 0);
     }
 }
 
@@ -116,8 +117,8 @@ TEST_F(Primitives, LongStringsSplitAfterSixtySevenCharacters)
 {
     OutputCapture out;
     for (int i = 0; i < 68; ++i)
-        string_char_out('a');
-    EXPECT_EQ(output_state.pending_length, 1);
+        string_char_out(::output.output_state, 'a');
+    EXPECT_EQ(::output.output_state.pending_length, 1);
     string_end();
     // The first literal fills 69 columns and p the 70th, so the next
     // literal starts a line.
@@ -126,9 +127,9 @@ TEST_F(Primitives, LongStringsSplitAfterSixtySevenCharacters)
     // An escape may take the literal to 70 characters before it is split.
     OutputCapture escaped;
     for (int i = 0; i < 66; ++i)
-        string_char_out('b');
-    string_char_out(200);
-    string_char_out('c');
+        string_char_out(::output.output_state, 'b');
+    string_char_out(::output.output_state, 200);
+    string_char_out(::output.output_state, 'c');
     string_end();
     EXPECT_EQ(escaped.text(), "\n(" + repeat('b', 66) + "\\310)\np(c)");
 }
@@ -144,10 +145,10 @@ TEST_F(Primitives, LiteralsBreakTheLineWhenTheyWouldReachSeventy)
         OutputCapture out;
         at_column(c.line_pos, false);
         for (int i = 0; i < c.chars; ++i)
-            string_char_out('x');
+            string_char_out(::output.output_state, 'x');
         string_end();
         EXPECT_EQ(out.text(), (c.breaks ? "\n(" : "(") + repeat('x', c.chars) + ")") << c.line_pos;
-        EXPECT_EQ(output_state.line_pos, (c.breaks ? 0 : c.line_pos) + c.chars + 2);
+        EXPECT_EQ(::output.output_state.line_pos, (c.breaks ? 0 : c.line_pos) + c.chars + 2);
     }
 }
 
@@ -164,7 +165,7 @@ TEST_F(Primitives, HexadecimalDataFillsTheLines)
     OutputCapture out;
     hex_out(bytes, 100);
     EXPECT_EQ(out.text(), digits.substr(0, 72) + "\n" + digits.substr(72, 72) + "\n" + digits.substr(144));
-    EXPECT_EQ(output_state.line_pos, 56);
+    EXPECT_EQ(::output.output_state.line_pos, 56);
 
     // From column 71 a new line starts first; from 70 one byte still fits.
     OutputCapture late;
@@ -175,7 +176,7 @@ TEST_F(Primitives, HexadecimalDataFillsTheLines)
     at_column(70, false);
     hex_out(bytes, 2);
     EXPECT_EQ(fits.text(), "FA\n01");
-    EXPECT_FALSE(output_state.after_break) << "hex data leaves the break flag alone";
+    EXPECT_FALSE(::output.output_state.after_break) << "hex data leaves the break flag alone";
 }
 
 TEST_F(Primitives, RawCharactersWrapAtSeventyTwo)
@@ -185,7 +186,7 @@ TEST_F(Primitives, RawCharactersWrapAtSeventyTwo)
     raw_char_out('<');
     raw_char_out('>');
     EXPECT_EQ(out.text(), "<\n>");
-    EXPECT_TRUE(output_state.after_break);
+    EXPECT_TRUE(::output.output_state.after_break);
 }
 
 TEST_F(Primitives, FontNames)
@@ -244,20 +245,20 @@ TEST_F(Primitives, EveryMovementBranch)
     };
     for (const auto& c : cases) {
         OutputCapture out;
-        positions.out_h = c.out_h;
-        positions.out_v = c.out_v;
-        positions.last_delta = c.last_delta;
-        positions.cur_h = c.cur_h;
-        positions.cur_v = c.cur_v;
+        ::output.positions.out_h = c.out_h;
+        ::output.positions.out_v = c.out_v;
+        ::output.positions.last_delta = c.last_delta;
+        ::output.positions.cur_h = c.cur_h;
+        ::output.positions.cur_v = c.cur_v;
         if (c.pending)
-            string_char_out('s');
+            string_char_out(::output.output_state, 's');
         sync_position();
         EXPECT_EQ(out.text(), c.expect) << c.what;
-        EXPECT_EQ(positions.last_delta, c.new_last_delta) << c.what;
-        EXPECT_EQ(positions.out_h, c.cur_h) << c.what;
-        EXPECT_EQ(positions.out_v, c.cur_v) << c.what;
-        EXPECT_EQ(output_state.pending_length, 0) << c.what;
-        output_state = OutputState{};
+        EXPECT_EQ(::output.positions.last_delta, c.new_last_delta) << c.what;
+        EXPECT_EQ(::output.positions.out_h, c.cur_h) << c.what;
+        EXPECT_EQ(::output.positions.out_v, c.cur_v) << c.what;
+        EXPECT_EQ(::output.output_state.pending_length, 0) << c.what;
+        ::output.output_state = OutputState{};
     }
 }
 
@@ -266,14 +267,14 @@ TEST_F(Primitives, EveryMovementBranch)
 TEST_F(Primitives, RememberedDeltaWiderThanThirtyTwoBits)
 {
     OutputCapture out;
-    positions.out_v = positions.cur_v = 0;
-    positions.out_h = -2000000000;
-    positions.cur_h = 2000000000;
-    string_char_out('s');
+    ::output.positions.out_v = ::output.positions.cur_v = 0;
+    ::output.positions.out_h = -2000000000;
+    ::output.positions.cur_h = 2000000000;
+    string_char_out(::output.output_state, 's');
     sync_position();
-    EXPECT_EQ(positions.last_delta, 4000000000L);
-    positions.cur_h = 2000000000 - 294967296;   // 4000000000 taken in 32 bits
-    string_char_out('t');
+    EXPECT_EQ(::output.positions.last_delta, 4000000000L);
+    ::output.positions.cur_h = 2000000000 - 294967296;   // 4000000000 taken in 32 bits
+    string_char_out(::output.output_state, 't');
     sync_position();
     EXPECT_EQ(out.text(), "(s)4000000000 b(t)-294967296 b");
 }
@@ -282,41 +283,41 @@ TEST_F(Primitives, CharactersCollectIntoOneLiteral)
 {
     OutputCapture out;
     reset_positions();
-    positions.cur_h = 100;
-    positions.cur_v = 200;
+    ::output.positions.cur_h = 100;
+    ::output.positions.cur_v = 200;
     draw_sample_char(1, 10, 'A');
-    positions.cur_h = 110;   // exactly the width: no movement
+    ::output.positions.cur_h = 110;   // exactly the width: no movement
     draw_sample_char(1, 11, 'B');
-    positions.cur_h = 123;   // two pixels more than the width
+    ::output.positions.cur_h = 123;   // two pixels more than the width
     draw_sample_char(1, 9, 'C');
-    positions.cur_h = 132;
+    ::output.positions.cur_h = 132;
     draw_sample_char(2, 9, 'D');   // another font closes the literal
-    positions.cur_h = 141;
-    positions.cur_v = 240;
+    ::output.positions.cur_h = 141;
+    ::output.positions.cur_v = 240;
     draw_sample_char(2, 9, 'E');
     string_end();
     EXPECT_EQ(out.text(), "100 200 a Fa(AB)r(C)p Fb(D)141 240 y(E)");
-    EXPECT_EQ(positions.out_h, 150);
-    EXPECT_EQ(positions.last_font, 2);
+    EXPECT_EQ(::output.positions.out_h, 150);
+    EXPECT_EQ(::output.positions.last_font, 2);
 }
 
 TEST_F(Primitives, RulesRepeatTheirSizeWithCapitalV)
 {
     OutputCapture out;
     reset_positions();
-    positions.cur_h = 5;
-    positions.cur_v = 6;
+    ::output.positions.cur_h = 5;
+    ::output.positions.cur_v = 6;
     draw_rule(30, 2);
-    positions.cur_h = 50;
+    ::output.positions.cur_h = 50;
     draw_rule(30, 2);
     draw_rule(30, 3);
-    positions.cur_h = 60;
-    string_char_out('z');   // a pending string is shown before the rule
+    ::output.positions.cur_h = 60;
+    string_char_out(::output.output_state, 'z');   // a pending string is shown before the rule
     draw_rule(30, 3);
     EXPECT_EQ(out.text(), "5 6 30 2 v 50 6 V 50 6 30 3 v(z)p 60 6 V");
-    EXPECT_EQ(positions.out_h, unknown_position) << "rules do not move the current point";
+    EXPECT_EQ(::output.positions.out_h, unknown_position) << "rules do not move the current point";
 
     reset_positions();
-    EXPECT_EQ(positions.last_rule_w, unknown_position);
-    EXPECT_EQ(positions.last_font, -1);
+    EXPECT_EQ(::output.positions.last_rule_w, unknown_position);
+    EXPECT_EQ(::output.positions.last_font, -1);
 }

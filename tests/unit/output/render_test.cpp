@@ -17,6 +17,7 @@
 #include "support/page_writer.h"
 #include "support/programs.h"
 #include "support/sample_font.h"
+#include "output/output_part.h"
 
 namespace fs = std::filesystem;
 
@@ -43,15 +44,15 @@ public:
 
     void character(int h, int v, unsigned char code = 'J')
     {
-        positions.cur_h = h;
-        positions.cur_v = v;
+        ::output.positions.cur_h = h;
+        ::output.positions.cur_v = v;
         draw_sample_char(1, code - 64, code);
         boxes.push_back({h, v - 3, h + 3, v});
     }
     void rule(int h, int v, int width, int height)
     {
-        positions.cur_h = h;
-        positions.cur_v = v;
+        ::output.positions.cur_h = h;
+        ::output.positions.cur_v = v;
         draw_rule(width, height);
         boxes.push_back({h, v - height, h + width, v});
     }
@@ -177,7 +178,7 @@ TEST_F(Rendered, UnequalResolutions)
 
 TEST_F(Rendered, LandscapePage)
 {
-    settings.landscape = true;
+    facts.landscape = true;
     std::string ps = write_page(positioning_page);
     EXPECT_NE(ps.find("@landscape"), std::string::npos);
     Rendering r = render_pbm(dir.path / "page.ps", 300, 300, 612, 792);

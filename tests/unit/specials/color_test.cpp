@@ -16,6 +16,8 @@
 #include "support/in_process.h"
 #include "support/output_capture.h"
 #include "support/special_pages.h"
+#include "output/output_part.h"
+#include "specials/special_part.h"
 
 using ColorTest = QuillTest;
 
@@ -25,8 +27,8 @@ namespace {
 std::string written_by(const std::function<void()>& code)
 {
     OutputCapture out;
-    output_state.line_pos = 0;
-    output_state.after_break = true;
+    ::output.output_state.line_pos = 0;
+    ::output.output_state.after_break = true;
     code();
     return out.text();
 }
@@ -34,7 +36,7 @@ std::string written_by(const std::function<void()>& code)
 // The stack's entries, bottom first, separated by "|".
 std::string stack()
 {
-    std::string s = color_state.stack + 1;
+    std::string s = ::specials.color_state.stack + 1;
     for (char& c : s)
         if (c == '\n')
             c = '|';
@@ -152,16 +154,16 @@ TEST_F(ColorTest, BackgroundNames)
     attach_dvi_bytes("");
     bop_color(false);
     set_background("");
-    EXPECT_STREQ(color_state.current_page->background, "");
+    EXPECT_STREQ(::specials.color_state.current_page->background, "");
     std::string name(120, 'n');
     set_background(name.c_str());
-    EXPECT_EQ(color_state.current_page->background, name);
+    EXPECT_EQ(::specials.color_state.current_page->background, name);
     Outcome o = capture([&] { set_background((name + "n").c_str()); });
     EXPECT_EQ(o.err, "quill:  color name too long; ignored\n");
-    EXPECT_EQ(color_state.current_page->background, name);
+    EXPECT_EQ(::specials.color_state.current_page->background, name);
     prescan_special("background");   // nothing after the word
     prescan_special("background   Yellow");
-    EXPECT_STREQ(color_state.current_page->background, "Yellow");
+    EXPECT_STREQ(::specials.color_state.current_page->background, "Yellow");
 }
 
 namespace {
@@ -234,7 +236,7 @@ TEST_F(ColorTest, PageInheritsTheColourOfItsPlace)
     SpecialOutput file(72);
     SpecialDocument doc(five_pages({{}, {}, {"color push Red"}, {}, {"color pop"}}));
     doc.scan({4});
-    EXPECT_TRUE(specials.color_header_needed);
+    EXPECT_TRUE(::specials.specials.color_header_needed);
     file.open();
     doc.output(4);
     std::string ps = file.finish();
@@ -325,7 +327,7 @@ TEST_F(ColorTest, NoColourSpecialsWriteNothing)
     SpecialOutput file(72);
     SpecialDocument doc(five_pages({{}, {}, {}, {}, {}}));
     doc.scan({1, 2});
-    EXPECT_FALSE(specials.color_header_needed);
+    EXPECT_FALSE(::specials.specials.color_header_needed);
     file.open({"tex.pro"});
     doc.output(2);
     EXPECT_EQ(page_starts(file.finish()), std::vector<std::string>{""});
@@ -339,7 +341,7 @@ TEST_F(ColorTest, SpecialPreScanTakesNoSnapshots)
     SpecialDocument doc(five_pages({{"color push Red"}, {}, {}, {}, {}}));
     dvi_input.in_pre_scan = true;
     doc.scan({1, 2, 3, 4, 5});
-    for (PageColorRecord* chain : color_state.chains)
+    for (PageColorRecord* chain : ::specials.color_state.chains)
         EXPECT_EQ(chain, nullptr);
     dvi_input.in_pre_scan = false;
     doc.scan({1, 2, 3, 4, 5});
@@ -365,7 +367,7 @@ TEST_F(ColorTest, PagesBeyondTwoGigabytes)
         ASSERT_TRUE(dvi_seek(far[i]));
         EXPECT_EQ(written_by([] { bop_color(true); }), starts[i]) << far[i];
     }
-    EXPECT_STREQ(color_state.stack, "\nBlack\nRed");
+    EXPECT_STREQ(::specials.color_state.stack, "\nBlack\nRed");
 }
 
 // The records of thousands of pages: the table of chains grows as they
@@ -385,13 +387,13 @@ TEST_F(ColorTest, RecordsOfManyPagesAreFoundAgain)
         if (n % 11 == 0)
             set_background(("Shade" + std::to_string(n)).c_str());
     }
-    EXPECT_GT(color_state.chains.size(), static_cast<size_t>(pages / 2));
+    EXPECT_GT(::specials.color_state.chains.size(), static_cast<size_t>(pages / 2));
     for (long n = pages - 1; n >= 0; n -= 13) {
         ASSERT_TRUE(dvi_seek(1000 + 89 * n));
         bop_color(false);
         const long pushed = (n - 1) / 7 * 7;   // the last push on an earlier page
         EXPECT_EQ(std::string(color_stack_top()), n == 0 ? "Black" : "Gray" + std::to_string(pushed)) << n;
         const long shaded = n / 11 * 11;       // set on the page itself or before
-        EXPECT_EQ(std::string(color_state.current_page->background), "Shade" + std::to_string(shaded)) << n;
+        EXPECT_EQ(std::string(::specials.color_state.current_page->background), "Shade" + std::to_string(shaded)) << n;
     }
 }

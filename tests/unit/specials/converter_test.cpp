@@ -18,6 +18,7 @@
 #include "support/scoped.h"
 #include "support/section_head.h"
 #include "support/special_pages.h"
+#include "output/output_part.h"
 
 namespace fs = std::filesystem;
 
@@ -162,7 +163,7 @@ TEST_F(Converter, StandardOutput)
     Converters converters;
     SpecialOutput file(144);
     file.dir.write("pic.iff", "picture");
-    settings.output_name = string_pool.empty_string;
+    facts.output_name = string_pool.empty_string;
     fs::path captured = file.dir.path / "stdout.ps";
     {
         StdoutToFile redirect(captured);
@@ -171,8 +172,8 @@ TEST_F(Converter, StandardOutput)
         open_output(0);
         write_section_head("(test.dvi)");
         page_begin();
-        positions.cur_h = 200;
-        positions.cur_v = 600;
+        ::output.positions.cur_h = 200;
+        ::output.positions.cur_v = 600;
         output_special("ifffile=pic.iff");
         page_end();
         write_section_trailer();
@@ -199,5 +200,5 @@ TEST_F(Converter, OutputCannotBeReopened)
     Outcome o = capture([] { output_special("ifffile=pic.iff"); });
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! couldn't reopen PostScript file\n");
-    EXPECT_EQ(output_state.stream, nullptr);
+    EXPECT_EQ(::output.output_state.stream, nullptr);
 }

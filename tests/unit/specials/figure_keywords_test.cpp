@@ -8,6 +8,8 @@
 #include "support/in_process.h"
 #include "support/output_capture.h"
 #include "support/special_pages.h"
+#include "output/output_part.h"
+#include "specials/special_part.h"
 
 namespace {
 
@@ -141,8 +143,8 @@ TEST_F(FigureKeywords, Frames)
 TEST_F(FigureKeywords, AtTheReferencePoint)
 {
     OutputCapture out;
-    positions.cur_h = 120;
-    positions.cur_v = 340;
+    ::output.positions.cur_h = 120;
+    ::output.positions.cur_v = 340;
     std::string text = "hsize=1";
     capture([&] { figure_special(text.data()); });
     EXPECT_EQ(out.text().substr(0, 24), "120 340 a @beginspecial ");

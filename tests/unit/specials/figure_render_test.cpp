@@ -6,6 +6,7 @@
 #include "support/ghostscript.h"
 #include "support/in_process.h"
 #include "support/special_pages.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ TEST_F(FigureRender, PlacedAsTheKeywordsSay)
         file.dir.write("box.eps", figure);
         file.open();
         file.begin_page();
-        positions.cur_h = 200;
-        positions.cur_v = 600;
+        ::output.positions.cur_h = 200;
+        ::output.positions.cur_v = 600;
         Outcome o = capture([&] { output_special(std::string("psfile=box.eps ") + c.keywords); });
         EXPECT_EQ(o.err, "") << c.keywords;
         file.end_page();

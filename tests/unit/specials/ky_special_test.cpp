@@ -12,6 +12,8 @@
 #include "support/in_process.h"
 #include "support/output_capture.h"
 #include "support/special_pages.h"
+#include "output/output_part.h"
+#include "specials/special_part.h"
 
 namespace {
 
@@ -41,8 +43,8 @@ protected:
         OutputCapture out;
         Outcome o = capture([&] {
             for (const Step& s : steps) {
-                positions.cur_h = s.h;
-                positions.cur_v = s.v;
+                ::output.positions.cur_h = s.h;
+                ::output.positions.cur_v = s.v;
                 output_special(s.text);
             }
         });
@@ -133,7 +135,7 @@ TEST_F(KySpecial, MessagesAndUnknownCommands)
 
 TEST_F(KySpecial, LineToAnUnknownPointIsSkippedOnceErrorsAreNoLongerReported)
 {
-    specials.special_errors_left = -1;
+    ::specials.specials.special_errors_left = -1;
     Written w = run({{10, 20, "ky:point 1"}, {0, 0, "ky:line 1,5"}, {0, 0, "ky:line 5,1"}});
     EXPECT_EQ(w.ps, "10 20 a 0 0 a");
     EXPECT_EQ(w.err, "");
@@ -141,7 +143,7 @@ TEST_F(KySpecial, LineToAnUnknownPointIsSkippedOnceErrorsAreNoLongerReported)
 
     // The fault that uses the limit up gives the closing line instead.
     SetUp();
-    specials.special_errors_left = 0;
+    ::specials.specials.special_errors_left = 0;
     w = run({{10, 20, "ky:point 1"}, {0, 0, "ky:line 1,5"}, {0, 0, "ky:line 5,1"}});
     EXPECT_EQ(w.ps, "10 20 a 0 0 a");
     EXPECT_EQ(w.err, "quill: more errors in special, being ignored . . .\n");

@@ -12,6 +12,7 @@
 #include "support/output_capture.h"
 #include "support/sample_font.h"
 #include "support/special_pages.h"
+#include "output/output_part.h"
 
 using LiteralPs = QuillTest;
 
@@ -31,8 +32,8 @@ TEST_F(LiteralPs, PositionsAroundTheText)
     for (const auto& c : cases) {
         reset_run("quill");
         OutputCapture out;
-        positions.cur_h = 100;
-        positions.cur_v = 200;
+        ::output.positions.cur_h = 100;
+        ::output.positions.cur_v = 200;
         output_special(c.special);
         EXPECT_EQ(out.text(), c.output) << c.special;
     }
@@ -45,10 +46,10 @@ TEST_F(LiteralPs, PendingCharacters)
     for (const char* special : {"ps: X", "ps::[end] X"}) {
         reset_run("quill");
         OutputCapture out;
-        positions.cur_h = 100;
-        positions.cur_v = 200;
+        ::output.positions.cur_h = 100;
+        ::output.positions.cur_v = 200;
         draw_sample_char(1, 10, 'A');
-        positions.cur_h = 110;
+        ::output.positions.cur_h = 110;
         output_special(special);
         cmd_out("eop");
         std::string text = out.text();
@@ -80,10 +81,10 @@ TEST_F(LiteralPs, LineBreaking)
     };
     for (const auto& c : cases) {
         OutputCapture out;
-        int column = output_state.line_pos = 17;
+        int column = ::output.output_state.line_pos = 17;
         emit_literal_ps(c.text.c_str());
         EXPECT_EQ(out.text(), c.output) << c.text;
-        EXPECT_EQ(output_state.line_pos, column) << "the column count is left alone";
+        EXPECT_EQ(::output.output_state.line_pos, column) << "the column count is left alone";
     }
     // Through a ps: special.
     OutputCapture out;
@@ -127,8 +128,8 @@ TEST_F(LiteralPs, HeaderTextOldestFirst)
 TEST_F(LiteralPs, QuotedText)
 {
     OutputCapture out;
-    positions.cur_h = 10;
-    positions.cur_v = 20;
+    ::output.positions.cur_h = 10;
+    ::output.positions.cur_v = 20;
     output_special("\" 0 0 moveto");
     EXPECT_EQ(out.text(), "10 20 a @beginspecial @setspecial\n 0 0 moveto\n \n@endspecial");
 }

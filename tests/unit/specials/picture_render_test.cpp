@@ -20,6 +20,7 @@
 #include "support/picture_writers.h"
 #include "support/programs.h"
 #include "support/special_pages.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -188,8 +189,8 @@ TEST_F(PictureRender, EveryProducerAndDepthPrintsAsItsBlackAndWhiteVersion)
         write_one_page({}, [&] {
             for (size_t i = 0; i < cases.size(); ++i)
                 for (const Placing& p : placings) {
-                    positions.cur_h = p.h;
-                    positions.cur_v = static_cast<int>(i) * row_pitch;
+                    ::output.positions.cur_h = p.h;
+                    ::output.positions.cur_v = static_cast<int>(i) * row_pitch;
                     output_special("ky:graph " + std::string(cases[i].file) + wanted_size(p));
                 }
         });

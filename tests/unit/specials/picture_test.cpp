@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/settings.h"
+#include "dvifile/dvi_input.h"
 #include "base/string_pool.h"
 #include "output/primitives.h"
 #include "support/in_process.h"
@@ -88,7 +89,7 @@ protected:
     {
         QuillTest::SetUp();
         settings.quiet = true;
-        settings.mag = 1000;
+        dvi_input.mag = 1000;
         settings.figure_path = new_string(dir.path.string());
     }
 

@@ -14,6 +14,8 @@
 #include "support/output_capture.h"
 #include "support/special_cases.h"
 #include "support/special_pages.h"
+#include "output/output_part.h"
+#include "specials/special_part.h"
 
 using SpecialDispatch = QuillTest;
 
@@ -47,7 +49,7 @@ TEST_F(SpecialDispatch, BlankSpecialsDoNothing)
         });
         EXPECT_EQ(o.err, "");
         EXPECT_EQ(out.text(), "");
-        EXPECT_FALSE(specials.special_header_needed);
+        EXPECT_FALSE(::specials.specials.special_header_needed);
     }
 }
 
@@ -72,8 +74,8 @@ TEST_F(SpecialDispatch, LongSpecialGetsAPoolBlock)
     prescan_special(text);
     EXPECT_NE(string_pool.block, old_block);
     EXPECT_EQ(string_pool.limit - string_pool.block, 2 * 20002 + 700);
-    ASSERT_TRUE(specials.header_specials);
-    EXPECT_EQ(specials.header_specials->text, text.substr(1));
+    ASSERT_TRUE(::specials.specials.header_specials);
+    EXPECT_EQ(::specials.specials.header_specials->text, text.substr(1));
     // At output time the room is there.
     OutputCapture out;
     EXPECT_EQ(capture([&] { output_special(text); }).exit_code, 0);
@@ -105,8 +107,8 @@ TEST_F(SpecialDispatch, TextIsNotKeptInThePool)
         ASSERT_LT(used, 64) << text;
         EXPECT_EQ(std::string(string_pool.next_string, 64 - used), std::string(64 - used, '#')) << text;
     }
-    ASSERT_FALSE(header_list.headers.empty());
-    EXPECT_STREQ(header_list.headers[0]->name, "extra.pro");
+    ASSERT_FALSE(::output.header_list.headers.empty());
+    EXPECT_STREQ(::output.header_list.headers[0]->name, "extra.pro");
 }
 
 TEST_F(SpecialDispatch, PoolLimits)
@@ -133,7 +135,7 @@ TEST_F(SpecialDispatch, OverlongSpecialIsSkipped)
         output_special(text);
     });
     EXPECT_EQ(o.err, "quill: special of length 40001 ignored\n");
-    EXPECT_FALSE(specials.header_specials);
+    EXPECT_FALSE(::specials.specials.header_specials);
     EXPECT_EQ(out.text(), "");
 }
 
@@ -144,11 +146,11 @@ TEST_F(SpecialDispatch, PreScanOnlyConsumes)
     dvi_input.in_pre_scan = true;
     for (const char* text : {"!/x 1 def", "landscape", "color push Red", "header=x.pro"})
         prescan_special(text);
-    EXPECT_FALSE(specials.header_specials);
+    EXPECT_FALSE(::specials.specials.header_specials);
     EXPECT_FALSE(settings.landscape);
-    EXPECT_FALSE(specials.special_header_needed);
-    EXPECT_FALSE(specials.color_header_needed);
-    EXPECT_TRUE(header_list.headers.empty());
+    EXPECT_FALSE(::specials.specials.special_header_needed);
+    EXPECT_FALSE(::specials.specials.color_header_needed);
+    EXPECT_TRUE(::output.header_list.headers.empty());
 }
 
 // Twenty warnings, one line saying the rest are ignored, then silence, even
@@ -199,9 +201,9 @@ TEST_F(SpecialDispatch, PaperSizeAndLandscape)
         prescan_special("papersize=5in,7in");
     });
     EXPECT_EQ(o.err, both);
-    EXPECT_FALSE(settings.landscape);
-    EXPECT_EQ(settings.paper_width, 5 * inch);
-    EXPECT_EQ(settings.paper_height, 7 * inch);
+    EXPECT_FALSE(facts.landscape);
+    EXPECT_EQ(facts.paper_width, 5 * inch);
+    EXPECT_EQ(facts.paper_height, 7 * inch);
     // A second paper size is ignored silently, a later landscape with a
     // warning.
     o = capture([] {
@@ -209,14 +211,14 @@ TEST_F(SpecialDispatch, PaperSizeAndLandscape)
         prescan_special("landscape");
     });
     EXPECT_EQ(o.err, both);
-    EXPECT_FALSE(settings.landscape);
-    EXPECT_EQ(settings.paper_width, 5 * inch);
+    EXPECT_FALSE(facts.landscape);
+    EXPECT_EQ(facts.paper_width, 5 * inch);
     // On a skipped page (full scan 0) too, with the forms "=" and blanks.
     reset_run("quill");
     o = capture([] { prescan_special("papersize==  210mm,297mm", 0); });
     EXPECT_EQ(o.err, "");
-    EXPECT_EQ(settings.paper_width, 210 * 186468);
-    EXPECT_EQ(settings.paper_height, 297 * 186468);
+    EXPECT_EQ(facts.paper_width, 210 * 186468);
+    EXPECT_EQ(facts.paper_height, 297 * 186468);
 }
 
 TEST_F(SpecialDispatch, HeaderFileNames)
@@ -226,7 +228,7 @@ TEST_F(SpecialDispatch, HeaderFileNames)
     for (const char* text : forms)
         prescan_special(text);
     std::string names;
-    for (const HeaderRecord* h : header_list.headers)
+    for (const HeaderRecord* h : ::output.header_list.headers)
         names += std::string(h->name) + " ";
     EXPECT_EQ(names, "a.pro b.pro c.pro ");
 }

@@ -16,6 +16,8 @@
 #include "support/programs.h"
 #include "support/sample_font.h"
 #include "support/tpic_specials.h"
+#include "output/output_part.h"
+#include "specials/special_part.h"
 
 namespace {
 
@@ -37,8 +39,8 @@ protected:
     // The specials at the page position (h, v).
     static void draw(int h, int v, std::initializer_list<const char*> specials)
     {
-        positions.cur_h = h;
-        positions.cur_v = v;
+        ::output.positions.cur_h = h;
+        ::output.positions.cur_v = v;
         for (const char* s : specials)
             tpic_special(s);
     }
@@ -144,8 +146,8 @@ TEST_F(TpicPage, PathsOfOnePointAreDots)
 // Squares of 500 milli-inches (150 pixels).
 void square(int h, int v, const char* fill, const char* flush, int mils = 500)
 {
-    positions.cur_h = h;
-    positions.cur_v = v;
+    ::output.positions.cur_h = h;
+    ::output.positions.cur_v = v;
     if (*fill)
         tpic_special(fill);
     const std::string side = std::to_string(mils);
@@ -262,8 +264,8 @@ TEST_F(TpicPage, TextAroundDrawings)
 {
     Bitmap page = render([] {
         auto character = [](int h, int v) {
-            positions.cur_h = h;
-            positions.cur_v = v;
+            ::output.positions.cur_h = h;
+            ::output.positions.cur_v = v;
             draw_sample_char(1, 'J' - 64, 'J');
         };
         font_cmd_out(1);

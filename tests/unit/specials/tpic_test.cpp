@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "dvifile/dvi_input.h"
 #include "output/primitives.h"
 #include "specials/tpic.h"
 #include "support/in_process.h"
 #include "support/output_capture.h"
 #include "support/tpic_specials.h"
+#include "output/output_part.h"
+#include "specials/special_part.h"
 
 namespace {
 
@@ -30,9 +33,9 @@ protected:
     void SetUp() override
     {
         QuillTest::SetUp();
-        settings.mag = 1000;
-        positions.cur_h = 100;
-        positions.cur_v = 200;
+        dvi_input.mag = 1000;
+        ::output.positions.cur_h = 100;
+        ::output.positions.cur_v = 200;
     }
 
     // Runs the specials as the dispatcher would hand them over.
@@ -116,7 +119,7 @@ TEST_F(Tpic, MostPointsAndMalformedPoints)
         points.push_back("pa " + std::to_string(i) + " " + std::to_string(-i));
     Written w = run(with(points, {"ip"}));
     EXPECT_EQ(w.exit_code, 0) << w.err;
-    EXPECT_EQ(tpic.path_length, 0);
+    EXPECT_EQ(::specials.tpic.path_length, 0);
 
     SetUp();
     w = run(with(points, {"pa 1 1"}));
@@ -271,6 +274,6 @@ TEST_F(Tpic, ShadesAndTextures)
         {{"bk"}, "0 setgray", ""},
     });
     run({"tx 00"});
-    EXPECT_EQ(tpic.fill_pending, 2);
-    EXPECT_DOUBLE_EQ(tpic.shade, 1.0);
+    EXPECT_EQ(::specials.tpic.fill_pending, 2);
+    EXPECT_DOUBLE_EQ(::specials.tpic.shade, 1.0);
 }

@@ -1,0 +1,22 @@
+// The passes over pages of one run: the sections, the virtual characters
+// being executed, the page list of -pp, the page interpreter's state and
+// the cost the -a pre-scan counts. One part of the run state
+// (dvi/run_state.h), made fresh with it.
+#pragma once
+
+#include "dvi/page_interpreter.h"
+#include "dvi/page_list.h"
+#include "dvi/sectioning.h"
+#include "dvi/virtual_chars.h"
+
+struct PagePart {
+    Sectioning sectioning;
+    VirtualChars virtual_chars;
+    PageList page_list;
+    PageState page;
+    long unused_cost = 0;   // the pre-scan keeps no page cost
+    int pages_left = 0;     // pages the sections may still take (-n)
+};
+
+// The part of the run in progress (dvi/run_state.cpp).
+extern PagePart& pages;

@@ -1,0 +1,29 @@
+// Everything that lives for one conversion, in one object made fresh per
+// conversion: a new run is a new Run, so that nothing of the run before
+// can be left behind. Each part is declared on its own floor and holds
+// that floor's state structs under the names the code uses.
+#pragma once
+
+#include "base/settings.h"
+#include "config/config_part.h"
+#include "dvi/page_part.h"
+#include "fonts/font_part.h"
+#include "output/output_part.h"
+#include "specials/special_part.h"
+
+struct Run {
+    RunFacts facts;
+    ConfigPart config;
+    FontPart fonts;
+    OutputPart output;
+    SpecialPart specials;
+    PagePart pages;
+};
+
+// The run in progress. Code reaches it through its parts (config, fonts,
+// output, specials, pages, facts); the page interpreter names it directly,
+// so that its loop over the page's bytes reaches the state at a fixed place.
+extern Run the_run;
+
+// Makes every part of the run fresh: a new conversion starts here.
+void start_fresh_run();

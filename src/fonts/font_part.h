@@ -1,0 +1,32 @@
+// The fonts of one run: descriptors and their tables, PK and virtual-font
+// loading, font making, glyph storage and re-packing, the libraries, the
+// download, the printer-memory budget and the planned subsets. One part of
+// the run state (dvi/run_state.h), made fresh with it.
+#pragma once
+
+#include "fonts/font_costs.h"
+#include "fonts/font_desc.h"
+#include "fonts/font_download.h"
+#include "fonts/font_libraries.h"
+#include "fonts/font_making.h"
+#include "fonts/font_subsets.h"
+#include "fonts/glyph_repack.h"
+#include "fonts/pk_font.h"
+#include "fonts/raster_pool.h"
+#include "fonts/resolution.h"
+
+struct FontPart {
+    FontTables font_tables;
+    KnownSizes known_sizes;
+    PkState pk_state;
+    FontMaking font_making;
+    RasterPool raster_pool;
+    RepackState repack_state;
+    FontLibraries font_libraries;
+    DownloadState download_state;
+    FontBudget font_budget;
+    FontSubsets font_subsets;
+};
+
+// The part of the run in progress (dvi/run_state.cpp).
+extern FontPart& fonts;
