@@ -304,7 +304,7 @@ KyPoint* find_point(int16_t number)
 
 void do_ky_special(char* text)
 {
-    sync_position();
+    sync_position(output.output_state, output.positions);
     char* command = skip_blanks(text + 3);
     for (const KyCommand& c : ky_commands) {
         if (starts_with(command, c.word)) {
