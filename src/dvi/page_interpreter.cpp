@@ -190,7 +190,7 @@ inline void character(int code, bool set)
         return;
     }
     if constexpr (to_output)
-        output_character(nullptr, *font, c, code, {the_run.pages.page.dvi_h, the_run.pages.page.dvi_v}, {the_run.pages.page.h, the_run.pages.page.v});
+        draw_output_character(the_run.output, *font, c, code, {the_run.pages.page.h, the_run.pages.page.v});
     else
         the_run.pages.page.sink.character(the_run.pages.page.sink.context, *font, c, code, {the_run.pages.page.dvi_h, the_run.pages.page.dvi_v}, {the_run.pages.page.h, the_run.pages.page.v});
     if (set)

@@ -76,13 +76,18 @@ extern const PageSink output_sink;
 // The output sink's character. Characters are the page interpreter's hot
 // path: it calls this one directly when it writes the output, so that the
 // call costs no more than draw_char itself. A character that the download
-// left out is blank: nothing is drawn.
-inline void output_character(void*, const FontDesc& font, const CharDesc& c, int code, DviPoint, PixelPoint pixel)
+// left out is blank: nothing is drawn. The interpreter hands the output
+// part it holds and the pixel position; the sink's own entry takes the run's.
+inline void draw_output_character(OutputPart& out, const FontDesc& font, const CharDesc& c, int code, PixelPoint pixel)
 {
     if (c.flags & char_exists) {
-        OutputPart& o = output;
-        o.positions.cur_h = pixel.h;
-        o.positions.cur_v = pixel.v;
-        draw_char(o.output_state, o.positions, font, c, static_cast<unsigned char>(code));
+        out.positions.cur_h = pixel.h;
+        out.positions.cur_v = pixel.v;
+        draw_char(out.output_state, out.positions, font, c, static_cast<unsigned char>(code));
     }
+}
+
+inline void output_character(void*, const FontDesc& font, const CharDesc& c, int code, DviPoint, PixelPoint pixel)
+{
+    draw_output_character(output, font, c, code, pixel);
 }

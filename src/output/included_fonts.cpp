@@ -289,7 +289,7 @@ void emit_font_name(const char* area, const char* name)
     if (escaped_length(full) <= string_split_length) {
         for (unsigned char c : full)
             string_char_out(output.output_state, c);
-        string_end();
+        string_end(output.output_state);
     } else {
         raw_char_out('<');
         hex_out(reinterpret_cast<const unsigned char*>(full.data()), static_cast<long>(full.size()));

@@ -16,9 +16,8 @@ void out_newline()
 
 // Before a token: a line break when the line is full, else a blank unless
 // the token follows a break or a literal.
-void separate(bool full)
+void separate(OutputState& o, bool full)
 {
-    OutputState& o = output.output_state;
     if (full) {
         out_newline();
         o.after_break = true;
@@ -32,8 +31,9 @@ void separate(bool full)
 
 void show_pending()
 {
-    if (output.output_state.pending_length) {
-        string_end();
+    OutputState& o = output.output_state;
+    if (o.pending_length) {
+        string_end(o);
         char_cmd('p');
     }
 }
@@ -77,7 +77,7 @@ void cmd_out(const char* text)
     show_pending();
     OutputState& o = output.output_state;
     int len = static_cast<int>(std::strlen(text));
-    separate((!o.after_break && o.line_pos >= 52) || o.line_pos + len >= output_line_length);
+    separate(o, (!o.after_break && o.line_pos >= 52) || o.line_pos + len >= output_line_length);
     out_bytes(text, static_cast<size_t>(len));
     o.line_pos += len;
     o.after_break = false;
@@ -86,7 +86,7 @@ void cmd_out(const char* text)
 void char_cmd(char c)
 {
     OutputState& o = output.output_state;
-    separate((!o.after_break && o.line_pos >= 52) || o.line_pos + 2 > output_line_length);
+    separate(o, (!o.after_break && o.line_pos >= 52) || o.line_pos + 2 > output_line_length);
     out_char(o, c);
     ++o.line_pos;
     o.after_break = false;
@@ -115,9 +115,8 @@ void float_out(double x)
     cmd_out(buffer);
 }
 
-void string_end()
+void string_end(OutputState& o)
 {
-    OutputState& o = output.output_state;
     if (o.line_pos + o.pending_length >= 70)
         out_newline();
     // The literal's whole buffer is copied: a copy of fixed size takes no
@@ -193,14 +192,13 @@ void line_cmd_out(const char* text)
     new_line();
 }
 
-void sync_position()
+void sync_position(OutputState& o, PositionState& p)
 {
-    PositionState& p = output.positions;
-    bool pending = output.output_state.pending_length != 0;
+    bool pending = o.pending_length != 0;
     if (p.out_v != p.cur_v) {
         if (pending || p.out_h != p.cur_h) {
             if (pending)
-                string_end();
+                string_end(o);
             num_out(p.cur_h);
             num_out(p.cur_v);
             char_cmd(pending ? 'y' : 'a');
@@ -212,7 +210,7 @@ void sync_position()
     } else if (p.out_h != p.cur_h) {
         long delta = static_cast<long>(p.cur_h) - p.out_h;
         if (pending) {
-            string_end();
+            string_end(o);
             if (delta > -5 && delta < 5) {
                 char_cmd(static_cast<char>('p' + delta));
             } else {

@@ -76,7 +76,7 @@ void cmd_out(const char* text);
 void char_cmd(char c);
 void num_out(long n);
 void float_out(double x);
-void string_end();
+void string_end(OutputState& o);
 // Closes a pending string literal, if any, and shows it with p.
 void show_pending();
 
@@ -125,7 +125,7 @@ void raw_char_out(char c);
 void font_cmd_out(int font_number);
 void new_line();
 void line_cmd_out(const char* text);
-void sync_position();
+void sync_position(OutputState& o, PositionState& p);
 // Selects a font in the output (font_cmd_out) and remembers it as the last.
 void select_output_font(int font_number);
 
@@ -137,7 +137,7 @@ inline void draw_char(OutputState& o, PositionState& p, const FontDesc& font, co
                       unsigned char code)
 {
     if (p.out_h != p.cur_h || p.out_v != p.cur_v)
-        sync_position();
+        sync_position(o, p);
     if (font.ps_font_number != p.last_font)
         select_output_font(font.ps_font_number);
     string_char_out(o, code);

@@ -12,6 +12,7 @@
 #include "specials/figure_keywords.h"
 #include "specials/special_kit.h"
 #include "specials/special_part.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ bool figure_file_found(const char* name)
 void figure_special(char* text)
 {
     Figure figure;
-    sync_position();
+    sync_position(output.output_state, output.positions);
     cmd_out("@beginspecial");
     for (char* cursor = text;;) {
         KeywordResult k = parse_keyword(cursor);

@@ -340,7 +340,7 @@ KyCommand parse_ky(char* text)
 
 void do_ky_special(char* text)
 {
-    sync_position();
+    sync_position(output.output_state, output.positions);
     const KyCommand k = parse_ky(text);
     switch (k.word) {
     case KyWord::linewidth: linewidth(k); return;

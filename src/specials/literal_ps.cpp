@@ -75,7 +75,7 @@ void emit_header_specials()
 // points, y upwards.
 void quoted_literal_special(char* text)
 {
-    sync_position();
+    sync_position(output.output_state, output.positions);
     cmd_out("@beginspecial");
     cmd_out("@setspecial");
     emit_literal_ps(text + 1);
@@ -91,7 +91,7 @@ void ps_special(char* text)
     if (text[3] == ':') {
         char* rest = text + 4;
         if (std::strncmp(rest, "[begin]", 7) == 0) {
-            sync_position();
+            sync_position(output.output_state, output.positions);
             emit_literal_ps(text + 11);
         } else if (std::strncmp(rest, "[end]", 5) == 0) {
             emit_literal_ps(text + 9);
@@ -99,12 +99,12 @@ void ps_special(char* text)
             emit_literal_ps(rest);
         }
     } else if (std::strncmp(text + 3, " plotfile ", 10) == 0) {
-        sync_position();
+        sync_position(output.output_state, output.positions);
         plot_file(text);
     } else {
-        sync_position();
+        sync_position(output.output_state, output.positions);
         emit_literal_ps(text + 3);
         reset_positions();
-        sync_position();
+        sync_position(output.output_state, output.positions);
     }
 }

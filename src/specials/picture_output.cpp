@@ -69,7 +69,7 @@ void begin_graph(const char* name, long width, long height, double wanted_width,
         progress_write(name);
         std::fflush(stderr);
     }
-    sync_position();
+    sync_position(output.output_state, output.positions);
     line_cmd_out("@beginspecial @setspecial");
     // One token, so that a long name stays on the comment's line.
     if (!settings.no_comments) {

@@ -106,7 +106,7 @@ TEST_F(Primitives, StringEscapes)
     for (const auto& c : cases) {
         OutputCapture out;
         string_char_out(::output.output_state, c.c);
-        string_end();
+        string_end(::output.output_state);
         EXPECT_EQ(out.text(), c.literal) << int(c.c);
         EXPECT_TRUE(::output.output_state.after_break);
         EXPECT_EQ(::output.output_state.pending_length, 0);
@@ -119,7 +119,7 @@ TEST_F(Primitives, LongStringsSplitAfterSixtySevenCharacters)
     for (int i = 0; i < 68; ++i)
         string_char_out(::output.output_state, 'a');
     EXPECT_EQ(::output.output_state.pending_length, 1);
-    string_end();
+    string_end(::output.output_state);
     // The first literal fills 69 columns and p the 70th, so the next
     // literal starts a line.
     EXPECT_EQ(out.text(), "(" + repeat('a', 67) + ")p\n(a)");
@@ -130,7 +130,7 @@ TEST_F(Primitives, LongStringsSplitAfterSixtySevenCharacters)
         string_char_out(::output.output_state, 'b');
     string_char_out(::output.output_state, 200);
     string_char_out(::output.output_state, 'c');
-    string_end();
+    string_end(::output.output_state);
     EXPECT_EQ(escaped.text(), "\n(" + repeat('b', 66) + "\\310)\np(c)");
 }
 
@@ -146,7 +146,7 @@ TEST_F(Primitives, LiteralsBreakTheLineWhenTheyWouldReachSeventy)
         at_column(c.line_pos, false);
         for (int i = 0; i < c.chars; ++i)
             string_char_out(::output.output_state, 'x');
-        string_end();
+        string_end(::output.output_state);
         EXPECT_EQ(out.text(), (c.breaks ? "\n(" : "(") + repeat('x', c.chars) + ")") << c.line_pos;
         EXPECT_EQ(::output.output_state.line_pos, (c.breaks ? 0 : c.line_pos) + c.chars + 2);
     }
@@ -252,7 +252,7 @@ TEST_F(Primitives, EveryMovementBranch)
         ::output.positions.cur_v = c.cur_v;
         if (c.pending)
             string_char_out(::output.output_state, 's');
-        sync_position();
+        sync_position(::output.output_state, ::output.positions);
         EXPECT_EQ(out.text(), c.expect) << c.what;
         EXPECT_EQ(::output.positions.last_delta, c.new_last_delta) << c.what;
         EXPECT_EQ(::output.positions.out_h, c.cur_h) << c.what;
@@ -271,11 +271,11 @@ TEST_F(Primitives, RememberedDeltaWiderThanThirtyTwoBits)
     ::output.positions.out_h = -2000000000;
     ::output.positions.cur_h = 2000000000;
     string_char_out(::output.output_state, 's');
-    sync_position();
+    sync_position(::output.output_state, ::output.positions);
     EXPECT_EQ(::output.positions.last_delta, 4000000000L);
     ::output.positions.cur_h = 2000000000 - 294967296;   // 4000000000 taken in 32 bits
     string_char_out(::output.output_state, 't');
-    sync_position();
+    sync_position(::output.output_state, ::output.positions);
     EXPECT_EQ(out.text(), "(s)4000000000 b(t)-294967296 b");
 }
 
@@ -295,7 +295,7 @@ TEST_F(Primitives, CharactersCollectIntoOneLiteral)
     ::output.positions.cur_h = 141;
     ::output.positions.cur_v = 240;
     draw_sample_char(2, 9, 'E');
-    string_end();
+    string_end(::output.output_state);
     EXPECT_EQ(out.text(), "100 200 a Fa(AB)r(C)p Fb(D)141 240 y(E)");
     EXPECT_EQ(::output.positions.out_h, 150);
     EXPECT_EQ(::output.positions.last_font, 2);
