@@ -37,10 +37,14 @@ void fuzz_dvi(const uint8_t* data, size_t size)
     environment.push_back(std::make_unique<ScopedEnv>("QUILLHEADERS", (dir + ";").c_str()));
     environment.push_back(std::make_unique<ScopedEnv>("PINTOXGRAPH", nullptr));
 
-    // The outputs of the run before go first (see write_input).
+    // The outputs of the run before go first (see write_input), and the
+    // log of missing fonts, which every run would otherwise lengthen.
     for (const auto& entry : std::filesystem::directory_iterator(dir))
-        if (entry.path().stem() == "out")
+        if (entry.path().stem() == "out" || entry.path().filename() == "missfont.log")
             std::filesystem::remove(entry.path());
+    // Files the run writes into the current directory (the log of missing
+    // fonts) land in the fixture directory too.
+    ScopedDirectory here(dir);
 
     std::vector<std::string> words{"quill", "-q", "-R", "-M", "-o", dir + "/out.ps"};
     for (int bit = 0; bit < 8; ++bit)
@@ -51,4 +55,5 @@ void fuzz_dvi(const uint8_t* data, size_t size)
     for (std::string& w : words)
         argv.push_back(w.data());
     run_quill(static_cast<int>(argv.size()), argv.data());
+    end_fuzz_run();
 }
