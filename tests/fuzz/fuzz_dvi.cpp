@@ -37,14 +37,10 @@ void fuzz_dvi(const uint8_t* data, size_t size)
     environment.push_back(std::make_unique<ScopedEnv>("QUILLHEADERS", (dir + ";").c_str()));
     environment.push_back(std::make_unique<ScopedEnv>("PINTOXGRAPH", nullptr));
 
-    // The outputs of the run before go first (see write_input), and the
-    // log of missing fonts, which every run would otherwise lengthen.
+    // The outputs of the run before go first (see write_input).
     for (const auto& entry : std::filesystem::directory_iterator(dir))
-        if (entry.path().stem() == "out" || entry.path().filename() == "missfont.log")
+        if (entry.path().stem() == "out")
             std::filesystem::remove(entry.path());
-    // Files the run writes into the current directory (the log of missing
-    // fonts) land in the fixture directory too.
-    ScopedDirectory here(dir);
 
     std::vector<std::string> words{"quill", "-q", "-R", "-M", "-o", dir + "/out.ps"};
     for (int bit = 0; bit < 8; ++bit)
