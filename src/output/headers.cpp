@@ -34,13 +34,15 @@ bool declared_need(const char* text, long length, long& need)
     return false;
 }
 
-// Lowers a memory count, saturating: a header may declare any number.
+// Lowers a memory count, saturating: a header may declare any number, up
+// to the largest long, so the need is compared before it is subtracted.
 int lowered(int amount, long need)
 {
-    long long result = static_cast<long long>(amount) - need;
-    if (result < INT_MIN)
+    if (need > static_cast<long long>(amount) - INT_MIN)
         return INT_MIN;
-    return result > INT_MAX ? INT_MAX : static_cast<int>(result);
+    if (need < static_cast<long long>(amount) - INT_MAX)
+        return INT_MAX;
+    return static_cast<int>(amount - need);
 }
 
 } // namespace

@@ -267,12 +267,18 @@ bool rle_rows(PictureInput& in, const BmpInfo& b, const bool whites[max_palette]
 {
     std::vector<unsigned char> indexes(static_cast<size_t>(b.width));
     RleState state;
+    // Past the end of the data every row is the same fill, made once: a
+    // file of a few bytes may declare millions of rows.
+    bool fill_made = false;
     while (picture.rows_written < picture.height) {
-        rle_row(in, b.compression == rle4, indexes, state);
-        clear_row(picture);
-        for (long x = 0; x < b.width; ++x)
-            if (!whites[indexes[static_cast<size_t>(x)]])
-                set_black(picture, x);
+        if (!fill_made) {
+            fill_made = state.picture_ended;
+            rle_row(in, b.compression == rle4, indexes, state);
+            clear_row(picture);
+            for (long x = 0; x < b.width; ++x)
+                if (!whites[indexes[static_cast<size_t>(x)]])
+                    set_black(picture, x);
+        }
         put_row(picture);
     }
     return !state.cut_short;

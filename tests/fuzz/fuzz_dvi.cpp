@@ -51,4 +51,5 @@ void fuzz_dvi(const uint8_t* data, size_t size)
     for (std::string& w : words)
         argv.push_back(w.data());
     run_quill(static_cast<int>(argv.size()), argv.data());
+    end_fuzz_run();
 }

@@ -74,6 +74,11 @@ FontDesc& fuzz_font(const char* name, int32_t checksum, int dpi)
     return *f;
 }
 
+void end_fuzz_run()
+{
+    reset_run("quill");
+}
+
 void fresh_fuzz_run()
 {
     const Fixture& f = fixture();

@@ -23,6 +23,15 @@ std::string write_input(const char* name, const uint8_t* data, size_t size);
 // device.
 void fresh_fuzz_run();
 
+// Gives back what the run kept (its records, strings, fonts and open
+// files), as the next run's start would. libFuzzer counts the allocations
+// of each input and runs it again under the leak checker whenever they
+// outnumber the frees: an entry whose runs keep more or less memory from
+// input to input (the whole conversion, the pictures) calls this at its
+// end, else every input that keeps more than the one before it would run
+// twice. For the others a reset would cost more than it saves.
+void end_fuzz_run();
+
 // A 10pt font at the head of the font list, wanted at dpi; its files are
 // found along the search paths.
 FontDesc& fuzz_font(const char* name, int32_t checksum = 0, int dpi = 300);

@@ -398,6 +398,46 @@ std::vector<NamedFile> subset_seeds()
     return seeds;
 }
 
+// Figures and headers as the copy sees them, each after its option byte
+// (see fuzz_targets.h): sections of data, MS-DOS EPS and font files, line
+// ends of every kind, control-D, files that are not PostScript.
+std::vector<NamedFile> copy_seeds()
+{
+    const std::string eps_text = figure();
+    std::string dos_eps = std::string("\xC5\xD0\xD3\xC6", 4);
+    auto le32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 24)};
+    };
+    // PostScript at offset 32, then a stand-in for the preview.
+    dos_eps += le32(32) + le32(static_cast<uint32_t>(eps_text.size())) + le32(0) + le32(0) + le32(0) + le32(0) +
+               std::string(4, '\xff');
+    dos_eps += eps_text + std::string("\x01\x02\x03preview", 10);
+    const std::string binary = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n"
+                               "%%BeginBinary: 6\nab\x00\x01\r\n\n%%EndBinary\n"
+                               "%%BeginBinary: 1\n\x00\x02\x03 image data\n%%EndBinary\nshowpage\n";
+    const std::string data = "%!PS-Adobe-3.0\n%%BeginData: 2 ASCII Lines\n%%not a comment\n<~9jqo~>\n"
+                             "%%EndData\n%%BeginData: 5 Binary Bytes\n\x00\x04\x1a\r\n%%EndData\n"
+                             "%%Trailer\n%%EOF\n";
+    const std::string line_ends = "%!PS\r%%Title: cr\r\n1 0 moveto\x04\r\n% a comment\n%%EOF";
+    std::vector<NamedFile> seeds = {
+        {"eps", std::string(1, '\0') + eps_text},
+        {"eps-strip", std::string(1, '\1') + eps_text},
+        {"dos-eps", std::string(1, '\0') + dos_eps},
+        {"binary", std::string(1, '\0') + binary},
+        {"binary-strip", std::string(1, '\3') + binary},
+        {"data", std::string(1, '\1') + data},
+        {"line-ends", std::string(1, '\5') + line_ends},
+        {"pfb", std::string(1, '\0') + pfb_file({font_file(), std::string("\x10\x20\xfe\xff", 4), "cleartomark\n"})},
+        {"png", std::string(1, '\0') + std::string("\x89PNG\r\n\x1a\n", 8)},
+        {"pdf", std::string(1, '\4') + "%PDF-1.4\n"},
+        {"header", std::string(1, '\0') + header()},
+        {"font-header", std::string(1, '\4') + font_file()},
+        {"empty", std::string(1, '\2')},
+    };
+    return seeds;
+}
+
 std::vector<NamedFile> seed_files(std::string_view target)
 {
     if (target == "dvi")
@@ -423,6 +463,8 @@ std::vector<NamedFile> seed_files(std::string_view target)
                 {"others", "3bp 4dd"}, {"more", "1pc,2cc"}, {"points", "100sp,7in"}};
     if (target == "subset")
         return subset_seeds();
+    if (target == "figure" || target == "header")
+        return copy_seeds();
     if (target == "page_list")
         return {{"ranges", "1,4-5,:3,10:"}, {"negative", "-3:-1 -7"}, {"dashes", "2-4,6-"}};
     return {};

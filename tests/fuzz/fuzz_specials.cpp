@@ -66,4 +66,5 @@ void fuzz_picture(const uint8_t* data, size_t size)
     fresh_fuzz_run();
     write_input("fuzz.pic", data, size);
     until_run_ends([] { include_graph("fuzz.pic", 0, 0); });
+    end_fuzz_run();
 }

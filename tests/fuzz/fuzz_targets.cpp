@@ -21,6 +21,8 @@ constexpr FuzzTarget targets[] = {
     {"dimension", fuzz_dimension, "dimension.dict", 256, 2, false},
     {"page_list", fuzz_page_list, "page_list.dict", 256, 2, false},
     {"subset", fuzz_subset, "subset.dict", 24576, 5, false},
+    {"figure", fuzz_figure, "figure.dict", 16384, 5, false},
+    {"header", fuzz_header, "figure.dict", 16384, 5, false},
 };
 
 } // namespace

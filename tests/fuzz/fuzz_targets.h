@@ -27,6 +27,11 @@
 //   picture      a PCX, MSP or BMP file placed by ky:graph
 //   dimension    a text for the dimension parser (-O, -T, papersize=)
 //   page_list    a text for the page-list parser (-pp)
+//   figure       one option byte, then a figure file copied into the
+//                output (bits of the option byte: 1 -K, 2 -N, 4 a name
+//                with a backquote)
+//   header       one option byte, then a header file, measured and copied
+//                into the output (bits: 1 -K, 2 -N, 4 a font's program)
 //   subset       a Type 1 font file (PFB or PFA), cut to a few glyphs by the
 //                subsetter; also read as an encoding file
 #pragma once
@@ -68,3 +73,5 @@ void fuzz_picture(const uint8_t* data, size_t size);
 void fuzz_dimension(const uint8_t* data, size_t size);
 void fuzz_page_list(const uint8_t* data, size_t size);
 void fuzz_subset(const uint8_t* data, size_t size);
+void fuzz_figure(const uint8_t* data, size_t size);
+void fuzz_header(const uint8_t* data, size_t size);

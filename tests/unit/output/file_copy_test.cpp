@@ -1,4 +1,5 @@
 // Copying headers and figures into the output, and measuring headers.
+#include <climits>
 #include <string>
 
 #include "base/diagnostics.h"
@@ -426,6 +427,7 @@ TEST_F(Copying, HeadersAreMeasuredOnceTheListIsReady)
     dir.write("late.pro", "%%VMusage: 1 2\n");   // too close to the end of what was read
     dir.write("negative.pro", "%%VMusage: 5 -7\n" + std::string(30, ' '));
     dir.write("deep.pro", std::string(1020, ' ') + "%%VMusage: 1 2\n" + std::string(30, ' '));
+    dir.write("huge.pro", "%%VMusage: 1 9222222000000637155515848\n" + std::string(30, ' '));
 
     EXPECT_EQ(add_header("declared.pro"), 1);
     EXPECT_EQ(add_header("nosuch.pro"), 1) << "listed, not yet measured";
@@ -454,6 +456,12 @@ TEST_F(Copying, HeadersAreMeasuredOnceTheListIsReady)
         EXPECT_EQ(::fonts.font_budget.font_memory_left, 100000 - c.need) << c.name;
         EXPECT_EQ(facts.printer_memory, 180000 - c.need) << c.name;
     }
+    // A need beyond every count (read as the largest long) takes all the
+    // memory there is, and no less.
+    font_budget.font_memory_left = -2000;
+    o = capture([] { add_header("huge.pro"); });
+    EXPECT_EQ(o.exit_code, 0);
+    EXPECT_EQ(font_budget.font_memory_left, INT_MIN);
     o = capture([] { add_header("plain.pro"); });
     EXPECT_EQ(o.err, "") << "listed once, measured once";
 

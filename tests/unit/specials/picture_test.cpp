@@ -315,6 +315,17 @@ TEST_F(Pictures, PalettesAndEncodings)
                    }(),
                    text_of({2, 1, 0, 2, 1, 1, 1, 1, 0, 1})),
          "3FEFFF"},
+        // Every row past the end of the picture is the same: index 255,
+        // black in this palette.
+        {"BMP RLE8, the rows past the end of the picture",
+         bmp_bytes(4, 4, 8, 1,
+                   [] {
+                       std::vector<Rgb> p(256, black);
+                       p[1] = pure_white;
+                       return p;
+                   }(),
+                   text_of({2, 1, 0, 1})),
+         "CF0F0F0F"},
         {"BMP RLE8 runs and stretches cut at the end of the row",
          bmp_bytes(4, 2, 8, 1, black_white, text_of({255, 1, 0, 0, 0, 6, 0, 1, 0, 1, 0, 1, 0, 1})), "FF5F"},
     };
