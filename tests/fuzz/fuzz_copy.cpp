@@ -9,6 +9,7 @@
 #include "fuzz/fuzz_targets.h"
 #include "output/file_copy.h"
 #include "output/headers.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -46,10 +47,11 @@ void fuzz_header(const uint8_t* data, size_t size)
         // lists its own before the program adds more: adding it measures
         // both.
         add_header("head.pro");
-        header_list.state = HeaderListState::ready;
-        header_list.header_font_name = font ? "FuzzFont" : nullptr;
-        add_header("fuzz.pro");
-        header_list.header_font_name = nullptr;
+        output.header_list.state = HeaderListState::ready;
+        if (font)
+            add_font_download("fuzz.pro", "FuzzFont");
+        else
+            add_header("fuzz.pro");
         send_headers();
     });
 }

@@ -458,10 +458,10 @@ TEST_F(Copying, HeadersAreMeasuredOnceTheListIsReady)
     }
     // A need beyond every count (read as the largest long) takes all the
     // memory there is, and no less.
-    font_budget.font_memory_left = -2000;
+    ::fonts.font_budget.font_memory_left = -2000;
     o = capture([] { add_header("huge.pro"); });
     EXPECT_EQ(o.exit_code, 0);
-    EXPECT_EQ(font_budget.font_memory_left, INT_MIN);
+    EXPECT_EQ(::fonts.font_budget.font_memory_left, INT_MIN);
     o = capture([] { add_header("plain.pro"); });
     EXPECT_EQ(o.err, "") << "listed once, measured once";
 
