@@ -3,7 +3,7 @@
 #include <cctype>
 #include <climits>
 
-bool read_number(const char*& p, long* value)
+bool read_decimal(const char*& p, long* value)
 {
     const char* q = p;
     while (std::isspace(static_cast<unsigned char>(*q)))

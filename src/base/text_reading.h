@@ -10,4 +10,4 @@ using Words = std::vector<std::string>;
 
 // Reads a decimal number as "%ld" does: blanks, an optional sign, at least
 // one digit; values beyond the 32-bit range are clamped. Advances p past it.
-bool read_number(const char*& p, long* value);
+bool read_decimal(const char*& p, long* value);

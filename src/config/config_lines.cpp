@@ -41,7 +41,7 @@ std::string word_of(const char* argument)
 long number_of(const char* argument)
 {
     long n;
-    if (!read_number(argument, &n))
+    if (!read_decimal(argument, &n))
         config_error();
     return n;
 }
@@ -120,7 +120,7 @@ void separate_files(const char* argument)
 {
     settings.separate_files = true;
     long pages = 0;
-    settings.max_section_pages = read_number(argument, &pages) ? static_cast<int>(pages) : 0;
+    settings.max_section_pages = read_decimal(argument, &pages) ? static_cast<int>(pages) : 0;
 }
 
 void font_libraries(const char* argument)

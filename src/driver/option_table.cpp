@@ -30,7 +30,7 @@ bool OptionPass::number(int* field)
     if (!text)
         return true;
     long n;
-    if (!read_number(text, &n))
+    if (!read_decimal(text, &n))
         return false;
     *field = static_cast<int>(n);
     return true;
@@ -46,13 +46,13 @@ int read_page_option(const char* text, int* page, int* sequence)
         ++text;
     }
     long first = 0;
-    if (!read_number(text, &first))
+    if (!read_decimal(text, &first))
         return 0;
     *page = static_cast<int>(first);
     long second = 0;
     if (*text == '.') {
         ++text;
-        if (read_number(text, &second)) {
+        if (read_decimal(text, &second)) {
             *sequence = static_cast<int>(second);
             return 2;
         }

@@ -29,7 +29,7 @@ void read_early_debug(const Words& words)
     if (!*text && words.size() > 2)
         text = words[2].c_str();
     long n = 0;
-    settings.debug_flags = read_number(text, &n) ? static_cast<unsigned>(n) : 0;
+    settings.debug_flags = read_decimal(text, &n) ? static_cast<unsigned>(n) : 0;
 }
 
 void process_option_words(const Words& words)

@@ -16,7 +16,7 @@
 #include "driver/options.h"
 #include "dvi/bounding_box.h"
 #include "dvi/page_list.h"
-#include "dvi/pre_scan.h"
+#include "dvi/glyph_marking.h"
 #include "dvi/section_output.h"
 #include "dvi/sectioning.h"
 #include "dvi/virtual_chars.h"
@@ -298,7 +298,7 @@ void write_sections()
         finish_output();
 }
 
-// After the prescan wrote requests into the job file: the user may stop the
+// After the section scan wrote requests into the job file: the user may stop the
 // run (exit code 8) to make the missing fonts first. When the PostScript
 // goes to standard output the question goes to the error stream, so that it
 // does not end up in the output; when the DVI file is standard input no
@@ -358,10 +358,10 @@ bool run_steps(const Words& words)
         facts.v_max_drift = default_max_drift(settings.v_dpi);
 
     // With -a only the glyphs of the characters that the selected pages use
-    // are loaded: the special pre-scan marks them first.
+    // are loaded: the glyph-marking pass marks them first.
     if (settings.conserve_memory)
-        pre_scan_pages();
-    divide_into_sections();
+        mark_used_glyphs();
+    scan_sections();
     if (close_mfjob_file())
         ask_to_stop_for_fonts();
     add_requested_prologues();

@@ -21,10 +21,10 @@ char* derive_output_name(const char* input_name);
 // The drift limit in pixels for a resolution, when none was given.
 int default_max_drift(int dpi);
 
-// After the prescan: the prologue files that the pages asked for.
+// After the section scan: the prologue files that the pages asked for.
 void add_requested_prologues();
 
-// Steps after the prescan: how copies are made, given the number of
+// Steps after the section scan: how copies are made, given the number of
 // sections, and whether the output can still be encapsulated.
 void plan_copies(int section_count);
 void check_epsf();

@@ -35,6 +35,6 @@ std::string box_in_points(const PageExtremes& extremes);
 // The page must have been scanned; the file position is kept.
 PageExtremes measure_page(long contents);
 
-// The box of the first page the prescan scanned, as box_in_points gives
+// The box of the first page the section scan scanned, as box_in_points gives
 // it, copied into the string pool; none when no page was scanned.
 const char* compute_bounding_box();

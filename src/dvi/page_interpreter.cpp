@@ -324,7 +324,7 @@ bool other_command(int c, const DviCommand& command)
         special(dvi_parameter(command));
         break;
     case DviKind::fnt_def: {
-        // Defined by the prescan already: number, checksum, sizes, names.
+        // Defined by the section scan already: number, checksum, sizes, names.
         dvi_skip(command.bytes + 12);
         int area = dvi_byte();
         dvi_skip(area + dvi_byte());

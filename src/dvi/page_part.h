@@ -1,6 +1,6 @@
 // The passes over pages of one run: the sections, the virtual characters
 // being executed, the page list of -pp, the page interpreter's state and
-// the cost the -a pre-scan counts. One part of the run state
+// the cost the glyph-marking pass (-a) counts. One part of the run state
 // (dvi/run_state.h), made fresh with it.
 #pragma once
 
@@ -14,7 +14,7 @@ struct PagePart {
     VirtualChars virtual_chars;
     PageList page_list;
     PageState page;
-    long unused_cost = 0;   // the pre-scan keeps no page cost
+    long unused_cost = 0;   // the glyph-marking pass keeps no page cost
     int pages_left = 0;     // pages the sections may still take (-n)
 };
 

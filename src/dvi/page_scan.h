@@ -1,5 +1,5 @@
-// Reading a page as the scans before output do (the prescan and the
-// special pre-scan): no positions are kept, characters and font selections
+// Reading a page as the scans before output do (the section scan and the
+// glyph-marking pass): no positions are kept, characters and font selections
 // go to the scan's own handlers, and virtual characters are entered and
 // left here.
 #pragma once

@@ -26,7 +26,7 @@ void output_special(void*, const SpecialAt& special)
 {
     output.positions.cur_h = special.pixel.h;
     output.positions.cur_v = special.pixel.v;
-    dospecial_text(special.text, special.length);
+    special_text_at_output(special.text, special.length);
 }
 
 void end_output_page(void*)

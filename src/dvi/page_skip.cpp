@@ -10,12 +10,12 @@
 #include "specials/page_hooks.h"
 #include "specials/specials.h"
 
-bool pass_command(int c, bool full_scan)
+bool pass_command(int c, bool page_is_output)
 {
     const DviCommand& command = dvi_commands[c];
     switch (command.kind) {
     case DviKind::xxx:
-        predospecial(dvi_parameter(command), full_scan);
+        special_at_scan(dvi_parameter(command), page_is_output);
         break;
     case DviKind::fnt_def:
         define_font(command.bytes);

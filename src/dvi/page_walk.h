@@ -2,14 +2,14 @@
 // filters, the walk to the first page to output and the bookkeeping of -l
 // and -n after each page.
 //
-// A walk (the prescan's dvi_input.walk, or the special pre-scan's own) goes:
-//   read_preamble(); walk_to_first_page(walk); dvi_skip(bop_rest_bytes);
+// A walk (the section scan's dvi_input.walk, or the glyph-marking pass's own) goes:
+//   read_dvi_preamble(); walk_to_first_page(walk); dvi_skip(bop_rest_bytes);
 //   while (budget > 0) {
 //       page_is_selected(cur_page_number) ? scan it, budget -= 1 : skip_page();
 //       count_handled_page(walk, budget);
 //       if (!read_next_bop(walk)) break;
 //   }
-// (the prescan may instead re-read the first page from walk.bop_position).
+// (the section scan may instead re-read the first page from walk.bop_position).
 #pragma once
 
 #include "dvifile/dvi_input.h"
@@ -35,5 +35,5 @@ void count_handled_page(PageWalk& walk, int& page_budget);
 
 // Reads the next page's bop, \count0 and the rest of the bop; false at the
 // postamble. The page is counted by count_handled_page, not here. The
-// special pre-scan does not trace the position.
+// glyph-marking pass does not trace the position.
 bool read_next_bop(PageWalk& walk, bool trace = true);

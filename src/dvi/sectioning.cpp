@@ -189,12 +189,12 @@ PageFit scan_page()
     return scan_page_commands(section_scanner) ? page_result() : PageFit::section_full;
 }
 
-void divide_into_sections()
+void scan_sections()
 {
     Sectioning& s = pages.sectioning;
     PageWalk& walk = dvi_input.walk;
     output.included_fonts.charges = &included_font_charges;
-    read_preamble();
+    read_dvi_preamble();
     walk_to_first_page(walk);
     pages.pages_left = settings.max_pages;
     bool at_post = false;

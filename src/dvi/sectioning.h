@@ -1,5 +1,5 @@
 // Grouping pages into sections whose fonts fit the printer's memory: the
-// prescan reads every page to be output once, loads fonts on first use,
+// section scan reads every page to be output once, loads fonts on first use,
 // charges each font and character once per section, and closes a section
 // when the next page no longer fits.
 #pragma once
@@ -32,9 +32,9 @@ struct Sectioning {
 };
 
 
-// The prescan: reads the preamble, walks to the first page to output and
+// The section scan: reads the preamble, walks to the first page to output and
 // fills sections, adding the pages to document.total_pages.
-void divide_into_sections();
+void scan_sections();
 
 // What the scan of a page found.
 enum class PageFit : unsigned char {

@@ -1,6 +1,6 @@
 // The font in use while a page is read, and the stack of virtual
 // characters being executed. The scans before output (the special
-// pre-scan and the prescan) and the page interpreter share both (they
+// glyph-marking pass and the section scan) and the page interpreter share both (they
 // never run at the same time): a character of a virtual font is executed
 // by reading its packet with the DVI byte readers, with the virtual font's
 // own font list in effect.

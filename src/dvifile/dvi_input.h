@@ -13,8 +13,8 @@
 
 #include "platform/file_io.h"
 
-// Where a walk over the pages stands. The prescan keeps one in dvi_input;
-// the special pre-scan keeps its own.
+// Where a walk over the pages stands. The section scan keeps one in dvi_input;
+// the glyph-marking pass keeps its own.
 struct PageWalk {
     int first_seen = -1;        // occurrences of the -p page met (never reset)
     int last_seen = -1;         // occurrences of the -l page met (never reset)
@@ -44,10 +44,10 @@ struct DviInput {
     double alpha = 0;               // TFM units (fix_word × 2^-20 points) to DVI units
     int32_t font_size_tolerance = 0;   // DVI units within which two sizes are one font
     std::string preamble_comment;   // at most 255 characters
-    bool in_pre_scan = false;       // the special pre-scan is reading: the comment is skipped
+    bool marking_glyphs = false;       // the glyph-marking pass is reading: the comment is skipped
 
     int cur_page_number = 0;        // \count0 of the page whose bop was read last
-    PageWalk walk;                  // the prescan's walk over the pages
+    PageWalk walk;                  // the section scan's walk over the pages
 };
 
 extern DviInput dvi_input;

@@ -13,7 +13,7 @@ namespace {
 
 // The magnification in effect: -x replaces the file's, -y multiplies it.
 // The option's value stays in the settings, so that reading the preamble a
-// second time (after the special pre-scan) does not multiply twice.
+// second time (after the glyph-marking pass) does not multiply twice.
 int64_t combined_magnification(int32_t file_mag)
 {
     if (settings.mag_override > 0)
@@ -26,7 +26,7 @@ int64_t combined_magnification(int32_t file_mag)
 void read_comment()
 {
     int length = dvi_byte();
-    if (dvi_input.in_pre_scan) {
+    if (dvi_input.marking_glyphs) {
         dvi_skip(length);
         return;
     }
@@ -39,7 +39,7 @@ void read_comment()
 
 } // namespace
 
-void read_preamble()
+void read_dvi_preamble()
 {
     DviInput& in = dvi_input;
     if (dvi_byte() != op_pre)

@@ -4,7 +4,7 @@
 // Reads the preamble at the current position and sets num, den, mag, conv,
 // v_conv, alpha, font_size_tolerance and the comment (Settings' mag is
 // combined with the file's as -x and -y ask).
-void read_preamble();
+void read_dvi_preamble();
 
 // Scaled points per DVI unit: exactly 1 for the units TeX writes
 // (num 25400000, den 473628672); other producers (groff) choose their own.

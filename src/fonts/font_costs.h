@@ -6,12 +6,12 @@
 #include "fonts/font_desc.h"
 
 // The printer memory left for fonts. The header files lower it by what they
-// declare before the prescan (so that a configuration's memory line can add
+// declare before the section scan (so that a configuration's memory line can add
 // that back); the section scan then refills it for every section and
 // charges fonts and characters against it.
 struct FontBudget {
     // Printer memory still free for fonts in the section being built. Before
-    // the prescan it holds minus the memory that the header files declared.
+    // the section scan it holds minus the memory that the header files declared.
     int font_memory_left = 0;
 };
 

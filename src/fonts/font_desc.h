@@ -29,7 +29,7 @@ enum LoadState : uint16_t {
     load_defined = 0,
     load_loaded = 1,        // PK file, or TFM metrics only
     load_virtual = 2,
-    load_pre_scanned = 3,   // only the exists flags of used characters collected
+    load_glyphs_marked = 3,   // only the exists flags of used characters collected
 };
 
 struct FontDesc {

@@ -30,12 +30,12 @@ void add_font_files(const ResidentFont& entry)
     }
 }
 
-// The -a pre-scan collects the marks of the characters used.
+// The glyph-marking pass (-a) collects the marks of the characters used.
 void collect_marks(FontDesc& font)
 {
     for (CharDesc& c : font.chars)
         c.flags = 0;
-    font.load_state = load_pre_scanned;
+    font.load_state = load_glyphs_marked;
 }
 
 } // namespace
@@ -69,7 +69,7 @@ bool resident_font(FontDesc& font)
 void load_font_for_use(FontDesc& font, BitmapFonts bitmaps)
 {
     const bool undecided = font.load_state == load_defined ||
-        (font.load_state == load_pre_scanned && bitmaps == BitmapFonts::load);
+        (font.load_state == load_glyphs_marked && bitmaps == BitmapFonts::load);
     if (!undecided)
         return;
     if (resident_font(font))

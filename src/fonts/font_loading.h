@@ -9,13 +9,13 @@
 // What first use makes of a bitmap font (one neither resident nor virtual).
 enum class BitmapFonts : unsigned char {
     load,            // loaded now: the PK file, or the TFM widths alone
-    collect_marks,   // the -a pre-scan: every character unmarked and the load
-                     // state pre-scanned; the marks of the characters used are
+    collect_marks,   // the glyph-marking pass (-a): every character unmarked and the load
+                     // state marked; the marks of the characters used are
                      // collected, and its next first use loads their glyphs
 };
 
 // Loads the font unless it is loaded already: fonts in load state defined,
-// and with BitmapFonts::load also pre-scanned ones, are decided in the
+// and with BitmapFonts::load also marked ones, are decided in the
 // order above; resident, virtual and loaded fonts are left as they are.
 // A resident font whose TFM file lists no character is resident all the
 // same.

@@ -1,7 +1,7 @@
 // Making a PK font that the search did not find: the font-generation
 // command is run (or, with -M, recorded in "missfont.log"), or a request is
 // written into a job file for a font generator (-pj), which the run driver
-// finishes after the prescan.
+// finishes after the section scan.
 #pragma once
 
 #include <string>
@@ -11,7 +11,7 @@
 struct FontMaking {
     const char* command_template = nullptr;   // settled on the first call, kept for the run
     bool job_file_tried = false;              // the job file is opened on the first request only
-    FileHandle job_file;                      // open until the end of the prescan
+    FileHandle job_file;                      // open until the end of the section scan
     bool log_tried = false;
     FileHandle log_file;                      // "missfont.log", kept open for the run
 };

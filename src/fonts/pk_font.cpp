@@ -181,8 +181,8 @@ void explain_repairs(const FontDesc& font, int repaired)
 
 void load_font(FontDesc& font)
 {
-    // After a pre-scan only the marks of the characters used are kept.
-    const uint8_t kept = font.load_state == load_pre_scanned ? char_exists : 0;
+    // After a glyph-marking pass only the marks of the characters used are kept.
+    const uint8_t kept = font.load_state == load_glyphs_marked ? char_exists : 0;
     for (CharDesc& c : font.chars) {
         c.tfm_width = 0;
         c.packet = nullptr;

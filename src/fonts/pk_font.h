@@ -39,7 +39,7 @@ constexpr int64_t max_glyph_pixels = int64_t{4096} * 4096;
 bool open_pk(FontDesc& font);
 
 // Loads the font's PK file, or only its TFM widths when no PK file is
-// found. Characters that a pre-scan (-a) found unused keep their widths but
+// found. Characters that a glyph-marking pass (-a) found unused keep their widths but
 // store no packet, and so does a glyph of more than max_glyph_pixels
 // (with a warning): it prints blank. Malformed PK data end the run with
 // "! Bad PK file <name>: <reason>".

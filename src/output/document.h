@@ -9,7 +9,7 @@
 
 struct DocumentState {
     // Facts about the whole document that the run settles after the
-    // prescan: the pages to be output (times the copy counts) and whether
+    // section scan: the pages to be output (times the copy counts) and whether
     // one output file holds several sections.
     long total_pages = 0;
     bool multiple_sections = false;

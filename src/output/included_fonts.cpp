@@ -243,12 +243,12 @@ void parse_font_usage(std::string_view text)
 long vm_usage_value(const char* text)
 {
     long first = 0, second = 0;
-    if (!read_number(text, &first)) {
+    if (!read_decimal(text, &first)) {
         if (!marks_only())
             report_error("Missing data in VMusage comment");
         return 0;
     }
-    if (read_number(text, &second) && second > first)
+    if (read_decimal(text, &second) && second > first)
         return second;
     return first;
 }

@@ -24,7 +24,7 @@ struct IncludedFontCharges {
     bool (*use_font)(FontDesc& font);            // the font, loaded on first use
     bool (*use_char)(FontDesc& font, int code);  // a character, one unit of page cost with it
     long* page_cost;                            // the cost of the page being scanned
-    // The special pre-scan of -a: the fonts are defined and decided and
+    // The glyph-marking pass of -a: the fonts are defined and decided and
     // their characters marked, so that their glyphs are kept; nothing is
     // entered, charged or reported (the section scan does that).
     bool marks_only;

@@ -172,9 +172,9 @@ void set_background(const char* text)
 
 void bop_color(bool output)
 {
-    // The special pre-scan does not interpret colour specials: snapshots
+    // The glyph-marking pass does not interpret colour specials: snapshots
     // taken there would hold the colours of the run's start for every page.
-    if (dvi_input.in_pre_scan)
+    if (dvi_input.marking_glyphs)
         return;
     int32_t key = static_cast<int32_t>(dvi_tell());
     PageColorRecord* record = find_record(key);

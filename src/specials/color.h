@@ -1,4 +1,4 @@
-// Colour: a stack of colours that the pre-scan runs through the whole
+// Colour: a stack of colours that the scans run through the whole
 // document in order, with a snapshot of the stack and of the background at
 // the start of every page, keyed by the page's position in the DVI file.
 // When a page is output its snapshot is restored, so that colours are right

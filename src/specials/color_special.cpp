@@ -37,7 +37,7 @@ void background_special(char* text)
     set_background(skip_special_blanks(skip_characters(text, 11)));
 }
 
-void color_prescan_special(char* text)
+void color_scan_special(char* text)
 {
     specials.specials.color_header_needed = true;
     color_special(text, false);

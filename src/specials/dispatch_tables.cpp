@@ -10,14 +10,14 @@ namespace {
 
 // Every special but "landscape", "papersize", "xtex:" and "html:" asks for
 // the special prologue, so "background" does too.
-const SpecialRow prescan_rows[] = {
+const SpecialRow scan_rows[] = {
     {"background", Match::prefix, background_special, true},
     {"html:", Match::prefix, ignore_special, false},
 };
 
 } // namespace
 
-const SpecialRows configuration_prescan_rows{prescan_rows};
+const SpecialRows configuration_scan_rows{scan_rows};
 // No Warning specials: such a text goes to the figure keywords.
 const SpecialRows configuration_output_rows{};
 
@@ -33,7 +33,7 @@ void check_special_room(int32_t length)
 namespace {
 
 // "html:" is not recognised before output: it goes to the keyword step.
-const SpecialRow prescan_rows[] = {
+const SpecialRow scan_rows[] = {
     {"background", Match::prefix, background_special, false},
 };
 
@@ -43,7 +43,7 @@ const SpecialRow output_rows[] = {
 
 } // namespace
 
-const SpecialRows configuration_prescan_rows{prescan_rows};
+const SpecialRows configuration_scan_rows{scan_rows};
 const SpecialRows configuration_output_rows{output_rows};
 
 // A special longer than the room left in the string pool starts a pool

@@ -1,5 +1,5 @@
 // Literal PostScript from specials: the "ps:" forms, texts in double quotes
-// and the literal header texts collected by the pre-scan.
+// and the literal header texts collected at scan time.
 #pragma once
 
 // Writes text as literal PostScript on lines of its own, breaking lines at

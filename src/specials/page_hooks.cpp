@@ -11,7 +11,7 @@ void forget_points(bool)
 }
 
 // Colour: the page takes the colour stack and the background that the
-// pre-scan recorded for it, and paints them when it is written.
+// scans recorded for it, and paints them when it is written.
 // Point-and-line: the numbered points belong to one page.
 constexpr SpecialPageHooks page_hooks[] = {
     {"color", bop_color, nullptr},

@@ -1,10 +1,10 @@
 // What the rows of the special tables do.
 #pragma once
 
-// Pre-scan.
+// At scan time.
 void header_text_special(char* text);      // "!": literal header text
 void background_special(char* text);
-void color_prescan_special(char* text);
+void color_scan_special(char* text);
 void header_file_special(char* text);
 void landscape_special(char* text);
 void papersize_special(char* text);

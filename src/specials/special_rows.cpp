@@ -9,9 +9,9 @@
 namespace {
 
 // Before output: what must be known before the prologue is written.
-const SpecialRow prescan_rows[] = {
+const SpecialRow scan_rows[] = {
     {"!", Match::prefix, header_text_special, true},
-    {"color", Match::prefix, color_prescan_special, true},
+    {"color", Match::prefix, color_scan_special, true},
     {"header", Match::prefix, header_file_special, true},
     {"landscape", Match::prefix, landscape_special, false},
     {"papersize", Match::prefix, papersize_special, false},
@@ -24,7 +24,7 @@ const SpecialRow prescan_rows[] = {
 
 // At output time; a text that passes none of the rows is a figure special.
 const SpecialRow output_rows[] = {
-    {"!", Match::prefix, ignore_special, false},     // collected by the pre-scan
+    {"!", Match::prefix, ignore_special, false},     // collected at scan time
     {"\"", Match::prefix, quoted_literal_special, false},
     {"background", Match::prefix, ignore_special, false},   // painted at page start
     {"color", Match::prefix, color_output_special, false},
@@ -69,7 +69,7 @@ bool passes(const char* text, const SpecialRow& row)
 
 } // namespace
 
-const SpecialRows shared_prescan_rows{prescan_rows};
+const SpecialRows shared_scan_rows{scan_rows};
 const SpecialRows shared_output_rows{output_rows};
 
 const SpecialRow* find_special_row(const char* text, SpecialRows rows)

@@ -16,14 +16,14 @@ struct SpecialRow {
     const char* word;
     Match match;
     void (*action)(char* text);    // called with the whole trimmed text
-    bool sets_special_header;      // pre-scan rows: the output needs "special.pro"
+    bool sets_special_header;      // scan rows: the output needs "special.pro"
 };
 
 using SpecialRows = std::span<const SpecialRow>;
 
-extern const SpecialRows shared_prescan_rows;
+extern const SpecialRows shared_scan_rows;
 extern const SpecialRows shared_output_rows;
-extern const SpecialRows configuration_prescan_rows;
+extern const SpecialRows configuration_scan_rows;
 extern const SpecialRows configuration_output_rows;
 
 // The row whose test the text passes, or none. No text passes two rows of

@@ -68,32 +68,32 @@ void keyword_step(char* text)
 
 } // namespace
 
-void predospecial(int32_t length, bool full_scan)
+void special_at_scan(int32_t length, bool page_is_output)
 {
-    if (outside_limits(length, !dvi_input.in_pre_scan))
+    if (outside_limits(length, !dvi_input.marking_glyphs))
         return;
     check_special_room(length);
     char* text = read_text(length);
     text = trimmed(text, length);
     if (!text)
         return;
-    if (dvi_input.in_pre_scan) {
-        // The special pre-scan acts on nothing but the fonts of figures,
+    if (dvi_input.marking_glyphs) {
+        // The glyph-marking pass acts on nothing but the fonts of figures,
         // whose characters it marks with the page's own.
-        if (full_scan && text[0] != '"' && !find_row(text, configuration_prescan_rows, shared_prescan_rows))
+        if (page_is_output && text[0] != '"' && !find_row(text, configuration_scan_rows, shared_scan_rows))
             keyword_step(text);
         return;
     }
     if (debugging(debug_specials))
         std::fprintf(stderr, "Preprocessing special: %s\n", text);
-    if (const SpecialRow* row = find_row(text, configuration_prescan_rows, shared_prescan_rows)) {
+    if (const SpecialRow* row = find_row(text, configuration_scan_rows, shared_scan_rows)) {
         if (row->sets_special_header)
             specials.specials.special_header_needed = true;
         row->action(text);
         return;
     }
     specials.specials.special_header_needed = true;
-    if (full_scan && text[0] != '"')
+    if (page_is_output && text[0] != '"')
         keyword_step(text);
 }
 
@@ -118,7 +118,7 @@ void check_output_room(int32_t length)
 
 } // namespace
 
-void dospecial(int32_t length)
+void special_at_output(int32_t length)
 {
     if (outside_limits(length, false))
         return;
@@ -127,7 +127,7 @@ void dospecial(int32_t length)
         dispatch_at_output(text);
 }
 
-void dospecial_text(char* text, int32_t length)
+void special_text_at_output(char* text, int32_t length)
 {
     check_output_room(length);
     if (char* trimmed_text = trimmed(text, length))

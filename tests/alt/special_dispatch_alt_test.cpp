@@ -24,21 +24,21 @@ TEST_F(AlternativeDispatch, EveryOutputRow)
         expect_output_row(c, true);
 }
 
-TEST_F(AlternativeDispatch, EveryPrescanRow)
+TEST_F(AlternativeDispatch, EveryScanRow)
 {
-    for (const PrescanRowCase& c : prescan_row_cases)
-        expect_prescan_row(c, true);
+    for (const ScanRowCase& c : scan_row_cases)
+        expect_scan_row(c, true);
 }
 
 TEST_F(AlternativeDispatch, LongSpecialIsFatal)
 {
     new_string(std::string(10000, 'x'));
-    Outcome o = capture([] { prescan_special("!" + std::string(20000, 'a')); });
+    Outcome o = capture([] { scan_special("!" + std::string(20000, 'a')); });
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! out of string space in predospecial\n");
     // What fits is read as in the standard program.
     reset_run("quill");
-    prescan_special("!" + std::string(20000, 'a'));
+    scan_special("!" + std::string(20000, 'a'));
     ASSERT_TRUE(::specials.specials.header_specials);
     EXPECT_EQ(std::string(::specials.specials.header_specials->text), std::string(20000, 'a'));
 }

@@ -1,5 +1,5 @@
 // Missing fonts as a user meets them: the job file of -pj and the question
-// after the prescan (exit code 8 to stop), and the PK search finding the
+// after the section scan (exit code 8 to stop), and the PK search finding the
 // font that the font-generation command made.
 #include <gtest/gtest.h>
 

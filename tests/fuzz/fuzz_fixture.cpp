@@ -42,7 +42,7 @@ void read_preamble_of(const std::string& bytes)
     auto* start = reinterpret_cast<const unsigned char*>(bytes.data());
     dvi_input.packet_pos = start;
     dvi_input.packet_end = start + bytes.size();
-    read_preamble();
+    read_dvi_preamble();
     dvi_input.packet_pos = dvi_input.packet_end = nullptr;
 }
 

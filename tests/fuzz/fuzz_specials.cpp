@@ -50,14 +50,14 @@ void fuzz_special(const uint8_t* data, size_t size)
     const std::vector<std::string> pieces = pieces_of(data, size);
     until_run_ends([&] {
         for (const std::string& text : pieces)
-            as_special(text, [](int32_t length) { predospecial(length, true); });
+            as_special(text, [](int32_t length) { special_at_scan(length, true); });
         add_requested_prologues();
         send_headers();
         emit_header_specials();
         ::output.positions.cur_h = 300;
         ::output.positions.cur_v = 600;
         for (const std::string& text : pieces)
-            as_special(text, dospecial);
+            as_special(text, special_at_output);
     });
 }
 

@@ -22,7 +22,7 @@
 //   font_map     a font map; each of its fonts then made resident and
 //                downloaded
 //   special      special texts separated by zero bytes: each through the
-//   special_alt  pre-scan, then each at output time (the standard and the
+//   special_alt  scan time, then each at output time (the standard and the
 //                alternative dispatch)
 //   picture      a PCX, MSP or BMP file placed by ky:graph
 //   dimension    a text for the dimension parser (-O, -T, papersize=)

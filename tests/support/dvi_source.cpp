@@ -34,7 +34,7 @@ std::vector<int> walk_pages(const std::vector<long>& bop_positions)
 {
     std::vector<int> pages;
     PageWalk& walk = dvi_input.walk;
-    read_preamble();
+    read_dvi_preamble();
     walk_to_first_page(walk);
     dvi_seek(walk.bop_position);
     dvi_input.cur_page_number = dvi_signed_quad();

@@ -12,7 +12,7 @@ void attach_dvi_bytes(const std::string& bytes);
 // The text must outlive the reading.
 void use_packet(const std::string& bytes);
 
-// Reads the preamble and walks the pages as the prescan does, scanning
+// Reads the preamble and walks the pages as the section scan does, scanning
 // nothing: returns the positions in the file (1-based) of the pages that
 // would be output, and checks the walk's positions against the file's.
 std::vector<int> walk_pages(const std::vector<long>& bop_positions = {});

@@ -30,5 +30,5 @@ DviWriter SectionScanTest::pages_document(const std::vector<std::string>& pages,
 Outcome SectionScanTest::divide(const DviWriter& dvi)
 {
     attach_dvi_bytes(dvi.bytes());
-    return capture(divide_into_sections);
+    return capture(scan_sections);
 }

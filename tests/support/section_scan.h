@@ -1,7 +1,7 @@
 // The fixture of the tests that run the section scan over documents made
 // at test time: a temporary directory that is the PK and TFM path (and
 // the figure path), quiet runs, documents whose first page carries the font
-// definitions, and divide_into_sections run on them.
+// definitions, and scan_sections run on them.
 #pragma once
 
 #include <string>

@@ -154,7 +154,7 @@ bool paper_set()
 
 } // namespace
 
-const std::vector<PrescanRowCase> prescan_row_cases = {
+const std::vector<ScanRowCase> scan_row_cases = {
     {"!/x 1 def", true, true, false, false, false, header_text_kept},
     {"background Yellow", false, true, true, false, false, background_set},
     {"color push Red", true, true, true, false, false, red_pushed},
@@ -171,16 +171,16 @@ const std::vector<PrescanRowCase> prescan_row_cases = {
     {"backgroun Yellow", true, true, false, true, true, nullptr},
 };
 
-void expect_prescan_row(const PrescanRowCase& c, bool alternative)
+void expect_scan_row(const ScanRowCase& c, bool alternative)
 {
     const std::string label = std::string(c.text) + (alternative ? " (alternative)" : " (standard)");
-    for (bool full_scan : {true, false}) {
+    for (bool page_is_output : {true, false}) {
         reset_run("quill");
         TempDir dir;
         dir.write("extra.pro", "% extra\n");
         settings.header_path = dir.path.c_str();
         bop_color(false);   // the page's colour record, for the background
-        Outcome o = capture([&] { prescan_special(c.text, full_scan); });
+        Outcome o = capture([&] { scan_special(c.text, page_is_output); });
         EXPECT_EQ(o.exit_code, 0) << label;
         EXPECT_EQ(o.err, "") << label;
         EXPECT_EQ(::specials.specials.special_header_needed, alternative ? c.special_header_alternative : c.special_header_standard)
@@ -189,7 +189,7 @@ void expect_prescan_row(const PrescanRowCase& c, bool alternative)
         // The keyword step runs on pages that are output only.
         bool stepped = ::specials.specials.keyword_steps > 0;
         bool steps = alternative ? c.keyword_step_alternative : c.keyword_step_standard;
-        EXPECT_EQ(stepped, steps && full_scan) << label << " full scan " << full_scan;
+        EXPECT_EQ(stepped, steps && page_is_output) << label << " full scan " << page_is_output;
         if (c.took_effect) {
             EXPECT_TRUE(c.took_effect()) << label;
         }

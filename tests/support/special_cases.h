@@ -26,7 +26,7 @@ extern const std::vector<OutputRowCase> output_row_cases;
 // its effect in the configuration the test program was built with.
 void expect_output_row(const OutputRowCase& c, bool alternative);
 
-struct PrescanRowCase {
+struct ScanRowCase {
     const char* text;
     bool special_header_standard;   // sets the flag for "special.pro"
     bool special_header_alternative;
@@ -36,6 +36,6 @@ struct PrescanRowCase {
     bool (*took_effect)();          // the row's own effect; none: nothing to see
 };
 
-extern const std::vector<PrescanRowCase> prescan_row_cases;
+extern const std::vector<ScanRowCase> scan_row_cases;
 
-void expect_prescan_row(const PrescanRowCase& c, bool alternative);
+void expect_scan_row(const ScanRowCase& c, bool alternative);

@@ -21,24 +21,24 @@
 
 namespace {
 
-void as_packet(const std::string& text, void (*reader)(int32_t, bool), bool full_scan)
+void as_packet(const std::string& text, void (*reader)(int32_t, bool), bool page_is_output)
 {
     use_packet(text);
-    reader(static_cast<int32_t>(text.size()), full_scan);
+    reader(static_cast<int32_t>(text.size()), page_is_output);
     EXPECT_EQ(dvi_input.packet_pos, dvi_input.packet_end) << "the special's bytes are consumed";
     dvi_input.packet_pos = dvi_input.packet_end = nullptr;
 }
 
 } // namespace
 
-void prescan_special(const std::string& text, bool full_scan)
+void scan_special(const std::string& text, bool page_is_output)
 {
-    as_packet(text, predospecial, full_scan);
+    as_packet(text, special_at_scan, page_is_output);
 }
 
 void output_special(const std::string& text)
 {
-    as_packet(text, [](int32_t length, bool) { dospecial(length); }, false);
+    as_packet(text, [](int32_t length, bool) { special_at_output(length); }, false);
 }
 
 SpecialOutput::SpecialOutput(int dpi) : file(dir.path / "out.ps")
@@ -102,7 +102,7 @@ void SpecialDocument::scan(const std::set<int>& output_pages)
         for (int c; (c = dvi_byte()) != op_eop;) {
             const DviCommand& command = dvi_commands[c];
             if (command.kind == DviKind::xxx)
-                predospecial(dvi_parameter(command), true);
+                special_at_scan(dvi_parameter(command), true);
             else
                 dvi_skip(command.bytes);
         }
@@ -120,7 +120,7 @@ void SpecialDocument::output(int n)
     for (int c; (c = dvi_byte()) != op_eop;) {
         const DviCommand& command = dvi_commands[c];
         if (command.kind == DviKind::xxx) {
-            dospecial(dvi_parameter(command));
+            special_at_output(dvi_parameter(command));
         } else if (c == op_set_rule || c == op_put_rule) {
             int height = dvi_signed_quad();
             int width = dvi_signed_quad();

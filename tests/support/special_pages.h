@@ -14,7 +14,7 @@
 class DviWriter;
 
 // The text is read through the DVI byte readers.
-void prescan_special(const std::string& text, bool full_scan = true);
+void scan_special(const std::string& text, bool page_is_output = true);
 void output_special(const std::string& text);
 
 // An output file "out.ps" in a temporary directory. Construct it after the
@@ -39,8 +39,8 @@ struct SpecialOutput {
 class SpecialDocument {
 public:
     explicit SpecialDocument(const DviWriter& dvi);
-    // The pre-scan's pass over every page: the pages listed (1-based) are
-    // scanned, with full_scan 1, the others skipped.
+    // The scan's pass over every page: the pages listed (1-based) are
+    // scanned, with page_is_output 1, the others skipped.
     void scan(const std::set<int>& output_pages);
     // Writes page n (1-based) as the page interpreter would, from (0, 0).
     void output(int n);

@@ -162,7 +162,7 @@ TEST_F(RunSequence, HeadersDeclaredMemoryComesOffThePrinters)
     EXPECT_NE(read_file(dir.path / "doc.ps").find("%%BeginProcSet: big.pro"), std::string::npos);
 }
 
-// After the prescan: the special prologue, then the colour prologue, each
+// After the section scan: the special prologue, then the colour prologue, each
 // when the specials asked for it.
 TEST_F(RunSequence, ProloguesThatSpecialsAskFor)
 {

@@ -74,7 +74,7 @@ protected:
         dir.write("v.vf", vf.bytes());
     }
 
-    // The page's extremes after the prescan, and what the run reported.
+    // The page's extremes after the section scan, and what the run reported.
     Points measure(const std::string& body, Outcome* outcome = nullptr)
     {
         DviWriter dvi;
@@ -88,7 +88,7 @@ protected:
         attach_dvi_bytes(dvi.postamble().bytes());
         PageExtremes e;
         Outcome o = capture([&] {
-            divide_into_sections();
+            scan_sections();
             e = measure_page(::pages.sectioning.first_page);
         });
         if (outcome)
@@ -159,7 +159,7 @@ TEST_F(BoundingBox, MeasuredFromThePageOrigin)
 TEST_F(BoundingBox, PointsOnLetterPaper)
 {
     attach_dvi_bytes(DviWriter().preamble().bytes());
-    capture(divide_into_sections);
+    capture(scan_sections);
     const int32_t inch = 4736287;
     PageExtremes square;
     square.cover(0, 0, inch, inch);
@@ -221,7 +221,7 @@ TEST_F(BoundingBox, MalformedMetrics)
         DviWriter dvi;
         dvi.preamble().bop(1).fnt_def(0, "m", 10 * pt).fnt(0).set('A').eop();
         attach_dvi_bytes(dvi.postamble().bytes());
-        capture(divide_into_sections);
+        capture(scan_sections);
         dir.write("m.tfm", c.tfm);
         Outcome o = capture([] { measure_page(::pages.sectioning.first_page); });
         EXPECT_EQ(o.exit_code, 1) << c.what;
@@ -307,7 +307,7 @@ TEST_F(BoundingBox, ChecksumMismatch)
     dvi.preamble().bop(1).fnt_def(0, "m", 10 * pt, 0, 0x5678).fnt(0).set('A').eop();
     attach_dvi_bytes(dvi.postamble().bytes());
     Outcome o = capture([] {
-        divide_into_sections();
+        scan_sections();
         measure_page(::pages.sectioning.first_page);
     });
     EXPECT_EQ(o.exit_code, 0);

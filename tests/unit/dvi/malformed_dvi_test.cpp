@@ -38,7 +38,7 @@ const std::set<std::string> walk_messages = {
     "! out of string space",
 };
 
-// Skipped pages hand their specials to the pre-scan, which warns about
+// Skipped pages hand their specials to the glyph-marking pass, which warns about
 // texts that the corruption made wrong.
 const char* const special_warnings[] = {
     "quill: special of length ",

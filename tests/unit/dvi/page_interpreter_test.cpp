@@ -41,7 +41,7 @@ protected:
         facts.max_drift = 3;
         facts.v_max_drift = 3;
         attach_dvi_bytes(DviWriter().preamble(127, 150).bytes());
-        read_preamble();
+        read_dvi_preamble();
         font = real_font(0, 60 * px);
         // Ten pixels exactly, and wider or narrower in pixels than exactly.
         character(font, 'c', 10 * px, 12);
@@ -241,7 +241,7 @@ TEST_F(Interpreter, PageOriginFromTheOffsets)
     EXPECT_EQ(page_pixel_position().v, 150);
     settings.h_dpi = 600;
     attach_dvi_bytes(DviWriter().preamble(127, 150).bytes());
-    read_preamble();
+    read_dvi_preamble();
     EXPECT_EQ(h_after(commands()), 600);
     EXPECT_EQ(page_pixel_position().v, 150);
 }

@@ -72,10 +72,10 @@ TEST_F(PageSkipTest, TracesTheSkippedPage)
     EXPECT_EQ(capture(skip_page).err, "Skipping page -7\n");
 }
 
-// A skipped page's specials reach the pre-scan, without the keyword step
+// A skipped page's specials reach special_at_scan, without the keyword step
 // that only pages being output take; its colour state is recorded at its
 // start.
-TEST_F(PageSkipTest, SpecialsReachThePreScan)
+TEST_F(PageSkipTest, SpecialsReachTheScanTimeDispatch)
 {
     DviWriter page;
     page.special("!/x 1 def").special("papersize=5in,7in").special("color push Red");

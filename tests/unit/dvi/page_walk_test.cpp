@@ -29,7 +29,7 @@ DviWriter document_dvi(const std::vector<int>& counts)
     return dvi.postamble();
 }
 
-// Walks the document as the prescan does and returns the positions (1-based)
+// Walks the document as the section scan does and returns the positions (1-based)
 // of the pages it would output.
 std::vector<int> output_pages(const Words& options, const std::vector<int>& counts = document)
 {
@@ -121,7 +121,7 @@ TEST_F(PageWalkTest, CommandsBetweenPages)
     dvi.nop().fnt_def(300, "cmbx10", 655360).special("x").raw({248});
     attach_dvi_bytes(dvi.bytes());
     settings.quiet = true;
-    read_preamble();
+    read_dvi_preamble();
     EXPECT_EQ(skip_nops(), 139);
     EXPECT_EQ(dvi_tell(), dvi.bop_positions()[0]);
     dvi_skip(bop_parameter_bytes);
@@ -138,7 +138,7 @@ TEST_F(PageWalkTest, BadCommandBetweenPages)
         settings.quiet = true;
         attach_dvi_bytes(DviWriter().preamble().nop().raw({c}).bytes());
         Outcome out = capture([] {
-            read_preamble();
+            read_dvi_preamble();
             walk_to_first_page(dvi_input.walk);
         });
         EXPECT_EQ(out.exit_code, 1) << c;
@@ -148,7 +148,7 @@ TEST_F(PageWalkTest, BadCommandBetweenPages)
     settings.quiet = true;
     attach_dvi_bytes(DviWriter().preamble().page(1).raw({141}).bytes());
     Outcome out = capture([] {
-        read_preamble();
+        read_dvi_preamble();
         walk_to_first_page(dvi_input.walk);
         dvi_skip(bop_rest_bytes);
         skip_page();
@@ -166,7 +166,7 @@ TEST_F(PageWalkTest, TracesBopPositions)
     settings.first_page = 5;
     settings.first_page_given = true;
     Outcome out = capture([] {
-        read_preamble();
+        read_dvi_preamble();
         walk_to_first_page(dvi_input.walk);
     });
     EXPECT_EQ(out.err, "bop at " + std::to_string(dvi.bop_positions()[0]) + "\nSkipping page 4\nbop at " +

@@ -1,4 +1,4 @@
-// The prescan: pages grouped into sections whose fonts fit the printer's
+// The section scan: pages grouped into sections whose fonts fit the printer's
 // memory, fonts and characters charged once per section, pages that do
 // not fit or are too complex, -S, -r, filtered pages, virtual characters
 // and the faults a page can hold.
@@ -53,7 +53,7 @@ struct SectionView {
     std::string fonts;   // "name:codes" of each font entry
 };
 
-class Prescan : public SectionScanTest {
+class SectionScan : public SectionScanTest {
 protected:
     void SetUp() override
     {
@@ -99,7 +99,7 @@ std::string describe(const std::vector<SectionView>& views)
 
 } // namespace
 
-TEST_F(Prescan, EverySectionStartsWith150000Bytes)
+TEST_F(SectionScan, EverySectionStartsWith150000Bytes)
 {
     DviWriter dvi = document({text(0, "ab"), text(0, "bc")});
     Outcome o = divide(dvi);
@@ -113,7 +113,7 @@ TEST_F(Prescan, EverySectionStartsWith150000Bytes)
     EXPECT_EQ(::output.document.total_pages, 2);
 }
 
-TEST_F(Prescan, TooLittlePrinterMemory)
+TEST_F(SectionScan, TooLittlePrinterMemory)
 {
     facts.printer_memory = 31000;
     Outcome o = divide(document({text(0, "a")}));
@@ -137,7 +137,7 @@ TEST_F(Prescan, TooLittlePrinterMemory)
 }
 
 // 3000 bytes for fonts: "B" and "C" fit after "a", "D" no longer does.
-TEST_F(Prescan, APageThatOverflowsStartsTheNextSection)
+TEST_F(SectionScan, APageThatOverflowsStartsTheNextSection)
 {
     facts.printer_memory = 33000;
     DviWriter dvi = document({text(0, "aB"), text(0, "C"), text(0, "Da"), text(0, "a")});
@@ -155,7 +155,7 @@ TEST_F(Prescan, APageThatOverflowsStartsTheNextSection)
 
 // Page 2 needs more than the whole budget: a section of its own, with the
 // warning; a font first used on it is listed, empty, in the section before.
-TEST_F(Prescan, ATooComplexPageIsASectionOfItsOwn)
+TEST_F(SectionScan, ATooComplexPageIsASectionOfItsOwn)
 {
     facts.printer_memory = 33000;
     DviWriter dvi = document({text(0, "a"), text(1, "a") + text(0, "BCD"), text(0, "a")});
@@ -171,7 +171,7 @@ TEST_F(Prescan, ATooComplexPageIsASectionOfItsOwn)
     EXPECT_EQ(::output.document.total_pages, 3);
 }
 
-TEST_F(Prescan, OneSectionPerPageWithItsOwnCharacters)
+TEST_F(SectionScan, OneSectionPerPageWithItsOwnCharacters)
 {
     settings.max_section_pages = 1;
     Outcome o = divide(document({text(0, "ab"), text(0, "bc") + text(1, "z"), text(0, "a")}));
@@ -184,7 +184,7 @@ TEST_F(Prescan, OneSectionPerPageWithItsOwnCharacters)
 }
 
 // The traces show each section's memory: the font and "a" once per section.
-TEST_F(Prescan, CharactersChargedOncePerSection)
+TEST_F(SectionScan, CharactersChargedOncePerSection)
 {
     settings.max_section_pages = 2;
     settings.debug_flags = debug_pages;
@@ -205,7 +205,7 @@ TEST_F(Prescan, CharactersChargedOncePerSection)
     EXPECT_EQ(o.err, expected);
 }
 
-TEST_F(Prescan, ReverseOrderPutsSectionsFirstFromTheirLastPage)
+TEST_F(SectionScan, ReverseOrderPutsSectionsFirstFromTheirLastPage)
 {
     settings.max_section_pages = 2;
     settings.reverse_order = true;
@@ -224,7 +224,7 @@ TEST_F(Prescan, ReverseOrderPutsSectionsFirstFromTheirLastPage)
 
 // Even pages filtered out are read past inside the sections; they are not
 // counted, and a font they define is known on later pages.
-TEST_F(Prescan, FilteredPagesAreSkippedNotCounted)
+TEST_F(SectionScan, FilteredPagesAreSkippedNotCounted)
 {
     settings.odd_pages_only = true;
     settings.max_section_pages = 2;
@@ -253,7 +253,7 @@ TEST_F(Prescan, FilteredPagesAreSkippedNotCounted)
 
 // A font of the resident map is resident on first use, also one whose TFM
 // file lists no character: it is not searched for as a bitmap font too.
-TEST_F(Prescan, ResidentFontsAreNotLoadedAgainAsBitmapFonts)
+TEST_F(SectionScan, ResidentFontsAreNotLoadedAgainAsBitmapFonts)
 {
     files.dir.write("psfonts.map", "r Times-Roman\nempty Empty-PS\n");
     files.dir.write("r.tfm", TfmWriter().character('R', fix_word(0.5)).bytes());
@@ -271,7 +271,7 @@ TEST_F(Prescan, ResidentFontsAreNotLoadedAgainAsBitmapFonts)
     EXPECT_EQ(::fonts.font_budget.font_memory_left, 150000 - 2 * 1100 - 2 * 20 - font_cost - small_cost);
 }
 
-TEST_F(Prescan, FaultsInPages)
+TEST_F(SectionScan, FaultsInPages)
 {
     struct Case {
         std::string page;
@@ -304,7 +304,7 @@ TEST_F(Prescan, FaultsInPages)
 // A virtual font is charged nothing itself; the fonts its packets use are
 // loaded and charged like the page's own. Virtual fonts are made here
 // before the scan, under the name and size the document defines.
-TEST_F(Prescan, VirtualCharactersChargeTheFontsTheyUse)
+TEST_F(SectionScan, VirtualCharactersChargeTheFontsTheyUse)
 {
     HandMadeFonts fonts;
     // Each run starts afresh, with the virtual font made again: its font

@@ -156,8 +156,8 @@ TEST_F(VirtualFontPages, FirstLocalFontAtEveryPacket)
 }
 
 // A character that the VF file does not define has no packet: setting it
-// ends the run before any output, in the prescan or (with -a) already in
-// the pre-scan.
+// ends the run before any output, in the section scan or (with -a) already in
+// the glyph-marking pass.
 TEST_F(VirtualFontPages, CharactersWithoutPackets)
 {
     write_vf("v", over_f_and_g({{'x', "a"}}));
@@ -311,7 +311,7 @@ TEST_F(VirtualFontPages, FaultsInPackets)
             Outcome o = convert(document(DviWriter().fnt(1).set('x').bytes()), {option});
             EXPECT_EQ(o.exit_code, 1);
             EXPECT_EQ(o.err, c.err);
-            // The -a pre-scan ends the run with its own message alone.
+            // The glyph-marking pass (-a) ends the run with its own message alone.
             EXPECT_EQ(stdout_text, std::string(option) == "-a" ? "" : c.out);
             expect_clean_end(o, c.what);
         }

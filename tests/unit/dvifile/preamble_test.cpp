@@ -14,7 +14,7 @@ TEST_F(PreambleTest, TexValuesAt300Dpi)
 {
     facts.output_name = new_string("paper.ps");
     attach_dvi_bytes(DviWriter().preamble(tex_num, tex_den, 1000, " TeX output").bytes());
-    Outcome out = capture(read_preamble);
+    Outcome out = capture(read_dvi_preamble);
     EXPECT_EQ(out.exit_code, 0);
     EXPECT_EQ(out.err, "' TeX output' -> paper.ps\n");
     EXPECT_EQ(dvi_input.preamble_comment, " TeX output");
@@ -36,7 +36,7 @@ TEST_F(PreambleTest, GroffValues)
     settings.v_dpi = 300;
     settings.quiet = true;
     attach_dvi_bytes(DviWriter().preamble(254000, 57816, 1000, "").bytes());
-    Outcome out = capture(read_preamble);
+    Outcome out = capture(read_dvi_preamble);
     EXPECT_EQ(out.err, "");
     double conv = 254000.0 * 600 * 1000 / (57816.0 * 254000000.0);
     EXPECT_DOUBLE_EQ(dvi_input.conv, conv);
@@ -70,22 +70,22 @@ TEST_F(PreambleTest, MagnificationOptions)
         settings.mag = c.option_mag;
         settings.mag_override = c.override;
         attach_dvi_bytes(DviWriter().preamble(tex_num, tex_den, c.file_mag).bytes());
-        // The special pre-scan reads the preamble before the prescan does.
-        for (bool pre_scan : {true, false}) {
-            dvi_input.in_pre_scan = pre_scan;
+        // The glyph-marking pass reads the preamble before the section scan does.
+        for (bool marking : {true, false}) {
+            dvi_input.marking_glyphs = marking;
             dvi_seek(0);
-            read_preamble();
+            read_dvi_preamble();
             EXPECT_EQ(dvi_input.mag, c.mag) << c.option_mag << " " << c.override << " " << c.file_mag;
             EXPECT_DOUBLE_EQ(dvi_input.conv, tex_num * 300.0 * c.mag / (tex_den * 254000000.0));
         }
     }
 }
 
-TEST_F(PreambleTest, CommentSkippedDuringThePreScan)
+TEST_F(PreambleTest, CommentSkippedWhileMarkingGlyphs)
 {
-    dvi_input.in_pre_scan = true;
+    dvi_input.marking_glyphs = true;
     attach_dvi_bytes(DviWriter().preamble(tex_num, tex_den, 1000, "hidden").raw({42}).bytes());
-    Outcome out = capture(read_preamble);
+    Outcome out = capture(read_dvi_preamble);
     EXPECT_EQ(out.err, "");
     EXPECT_EQ(dvi_input.preamble_comment, "");
     EXPECT_EQ(dvi_byte(), 42);
@@ -110,14 +110,14 @@ TEST_F(PreambleTest, BadPreambles)
     for (const auto& c : cases) {
         reset_run("quill");
         attach_dvi_bytes(c.bytes);
-        Outcome out = capture(read_preamble);
+        Outcome out = capture(read_dvi_preamble);
         EXPECT_EQ(out.exit_code, 1) << c.message;
         EXPECT_EQ(out.err, std::string("quill: ") + c.message + "\n");
     }
     // An id byte of 3 is refused before anything behind it is read.
     reset_run("quill");
     attach_dvi_bytes(DviWriter().raw({247, 3}).bytes());
-    EXPECT_EQ(capture(read_preamble).err, "quill: ! Bad DVI file: id byte not 2\n");
+    EXPECT_EQ(capture(read_dvi_preamble).err, "quill: ! Bad DVI file: id byte not 2\n");
 }
 
 TEST_F(PreambleTest, MultiplyingMagnificationsCannotOverflow)
@@ -126,7 +126,7 @@ TEST_F(PreambleTest, MultiplyingMagnificationsCannotOverflow)
     settings.mag = 100000;
     settings.mag_override = -1;
     attach_dvi_bytes(DviWriter().preamble(tex_num, tex_den, 2000000000).bytes());
-    Outcome out = capture(read_preamble);
+    Outcome out = capture(read_dvi_preamble);
     EXPECT_EQ(out.exit_code, 1);
     EXPECT_EQ(out.err, "quill: ! Bad DVI file: num, den and magnification must be positive\n");
 }

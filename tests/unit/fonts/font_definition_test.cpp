@@ -26,7 +26,7 @@ protected:
     void define(const DviWriter& defs)
     {
         attach_dvi_bytes(DviWriter().preamble().bytes() + defs.bytes());
-        read_preamble();
+        read_dvi_preamble();
         for (int c; (c = dvi_byte()) != 138;)
             define_font(c - 242);
     }
@@ -75,7 +75,7 @@ TEST_F(FontDefinitionTest, TwoNumbersShareADescriptor)
     dvi.fnt_def(1, "cmr10", 10 * pt, 10 * pt, 111);
     dvi.fnt_def(2, "cmr10", 10 * pt, 10 * pt, 222);
     attach_dvi_bytes(DviWriter().preamble().bytes() + dvi.bytes());
-    read_preamble();
+    read_dvi_preamble();
     dvi_byte();
     define_font(1);
     char* after_first = string_pool.next_string;
@@ -224,7 +224,7 @@ TEST_F(FontDefinitionTest, DegenerateSizes)
 TEST_F(FontDefinitionTest, PoolLimit)
 {
     attach_dvi_bytes(DviWriter().preamble().fnt_def(1, "0123456789", 10 * pt, 0, 0, "abcde").bytes());
-    read_preamble();
+    read_dvi_preamble();
     string_pool.next_string = string_pool.limit - 14;
     dvi_byte();
     Outcome out = capture([] { define_font(1); });
@@ -234,7 +234,7 @@ TEST_F(FontDefinitionTest, PoolLimit)
     reset_run("quill");
     settings.quiet = true;
     attach_dvi_bytes(DviWriter().preamble().fnt_def(1, "0123456789", 10 * pt, 0, 0, "abcde").bytes());
-    read_preamble();
+    read_dvi_preamble();
     string_pool.next_string = string_pool.limit - 15;
     dvi_byte();
     EXPECT_EQ(capture([] { define_font(1); }).exit_code, 0);
@@ -250,7 +250,7 @@ TEST_F(FontDefinitionTest, TruncatedDefinitions)
         settings.quiet = true;
         attach_dvi_bytes(preamble + def.substr(0, cut));
         Outcome out = capture([] {
-            read_preamble();
+            read_dvi_preamble();
             define_font(dvi_byte() - 242);
         });
         EXPECT_EQ(out.err, "quill: ! unexpected eof on DVI file\n") << cut;

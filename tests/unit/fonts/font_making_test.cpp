@@ -212,7 +212,7 @@ TEST_F(FontMakingTest, MaketexpkIsIgnoredWhenSecure)
 }
 
 // With -pj the commands are neither shown nor run: each font becomes a
-// request in the job file, which the run driver closes after the prescan.
+// request in the job file, which the run driver closes after the section scan.
 TEST_F(FontMakingTest, JobFileRequests)
 {
     ScopedEnv command("MAKETEXPK", "touch ran");

@@ -360,7 +360,7 @@ TEST_F(Repack, TheSectionScanChargesTheStream)
     DviWriter dvi;
     dvi.preamble().bop(1).fnt_def(0, "f", 10 << 16).fnt(0).set("aBCa").eop().postamble();
     attach_dvi_bytes(dvi.bytes());
-    Outcome o = capture(divide_into_sections);
+    Outcome o = capture(scan_sections);
     ASSERT_EQ(o.exit_code, 0) << o.err;
     const long font = 'a' + 1 + 298;
     EXPECT_EQ(::fonts.font_budget.font_memory_left, 150000 - font - (15 + 3) - (15 + 8) - (15 + 8 + 43));

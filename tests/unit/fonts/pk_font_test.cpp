@@ -282,7 +282,7 @@ TEST_F(PkLoad, ZeroEscapementsAreRepaired)
     EXPECT_EQ(g->chars['a'].flags & char_big, 0);
 }
 
-TEST_F(PkLoad, PreScannedFontsStoreOnlyTheCharactersUsed)
+TEST_F(PkLoad, MarkedFontsStoreOnlyTheCharactersUsed)
 {
     PkWriter pk;
     for (int code = 'a'; code <= 'f'; ++code)
@@ -290,7 +290,7 @@ TEST_F(PkLoad, PreScannedFontsStoreOnlyTheCharactersUsed)
     write_pk("cmr", 300, pk);
     settings.conserve_memory = true;
     FontDesc* f = font("cmr");
-    f->load_state = load_pre_scanned;
+    f->load_state = load_glyphs_marked;
     for (CharDesc& c : f->chars)
         c.flags = 0;
     f->chars['b'].flags = char_exists | char_this_page;

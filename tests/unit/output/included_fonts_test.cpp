@@ -1,4 +1,4 @@
-// The fonts of included PostScript, as the prescan meets them: the comments
+// The fonts of included PostScript, as the section scan meets them: the comments
 // at the top of a figure file define or reuse font descriptors, charge
 // fonts and characters to the section like the page's own, replace the
 // page's cost by the file's memory need, and split sections where the
@@ -14,7 +14,7 @@
 #include "base/settings.h"
 #include "base/string_pool.h"
 #include "dvi/page_list.h"
-#include "dvi/pre_scan.h"
+#include "dvi/glyph_marking.h"
 #include "dvi/sectioning.h"
 #include "fonts/font_costs.h"
 #include "fonts/font_desc.h"
@@ -332,9 +332,9 @@ TEST_F(FigureFonts, AHundredFontNamesAtMost)
     EXPECT_EQ(o.err.substr(o.err.rfind("quill:")), "quill: ! Too many fonts in included psfiles\n");
 }
 
-// With -a the special pre-scan marks a figure's characters of the fonts the
+// With -a the glyph-marking pass marks a figure's characters of the fonts the
 // document defines, so that their glyphs are kept; a font only the figure
-// names is loaded whole by the prescan. Warnings come once.
+// names is loaded whole by the section scan. Warnings come once.
 TEST_F(FigureFonts, ConserveMemoryKeepsTheFiguresGlyphs)
 {
     files.dir.write("fig.eps", figure("%*Font: f 9.96264 9.96264 61:8\n%*Font: g 9.96264 9.96264 3F:2\n"
@@ -347,8 +347,8 @@ TEST_F(FigureFonts, ConserveMemoryKeepsTheFiguresGlyphs)
         attach_dvi_bytes(dvi.bytes());
         Outcome o = capture([&] {
             if (settings.conserve_memory)
-                pre_scan_pages();
-            divide_into_sections();
+                mark_used_glyphs();
+            scan_sections();
         });
         ASSERT_EQ(o.exit_code, 0) << o.err;
         EXPECT_EQ(o.err, "6:1\nquill: Bad syntax in included font usage table\n"

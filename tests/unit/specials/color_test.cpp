@@ -112,9 +112,9 @@ TEST_F(ColorTest, GlobalChangeInsideNestedColors)
 {
     dvi_input.cur_page_number = 7;
     Outcome o = capture([] {
-        prescan_special("color push Red");
-        prescan_special("color Blue");
-        prescan_special("color Green");   // nothing is nested any more
+        scan_special("color push Red");
+        scan_special("color Blue");
+        scan_special("color Green");   // nothing is nested any more
     });
     EXPECT_EQ(o.err, "You've mistakenly made a global color change to Blue within nested colors\n"
                      "on page 7. Will try to recover.\n");
@@ -143,7 +143,7 @@ TEST_F(ColorTest, ColorSpecialForms)
     };
     for (const auto& c : cases) {
         reset_run("quill");
-        Outcome o = capture([&] { prescan_special(c.special); });
+        Outcome o = capture([&] { scan_special(c.special); });
         EXPECT_EQ(stack(), c.stack) << c.special;
         EXPECT_EQ(o.err, c.err) << c.special;
     }
@@ -161,8 +161,8 @@ TEST_F(ColorTest, BackgroundNames)
     Outcome o = capture([&] { set_background((name + "n").c_str()); });
     EXPECT_EQ(o.err, "quill:  color name too long; ignored\n");
     EXPECT_EQ(::specials.color_state.current_page->background, name);
-    prescan_special("background");   // nothing after the word
-    prescan_special("background   Yellow");
+    scan_special("background");   // nothing after the word
+    scan_special("background   Yellow");
     EXPECT_STREQ(::specials.color_state.current_page->background, "Yellow");
 }
 
@@ -333,17 +333,17 @@ TEST_F(ColorTest, NoColourSpecialsWriteNothing)
     EXPECT_EQ(page_starts(file.finish()), std::vector<std::string>{""});
 }
 
-// The special pre-scan does not interpret colour specials, so it takes no
+// The glyph-marking pass does not interpret colour specials, so it takes no
 // snapshots: the later scan records the colours that carry over.
-TEST_F(ColorTest, SpecialPreScanTakesNoSnapshots)
+TEST_F(ColorTest, GlyphMarkingTakesNoSnapshots)
 {
     SpecialOutput file(72);
     SpecialDocument doc(five_pages({{"color push Red"}, {}, {}, {}, {}}));
-    dvi_input.in_pre_scan = true;
+    dvi_input.marking_glyphs = true;
     doc.scan({1, 2, 3, 4, 5});
     for (PageColorRecord* chain : ::specials.color_state.chains)
         EXPECT_EQ(chain, nullptr);
-    dvi_input.in_pre_scan = false;
+    dvi_input.marking_glyphs = false;
     doc.scan({1, 2, 3, 4, 5});
     file.open();
     doc.output(3);

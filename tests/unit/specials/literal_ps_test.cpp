@@ -118,8 +118,8 @@ TEST_F(LiteralPs, HeaderTextOldestFirst)
     OutputCapture none;
     emit_header_specials();
     EXPECT_EQ(none.text(), "");
-    prescan_special("!/a 1 def");
-    prescan_special("  ! /b 2 def ", 0);
+    scan_special("!/a 1 def");
+    scan_special("  ! /b 2 def ", 0);
     OutputCapture out;
     emit_header_specials();
     EXPECT_EQ(out.text(), "TeXDict begin @defspecial\n\n/a 1 def\n\n /b 2 def\n \n@fedspecial end");

@@ -30,10 +30,10 @@ TEST_F(SpecialDispatch, EveryOutputRow)
         expect_output_row(c, false);
 }
 
-TEST_F(SpecialDispatch, EveryPrescanRow)
+TEST_F(SpecialDispatch, EveryScanRow)
 {
-    for (const PrescanRowCase& c : prescan_row_cases)
-        expect_prescan_row(c, false);
+    for (const ScanRowCase& c : scan_row_cases)
+        expect_scan_row(c, false);
 }
 
 // Blanks are the bytes 0..32 and 128..255; a special of nothing else, or of
@@ -44,7 +44,7 @@ TEST_F(SpecialDispatch, BlankSpecialsDoNothing)
     for (const std::string& text : {std::string(), std::string(" \t\n"), std::string("\x80\xff \x01\0", 5)}) {
         OutputCapture out;
         Outcome o = capture([&] {
-            prescan_special(text);
+            scan_special(text);
             output_special(text);
         });
         EXPECT_EQ(o.err, "");
@@ -58,7 +58,7 @@ TEST_F(SpecialDispatch, TrimsBothEndsAndTraces)
     settings.debug_flags = debug_specials;
     OutputCapture out;
     Outcome o = capture([] {
-        prescan_special(std::string("\x90 \0ps: x  y\xa0\x7f \0", 16));
+        scan_special(std::string("\x90 \0ps: x  y\xa0\x7f \0", 16));
         output_special(" ps: x  y \t");
     });
     EXPECT_EQ(o.err, "Preprocessing special: ps: x  y\xa0\x7f\nProcessing special: ps: x  y\n");
@@ -71,7 +71,7 @@ TEST_F(SpecialDispatch, LongSpecialGetsAPoolBlock)
     std::string text = "!" + std::string(20000, 'a') + "z";
     new_string(std::string(10000, 'x'));
     char* old_block = string_pool.block;
-    prescan_special(text);
+    scan_special(text);
     EXPECT_NE(string_pool.block, old_block);
     EXPECT_EQ(string_pool.limit - string_pool.block, 2 * 20002 + 700);
     ASSERT_TRUE(::specials.specials.header_specials);
@@ -97,7 +97,7 @@ TEST_F(SpecialDispatch, TextIsNotKeptInThePool)
         std::memset(cursor, '#', 64);
         OutputCapture out;
         capture([&] {
-            prescan_special(text);
+            scan_special(text);
             output_special(text);
         });
         // What the handlers stored went in at the cursor; beyond it the free
@@ -114,7 +114,7 @@ TEST_F(SpecialDispatch, TextIsNotKeptInThePool)
 TEST_F(SpecialDispatch, PoolLimits)
 {
     // The block for a long special is limited like every allocation.
-    Outcome o = capture([] { prescan_special("!" + std::string(32300, 'a')); });
+    Outcome o = capture([] { scan_special("!" + std::string(32300, 'a')); });
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! can't allocate more than 64K!\n");
     // Output time finds no room when the pool has moved on.
@@ -131,7 +131,7 @@ TEST_F(SpecialDispatch, OverlongSpecialIsSkipped)
     std::string text = "!" + std::string(40000, 'a');
     OutputCapture out;
     Outcome o = capture([&] {
-        prescan_special(text);
+        scan_special(text);
         output_special(text);
     });
     EXPECT_EQ(o.err, "quill: special of length 40001 ignored\n");
@@ -139,13 +139,13 @@ TEST_F(SpecialDispatch, OverlongSpecialIsSkipped)
     EXPECT_EQ(out.text(), "");
 }
 
-// While the special pre-scan reads, the bytes are consumed and nothing else
+// While the glyph-marking pass reads, the bytes are consumed and nothing else
 // happens.
-TEST_F(SpecialDispatch, PreScanOnlyConsumes)
+TEST_F(SpecialDispatch, GlyphMarkingOnlyConsumes)
 {
-    dvi_input.in_pre_scan = true;
+    dvi_input.marking_glyphs = true;
     for (const char* text : {"!/x 1 def", "landscape", "color push Red", "header=x.pro"})
-        prescan_special(text);
+        scan_special(text);
     EXPECT_FALSE(::specials.specials.header_specials);
     EXPECT_FALSE(settings.landscape);
     EXPECT_FALSE(::specials.specials.special_header_needed);
@@ -197,8 +197,8 @@ TEST_F(SpecialDispatch, PaperSizeAndLandscape)
     const int inch = 4736286;
     // Landscape first: the paper size turns it off.
     Outcome o = capture([] {
-        prescan_special("landscape");
-        prescan_special("papersize=5in,7in");
+        scan_special("landscape");
+        scan_special("papersize=5in,7in");
     });
     EXPECT_EQ(o.err, both);
     EXPECT_FALSE(facts.landscape);
@@ -207,15 +207,15 @@ TEST_F(SpecialDispatch, PaperSizeAndLandscape)
     // A second paper size is ignored silently, a later landscape with a
     // warning.
     o = capture([] {
-        prescan_special("papersize = 8in,11in");
-        prescan_special("landscape");
+        scan_special("papersize = 8in,11in");
+        scan_special("landscape");
     });
     EXPECT_EQ(o.err, both);
     EXPECT_FALSE(facts.landscape);
     EXPECT_EQ(facts.paper_width, 5 * inch);
     // On a skipped page (full scan 0) too, with the forms "=" and blanks.
     reset_run("quill");
-    o = capture([] { prescan_special("papersize==  210mm,297mm", 0); });
+    o = capture([] { scan_special("papersize==  210mm,297mm", 0); });
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(facts.paper_width, 210 * 186468);
     EXPECT_EQ(facts.paper_height, 297 * 186468);
@@ -226,7 +226,7 @@ TEST_F(SpecialDispatch, HeaderFileNames)
     const char* const forms[] = {"header=a.pro", "header a.pro", "header = ( b.pro )", "header(c.pro))", "header=",
                                  "header= ( )"};
     for (const char* text : forms)
-        prescan_special(text);
+        scan_special(text);
     std::string names;
     for (const HeaderRecord* h : ::output.header_list.headers)
         names += std::string(h->name) + " ";

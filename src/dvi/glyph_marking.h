@@ -1,4 +1,4 @@
-// The special pre-scan of -a: before the prescan, the selected pages are
+// The glyph-marking pass of -a: before the section scan, the selected pages are
 // read once to mark which characters of each bitmap font they use, so that
 // the font loader stores only those glyphs.
 #pragma once
@@ -9,16 +9,16 @@
 // (settings.max_pages is left alone) and leaves the DVI file at its start.
 // Specials are read past without effect and the preamble comment is not
 // shown.
-void pre_scan_pages();
+void mark_used_glyphs();
 
 // Reads the page whose bop parameters have just been read up to its eop,
-// marking the characters used of every pre-scanned font.
-void pre_scan_page();
+// marking the characters used of every marked font.
+void mark_page_glyphs();
 
 // Makes the font current and decides it (decide_font).
-void pre_use_font(FontDesc& font);
+void mark_font_use(FontDesc& font);
 
 // On its first use decides what the font is: resident, virtual, or a bitmap
-// font whose used characters are collected (load state pre-scanned, every
+// font whose used characters are collected (load state marked, every
 // character unmarked). The scan's current font is left alone.
 void decide_font(FontDesc& font);

@@ -1,7 +1,7 @@
-// The special pre-scan of -a: which characters of which fonts the selected
-// pages use, the page selection it shares with the prescan, fonts decided
+// The glyph-marking pass of -a: which characters of which fonts the selected
+// pages use, the page selection it shares with the section scan, fonts decided
 // on first use, virtual characters, the faults a page can hold, and what
-// the font loader and the prescan make of the marks afterwards.
+// the font loader and the section scan make of the marks afterwards.
 #include <string>
 #include <vector>
 
@@ -10,7 +10,7 @@
 #include "config/resident_fonts.h"
 #include "driver/options.h"
 #include "driver/run.h"
-#include "dvi/pre_scan.h"
+#include "dvi/glyph_marking.h"
 #include "dvi/sectioning.h"
 #include "dvifile/dvi_input.h"
 #include "fonts/font_desc.h"
@@ -37,7 +37,7 @@ constexpr int32_t pt = 65536;
 DviWriter dvi_document(const std::vector<int>& counts, const std::vector<std::string>& bodies)
 {
     DviWriter dvi;
-    dvi.preamble(tex_num, tex_den, 1000, " pre-scanned");
+    dvi.preamble(tex_num, tex_den, 1000, " marked");
     for (size_t i = 0; i < counts.size(); ++i) {
         std::string body = i < bodies.size() ? bodies[i] : "";
         if (i == 0)
@@ -52,7 +52,7 @@ std::string text(int font, const std::string& letters)
     return DviWriter().fnt(font).set(letters).bytes();
 }
 
-class PreScan : public QuillTest {
+class GlyphMarking : public QuillTest {
 protected:
     DocumentFiles files;
 
@@ -76,50 +76,50 @@ protected:
         settings.tfm_path = settings.pk_path;
     }
 
-    Outcome pre_scan(const DviWriter& dvi)
+    Outcome mark_glyphs(const DviWriter& dvi)
     {
         attach_dvi_bytes(dvi.bytes());
-        return capture(pre_scan_pages);
+        return capture(mark_used_glyphs);
     }
 };
 
 } // namespace
 
 // Three characters used on the selected pages: only their glyphs are stored
-// when the prescan loads the font; those of a page not selected are not.
-TEST_F(PreScan, OnlyTheCharactersOfSelectedPagesAreStored)
+// when the section scan loads the font; those of a page not selected are not.
+TEST_F(GlyphMarking, OnlyTheCharactersOfSelectedPagesAreStored)
 {
     setup_settings({"-pp", "2:3"});
     DviWriter dvi = dvi_document({1, 2, 3, 4}, {text(0, "xyz"), text(0, "ab"), text(0, "ca") + text(1, "q"),
                                             text(0, "w")});
-    Outcome o = pre_scan(dvi);
+    Outcome o = mark_glyphs(dvi);
     ASSERT_EQ(o.exit_code, 0) << o.err;
     FontDesc* f = font_named("f");
     FontDesc* g = font_named("g");
     ASSERT_TRUE(f && g);
-    EXPECT_EQ(f->load_state, load_pre_scanned);
+    EXPECT_EQ(f->load_state, load_glyphs_marked);
     EXPECT_EQ(marked(*f), "abc");
     EXPECT_EQ(marked(*g), "q");
-    EXPECT_EQ(stored(*f), "") << "no font is loaded by the pre-scan";
-    EXPECT_FALSE(dvi_input.in_pre_scan);
+    EXPECT_EQ(stored(*f), "") << "no font is loaded by the glyph-marking pass";
+    EXPECT_FALSE(dvi_input.marking_glyphs);
     EXPECT_EQ(dvi_tell(), 0) << "the file is back at its start";
     EXPECT_EQ(dvi_input.preamble_comment, "") << "the comment is skipped";
 
-    o = capture(divide_into_sections);
+    o = capture(scan_sections);
     ASSERT_EQ(o.exit_code, 0) << o.err;
     EXPECT_EQ(f->load_state, load_loaded);
     EXPECT_EQ(stored(*f), "abc");
     EXPECT_EQ(stored(*g), "q");
     EXPECT_EQ(f->max_chars, 'c' + 1);
     EXPECT_EQ(f->chars['x'].pixel_width, 9) << "unused characters keep their widths";
-    EXPECT_EQ(dvi_input.preamble_comment, " pre-scanned");
+    EXPECT_EQ(dvi_input.preamble_comment, " marked");
     ASSERT_FALSE(::pages.sectioning.sections.empty());
     EXPECT_EQ(::pages.sectioning.sections[0]->page_count, 2);
 }
 
-// The pre-scan selects the pages that the prescan outputs, with counters of
-// its own: the prescan that follows selects the same pages again.
-TEST_F(PreScan, SelectsThePagesThePrescanOutputs)
+// The glyph-marking pass selects the pages that the section scan outputs, with counters of
+// its own: the section scan that follows selects the same pages again.
+TEST_F(GlyphMarking, SelectsThePagesTheSectionScanOutputs)
 {
     const std::vector<int> counts = {-2, -1, 1, 2, 3, 4, 5, 2, 3, 4, 5, 6};
     std::vector<std::string> bodies;
@@ -143,7 +143,7 @@ TEST_F(PreScan, SelectsThePagesThePrescanOutputs)
             label += w + " ";
         setup_settings(options);
         const int budget = settings.max_pages;
-        Outcome o = pre_scan(dvi_document(counts, bodies));
+        Outcome o = mark_glyphs(dvi_document(counts, bodies));
         ASSERT_EQ(o.exit_code, 0) << label << o.err;
         EXPECT_EQ(settings.max_pages, budget) << label << "the setting is left alone";
         std::string expected;
@@ -153,15 +153,15 @@ TEST_F(PreScan, SelectsThePagesThePrescanOutputs)
     }
 }
 
-// With -n 2 the pre-scan stops after two selected pages and the prescan
+// With -n 2 the glyph-marking pass stops after two selected pages and the section scan
 // still outputs two.
-TEST_F(PreScan, PageCountOfBothScans)
+TEST_F(GlyphMarking, PageCountOfBothScans)
 {
     setup_settings({"-n", "2", "-B"});
     DviWriter dvi = dvi_document({1, 2, 3, 4, 5}, {text(0, "a"), text(0, "b"), text(0, "c"), text(0, "d"),
                                                text(0, "e")});
-    ASSERT_EQ(pre_scan(dvi).exit_code, 0);
-    Outcome o = capture(divide_into_sections);
+    ASSERT_EQ(mark_glyphs(dvi).exit_code, 0);
+    Outcome o = capture(scan_sections);
     ASSERT_EQ(o.exit_code, 0) << o.err;
     EXPECT_EQ(::output.document.total_pages, 2);
     EXPECT_EQ(stored(*font_named("f")), "bd");
@@ -171,7 +171,7 @@ TEST_F(PreScan, PageCountOfBothScans)
 // resident at once (also one whose TFM file lists no character), every
 // other one collects marks; specials are read past without effect; fonts
 // that no selected page uses stay as defined.
-TEST_F(PreScan, FontsAndSpecials)
+TEST_F(GlyphMarking, FontsAndSpecials)
 {
     files.dir.write("psfonts.map", "r Times-Roman\nempty Empty-PS\n");
     files.dir.write("r.tfm", TfmWriter().character('R', fix_word(0.5)).bytes());
@@ -184,13 +184,13 @@ TEST_F(PreScan, FontsAndSpecials)
                                           .special("header=x.pro").bytes() + defs + text(2, "R") +
                                           text(3, "E") + text(0, "a"),
                                       DviWriter().special("! /x 1 def").bytes()});
-    Outcome o = pre_scan(dvi);
+    Outcome o = mark_glyphs(dvi);
     ASSERT_EQ(o.exit_code, 0) << o.err;
     EXPECT_EQ(font_named("r")->load_state, load_loaded);
     EXPECT_NE(font_named("r")->resident, nullptr);
     EXPECT_EQ(font_named("empty")->load_state, load_loaded);
     EXPECT_NE(font_named("empty")->resident, nullptr);
-    EXPECT_EQ(font_named("f")->load_state, load_pre_scanned);
+    EXPECT_EQ(font_named("f")->load_state, load_glyphs_marked);
     EXPECT_EQ(font_named("g")->load_state, load_defined);
     EXPECT_FALSE(facts.landscape);
     EXPECT_FALSE(::specials.specials.special_header_needed);
@@ -198,28 +198,28 @@ TEST_F(PreScan, FontsAndSpecials)
     EXPECT_EQ(::specials.specials.header_specials, nullptr);
     EXPECT_TRUE(::output.header_list.headers.empty());
 
-    o = capture(divide_into_sections);
+    o = capture(scan_sections);
     ASSERT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_TRUE(facts.landscape) << "the prescan interprets the specials";
+    EXPECT_TRUE(facts.landscape) << "the section scan interprets the specials";
     EXPECT_TRUE(::specials.specials.color_header_needed);
     EXPECT_NE(::specials.specials.header_specials, nullptr);
     EXPECT_FALSE(::output.header_list.headers.empty());
     EXPECT_EQ(stored(*font_named("f")), "a");
 }
 
-TEST_F(PreScan, TracesPagesButNotTheirBops)
+TEST_F(GlyphMarking, TracesPagesButNotTheirBops)
 {
     settings.debug_flags = debug_pages;
     settings.even_pages_only = true;
     DviWriter dvi = dvi_document({1, 2, 3, 4}, {});
-    Outcome o = pre_scan(dvi);
+    Outcome o = mark_glyphs(dvi);
     ASSERT_EQ(o.exit_code, 0) << o.err;
     const auto& bops = dvi.bop_positions();
     EXPECT_EQ(o.err, "bop at " + std::to_string(bops[0]) + "\nSkipping page 1\nbop at " + std::to_string(bops[1]) +
                          "\nPPrescanning page 2\nSkipping page 3\nPPrescanning page 4\n");
 }
 
-TEST_F(PreScan, Faults)
+TEST_F(GlyphMarking, Faults)
 {
     struct Case {
         Words options;
@@ -229,7 +229,7 @@ TEST_F(PreScan, Faults)
     };
     const Case cases[] = {
         {{}, "a", "quill: ! Bad DVI file: no font selected\n", ""},
-        // Only the fatal line: "Font number ... not found" is the prescan's.
+        // Only the fatal line: "Font number ... not found" is the section scan's.
         {{}, DviWriter().fnt(5).bytes(), "quill: ! no font selected\n", ""},
         {{}, DviWriter().fnt(300, 2).bytes(), "quill: ! no font selected\n", ""},
         {{}, DviWriter().fnt(0).raw({129, 1, 44}).bytes(), "quill: ! DVI file contains unexpected command (129)\n",
@@ -245,7 +245,7 @@ TEST_F(PreScan, Faults)
         DviWriter dvi;
         dvi.preamble().bop(1).fnt_def(0, "f", 10 * pt).raw(c.page).eop().postamble();
         ::testing::internal::CaptureStdout();
-        Outcome o = pre_scan(dvi);
+        Outcome o = mark_glyphs(dvi);
         std::string out = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(o.exit_code, 1) << c.err;
         EXPECT_EQ(o.err, c.err);
@@ -255,9 +255,9 @@ TEST_F(PreScan, Faults)
 
 // Characters of a virtual font mark the characters its packets set in the
 // fonts they select; the virtual font itself stays as it is. Virtual fonts
-// are made here before the pre-scan, under the name and size the document
+// are made here before the glyph-marking pass, under the name and size the document
 // defines.
-TEST_F(PreScan, VirtualCharactersMarkTheFontsTheyUse)
+TEST_F(GlyphMarking, VirtualCharactersMarkTheFontsTheyUse)
 {
     HandMadeFonts fonts;
     // Each run starts afresh, with the virtual font made again: its font
@@ -272,7 +272,7 @@ TEST_F(PreScan, VirtualCharactersMarkTheFontsTheyUse)
         DviWriter dvi;
         dvi.preamble().bop(1).fnt_def(0, "f", 10 * pt).fnt_def(2, "v", 10 * pt).fnt(2).raw(page).eop().postamble();
         ::testing::internal::CaptureStdout();
-        Outcome o = pre_scan(dvi);
+        Outcome o = mark_glyphs(dvi);
         ::testing::internal::GetCapturedStdout();
         return o;
     };

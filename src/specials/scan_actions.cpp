@@ -1,4 +1,4 @@
-// The pre-scan's own rows: literal header text, header files, paper size
+// The section scan's own rows: literal header text, header files, paper size
 // and orientation.
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "dvi/pre_scan.h"
+#include "dvi/glyph_marking.h"
 
 #include <cstdio>
 
@@ -24,13 +24,13 @@ namespace {
 
 bool select_font(FontDesc& font)
 {
-    pre_use_font(font);
+    mark_font_use(font);
     return true;
 }
 
 bool mark_char(FontDesc& font, int code)
 {
-    if (font.load_state == load_pre_scanned)
+    if (font.load_state == load_glyphs_marked)
         font.chars[code].flags = char_exists;
     return true;
 }
@@ -46,7 +46,7 @@ bool select_figure_font(FontDesc& font)
 
 const IncludedFontCharges figure_charges = {select_figure_font, mark_char, &pages.unused_cost, true};
 
-const PageScanner pre_scanner = {
+const PageScanner marking_scanner = {
     select_font,
     mark_char,
     &pages.unused_cost,
@@ -57,7 +57,7 @@ const PageScanner pre_scanner = {
 
 } // namespace
 
-void pre_use_font(FontDesc& font)
+void mark_font_use(FontDesc& font)
 {
     pages.virtual_chars.cur_font = &font;
     decide_font(font);
@@ -68,25 +68,25 @@ void decide_font(FontDesc& font)
     load_font_for_use(font, BitmapFonts::collect_marks);
 }
 
-void pre_scan_page()
+void mark_page_glyphs()
 {
     if (debugging(debug_pages))
         std::fprintf(stderr, "PPrescanning page %ld\n", static_cast<long>(dvi_input.cur_page_number));
-    scan_page_commands(pre_scanner);
+    scan_page_commands(marking_scanner);
 }
 
-void pre_scan_pages()
+void mark_used_glyphs()
 {
     int page_budget = settings.max_pages;
     PageWalk walk;
-    dvi_input.in_pre_scan = true;
+    dvi_input.marking_glyphs = true;
     output.included_fonts.charges = &figure_charges;
-    read_preamble();
+    read_dvi_preamble();
     walk_to_first_page(walk);
     dvi_skip(bop_rest_bytes);
     while (page_budget > 0) {
         if (page_is_selected(dvi_input.cur_page_number)) {
-            pre_scan_page();
+            mark_page_glyphs();
             page_budget -= 1;
         } else {
             skip_page();
@@ -96,5 +96,5 @@ void pre_scan_pages()
             break;
     }
     dvi_seek(0);
-    dvi_input.in_pre_scan = false;
+    dvi_input.marking_glyphs = false;
 }

@@ -27,7 +27,7 @@ std::string document()
     return dvi.postamble().bytes();
 }
 
-class PreScanRun : public ::testing::Test {
+class GlyphMarkingRun : public ::testing::Test {
 protected:
     DocumentFiles files;
 
@@ -57,7 +57,7 @@ protected:
 
 } // namespace
 
-TEST_F(PreScanRun, SameOutputAsWithoutIt)
+TEST_F(GlyphMarkingRun, SameOutputAsWithoutIt)
 {
     const std::vector<std::vector<std::string>> selections = {{}, {"-p", "2", "-n", "2"}, {"-pp", "1,4"}, {"-B"}};
     const ColorBitmap::Pixel white{255, 255, 255};
@@ -82,7 +82,7 @@ TEST_F(PreScanRun, SameOutputAsWithoutIt)
 
 // The colour pushed on page 2 carries over to page 3, until it is popped
 // before the rule: every pixel of "CA" and "DE" is red, the rule is not.
-TEST_F(PreScanRun, ColoursCarryOverPages)
+TEST_F(GlyphMarkingRun, ColoursCarryOverPages)
 {
     Converted c = convert({"-a", "-p", "2", "-n", "2"}, "doc.ps");
     ASSERT_EQ(c.rendering.color_pages.size(), 2u);
@@ -98,7 +98,7 @@ TEST_F(PreScanRun, ColoursCarryOverPages)
     EXPECT_EQ(other(third), 21 * 21) << "the rule of 5pt square";
 }
 
-TEST_F(PreScanRun, CommentShownOnce)
+TEST_F(GlyphMarkingRun, CommentShownOnce)
 {
     ProgramResult r = files.convert({"-a", "doc"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -110,9 +110,9 @@ TEST_F(PreScanRun, CommentShownOnce)
 }
 
 // An undefined font number ends the run in whichever scan meets it first:
-// with -a the pre-scan, which says only its own fatal line; without, the
-// prescan, which names the number on standard output first.
-TEST_F(PreScanRun, UndefinedFontNumberEndsTheRun)
+// with -a the glyph-marking pass, which says only its own fatal line; without, the
+// section scan, which names the number on standard output first.
+TEST_F(GlyphMarkingRun, UndefinedFontNumberEndsTheRun)
 {
     DviWriter dvi;
     dvi.preamble().bop(1).fnt_def(0, "sample", 10 * pt).fnt(7).set('A').eop().postamble();
