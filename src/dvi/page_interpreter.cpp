@@ -1,17 +1,14 @@
 #include "dvi/page_interpreter.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "base/diagnostics.h"
 #include "base/scaling.h"
-#include "dvi/run_state.h"
 #include "base/settings.h"
-#include "base/diagnostics.h"
-#include "base/settings.h"
-#include "dvifile/dvi_input.h"
-#include "dvifile/dvi_opcodes.h"
 #include "dvi/page_sink.h"
+#include "dvi/run_state.h"
 #include "dvi/virtual_chars.h"
 #include "dvifile/dvi_input.h"
 #include "dvifile/dvi_opcodes.h"
@@ -19,7 +16,6 @@
 #include "output/document.h"
 #include "output/primitives.h"
 #include "specials/specials.h"
-#include "base/scaling.h"
 
 namespace {
 
@@ -199,6 +195,67 @@ inline void character(int code, bool set)
         h_drift();
 }
 
+// The letters of a word: set_char commands (0..127) of a font that is not
+// virtual, read straight from the file's buffer, written to the output.
+// Each does what character<true> does. The first letter drawn goes through
+// draw_output_character, which moves the output to the word and selects
+// its font; a letter that then starts where the one before it ended only
+// adds its bytes to the open string literal. The positions and the
+// literal's end stay in locals: the output's byte stores would otherwise
+// make the compiler read them again for every letter.
+void set_word(FontDesc& font, int code)
+{
+    PageState& page = the_run.pages.page;
+    OutputPart& out = the_run.output;
+    OutputState& o = out.output_state;
+    PositionState& p = out.positions;
+    DviInput& in = dvi_input;
+    const unsigned char* at = in.buffer_pos;
+    const unsigned char* const end = in.buffer_end;
+    const int32_t v = page.v;
+    const double conv = page.conv;
+    const int64_t max_drift = page.max_drift;
+    int32_t h = page.h;
+    int32_t dvi_h = page.dvi_h;
+    char* const literal_full = o.pending_string + string_split_length;
+    char* literal = nullptr;    // the open literal's end; none before the first draw
+    int32_t drawn_h = 0;        // where the last letter drawn stood
+    int32_t out_h = 0;          // where it ended
+    for (;;) {
+        const CharDesc& c = font.chars[code];
+        if (c.flags & char_exists) {
+            if (literal && h == out_h && literal <= literal_full) {
+                const StringByte& b = string_bytes[code];
+                std::memcpy(literal, b.text, sizeof b.text);
+                literal += b.length;
+            } else {
+                if (literal) {
+                    o.pending_length = static_cast<int>(literal - o.pending_string);
+                    p.out_h = out_h;
+                }
+                draw_output_character(out, font, c, code, {h, v});
+                literal = o.pending_string + o.pending_length;
+            }
+            drawn_h = h;
+            out_h = wrapped(int64_t{h} + c.pixel_width);
+        }
+        dvi_h = wrapped(int64_t{dvi_h} + c.tfm_width);
+        h = wrapped(int64_t{h} + c.pixel_width);
+        h = corrected(h, floor_to_int32(dvi_h * conv + 0.5), max_drift);
+        if (at == end || *at > op_set1 - 1)
+            break;
+        code = *at++;
+    }
+    if (literal) {
+        o.pending_length = static_cast<int>(literal - o.pending_string);
+        p.cur_h = drawn_h;
+        p.out_h = out_h;
+    }
+    in.buffer_pos = at;
+    page.h = h;
+    page.dvi_h = dvi_h;
+}
+
 // Rules cover every pixel they touch: both sides are rounded up.
 void rule(bool set)
 {
@@ -352,6 +409,12 @@ void read_page(const PageSink& sink)
             }
             set = command.kind == DviKind::set;
             c = dvi_byte();   // set1, put1: the code follows
+        } else if (to_output && !dvi_input.packet_pos) {
+            FontDesc* font = the_run.pages.virtual_chars.cur_font;
+            if (font && font->load_state != load_virtual) {
+                set_word(*font, c);
+                continue;
+            }
         }
         character<to_output>(c, set);
     }

@@ -37,6 +37,36 @@ inline bool character(const PageScanner& scanner, int code)
     return scanner.use_char(*font, code);
 }
 
+// The letters of a word: set_char commands (0..127) of a font that is not
+// virtual, read straight from the file's buffer. The count is kept in a
+// local and added before each handler call, which may read it (the section
+// scan's page cost).
+bool scan_word(const PageScanner& scanner, FontDesc& font, int code)
+{
+    DviInput& in = dvi_input;
+    const unsigned char* at = in.buffer_pos;
+    const unsigned char* const end = in.buffer_end;
+    long counted = 0;
+    bool go_on = true;
+    for (;;) {
+        ++counted;
+        if (!(font.chars[code].flags & scanner.charged_flags)) {
+            *scanner.characters += counted;
+            counted = 0;
+            in.buffer_pos = at;
+            go_on = scanner.use_char(font, code);
+            if (!go_on)
+                break;
+        }
+        if (at == end || *at > op_set1 - 1)
+            break;
+        code = *at++;
+    }
+    in.buffer_pos = at;
+    *scanner.characters += counted;
+    return go_on;
+}
+
 // Where the scan stands after a command other than a character.
 enum class ScanStep : unsigned char {
     go_on,
@@ -89,6 +119,15 @@ bool scan_page_commands(const PageScanner& scanner)
                 continue;
             }
             c = dvi_byte();   // set1, put1: the code follows
+        } else if (!dvi_input.packet_pos) {
+            FontDesc* font = pages.virtual_chars.cur_font;
+            if (font && font->load_state != load_virtual) {
+                if (!scan_word(scanner, *font, c)) {
+                    leave_all_virtual_chars();
+                    return false;
+                }
+                continue;
+            }
         }
         if (!character(scanner, c)) {
             leave_all_virtual_chars();
