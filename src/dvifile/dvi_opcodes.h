@@ -129,7 +129,20 @@ inline constexpr std::array<DviCommand, 256> dvi_commands = build_dvi_commands()
 
 // Reads the one parameter of a command that has one (set1, put1, the
 // movements, fnt, the length of xxx, the number of fnt_def).
+// Outside packets the bytes are most often in the buffer already: they are
+// taken from there at once (a signed value starts from its sign's bits; a
+// 4-byte one wraps into 32 bits either way).
 inline int32_t dvi_parameter(const DviCommand& command)
 {
-    return command.signed_value ? dvi_signed_value(command.bytes) : dvi_length(command.bytes);
+    DviInput& in = dvi_input;
+    const int bytes = command.bytes;
+    if (!in.packet_pos && in.buffer_end - in.buffer_pos >= bytes) {
+        const unsigned char* at = in.buffer_pos;
+        in.buffer_pos += bytes;
+        uint32_t value = command.signed_value && bytes > 0 && at[0] >= 128 ? ~0u : 0u;
+        for (int i = 0; i < bytes; ++i)
+            value = value << 8 | at[i];
+        return static_cast<int32_t>(value);
+    }
+    return command.signed_value ? dvi_signed_value(bytes) : dvi_length(bytes);
 }

@@ -72,15 +72,24 @@ void out_line(const char* text)
     out_char(output.output_state, '\n');
 }
 
-void cmd_out(const char* text)
+namespace {
+
+// A token of len characters, after a pending string literal is shown.
+void token_out(const char* text, int len)
 {
     show_pending();
     OutputState& o = output.output_state;
-    int len = static_cast<int>(std::strlen(text));
     separate(o, (!o.after_break && o.line_pos >= 52) || o.line_pos + len >= output_line_length);
     out_bytes(text, static_cast<size_t>(len));
     o.line_pos += len;
     o.after_break = false;
+}
+
+} // namespace
+
+void cmd_out(const char* text)
+{
+    token_out(text, static_cast<int>(std::strlen(text)));
 }
 
 void char_cmd(char c)
@@ -96,8 +105,8 @@ void num_out(long n)
 {
     // Numbers are the most frequent tokens: formatted by hand, as "%ld" would.
     char buffer[24];
-    char* at = buffer + sizeof buffer;
-    *--at = '\0';
+    char* const end = buffer + sizeof buffer;
+    char* at = end;
     unsigned long magnitude = n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
     do {
         *--at = static_cast<char>('0' + magnitude % 10);
@@ -105,7 +114,7 @@ void num_out(long n)
     } while (magnitude);
     if (n < 0)
         *--at = '-';
-    cmd_out(at);
+    token_out(at, static_cast<int>(end - at));
 }
 
 void float_out(double x)

@@ -56,6 +56,11 @@ const SpecialRow output_rows[] = {
 
 bool passes(const char* text, const SpecialRow& row)
 {
+    // Most rows differ from the text in its first letter (after the "W" of
+    // a warning): those are passed over without a string comparison.
+    const char first = row.match == Match::warning ? text[0] == '\0' ? '\0' : text[1] : text[0];
+    if (row.word[0] != '\0' && first != row.word[0])
+        return false;
     switch (row.match) {
     case Match::prefix:
         return std::strncmp(text, row.word, std::strlen(row.word)) == 0;
