@@ -67,6 +67,17 @@ inline int32_t corrected(int32_t pixels, int32_t exact, int64_t limit)
     return pixels;
 }
 
+// Whether corrected() would leave the pixel position as it is, told from
+// the exact position unrounded (x = DVI units × conv + 0.5): the rounded
+// one lies within limit of pixels exactly when x does not reach limit + 1
+// beyond it nor fall below pixels - limit. Cheaper than rounding x; where
+// the answer is no (or x is NaN), the caller rounds and corrects.
+inline bool within_drift(int32_t pixels, double x, double limit)
+{
+    const double at = pixels;
+    return x >= at - limit && x < at + limit + 1;
+}
+
 inline void h_drift()
 {
     the_run.pages.page.h = corrected(the_run.pages.page.h, h_pixels(the_run.pages.page.dvi_h), the_run.pages.page.max_drift);
@@ -215,6 +226,7 @@ void set_word(FontDesc& font, int code)
     const int32_t v = page.v;
     const double conv = page.conv;
     const int64_t max_drift = page.max_drift;
+    const double drift_limit = static_cast<double>(max_drift);
     int32_t h = page.h;
     int32_t dvi_h = page.dvi_h;
     char* const literal_full = o.pending_string + string_split_length;
@@ -241,7 +253,9 @@ void set_word(FontDesc& font, int code)
         }
         dvi_h = wrapped(int64_t{dvi_h} + c.tfm_width);
         h = wrapped(int64_t{h} + c.pixel_width);
-        h = corrected(h, floor_to_int32(dvi_h * conv + 0.5), max_drift);
+        const double exact = dvi_h * conv + 0.5;
+        if (!within_drift(h, exact, drift_limit))
+            h = corrected(h, floor_to_int32(exact), max_drift);
         if (at == end || *at > op_set1 - 1)
             break;
         code = *at++;
