@@ -7,9 +7,8 @@
 
 namespace {
 
-void out_newline()
+void out_newline(OutputState& o)
 {
-    OutputState& o = output.output_state;
     out_char(o, '\n');
     o.line_pos = 0;
 }
@@ -19,12 +18,41 @@ void out_newline()
 void separate(OutputState& o, bool full)
 {
     if (full) {
-        out_newline();
+        out_newline(o);
         o.after_break = true;
     } else if (!o.after_break) {
         out_char(o, ' ');
         ++o.line_pos;
     }
+}
+
+// A one-letter command (sync_position's movements, a literal's "p").
+inline void one_letter_cmd(OutputState& o, char c)
+{
+    separate(o, (!o.after_break && o.line_pos >= 52) || o.line_pos + 2 > output_line_length);
+    out_char(o, c);
+    ++o.line_pos;
+    o.after_break = false;
+}
+
+// Writes the pending string literal in its parentheses (string_end).
+inline void close_literal(OutputState& o)
+{
+    if (o.line_pos + o.pending_length >= 70)
+        out_newline(o);
+    // The literal's whole buffer is copied: a copy of fixed size takes no
+    // library call, and what lies past the literal is overwritten next.
+    constexpr size_t room = sizeof o.pending_string + 2;
+    if (o.buffered + room > output_buffer_size)
+        flush_output();
+    char* at = o.buffer + o.buffered;
+    at[0] = '(';
+    std::memcpy(at + 1, o.pending_string, sizeof o.pending_string);
+    at[o.pending_length + 1] = ')';
+    o.buffered += static_cast<size_t>(o.pending_length) + 2;
+    o.line_pos += o.pending_length + 2;
+    o.after_break = true;
+    o.pending_length = 0;
 }
 
 } // namespace
@@ -33,8 +61,8 @@ void show_pending()
 {
     OutputState& o = output.output_state;
     if (o.pending_length) {
-        string_end(o);
-        char_cmd('p');
+        close_literal(o);
+        one_letter_cmd(o, 'p');
     }
 }
 
@@ -94,11 +122,7 @@ void cmd_out(const char* text)
 
 void char_cmd(char c)
 {
-    OutputState& o = output.output_state;
-    separate(o, (!o.after_break && o.line_pos >= 52) || o.line_pos + 2 > output_line_length);
-    out_char(o, c);
-    ++o.line_pos;
-    o.after_break = false;
+    one_letter_cmd(output.output_state, c);
 }
 
 void num_out(long n)
@@ -126,21 +150,7 @@ void float_out(double x)
 
 void string_end(OutputState& o)
 {
-    if (o.line_pos + o.pending_length >= 70)
-        out_newline();
-    // The literal's whole buffer is copied: a copy of fixed size takes no
-    // library call, and what lies past the literal is overwritten next.
-    constexpr size_t room = sizeof o.pending_string + 2;
-    if (o.buffered + room > output_buffer_size)
-        flush_output();
-    char* at = o.buffer + o.buffered;
-    at[0] = '(';
-    std::memcpy(at + 1, o.pending_string, sizeof o.pending_string);
-    at[o.pending_length + 1] = ')';
-    o.buffered += static_cast<size_t>(o.pending_length) + 2;
-    o.line_pos += o.pending_length + 2;
-    o.after_break = true;
-    o.pending_length = 0;
+    close_literal(o);
 }
 
 void hex_out(const unsigned char* bytes, long count)
@@ -148,7 +158,7 @@ void hex_out(const unsigned char* bytes, long count)
     OutputState& o = output.output_state;
     while (count > 0) {
         if (o.line_pos > 70)
-            out_newline();
+            out_newline(o);
         long k = (output_line_length - o.line_pos) / 2;
         if (k > count)
             k = count;
@@ -165,7 +175,7 @@ void raw_char_out(char c)
 {
     OutputState& o = output.output_state;
     if (o.line_pos >= output_line_length)
-        out_newline();
+        out_newline(o);
     out_char(o, c);
     ++o.line_pos;
     o.after_break = true;
@@ -189,9 +199,10 @@ void font_cmd_out(int font_number)
 
 void new_line()
 {
-    if (output.output_state.line_pos != 0)
-        out_newline();
-    output.output_state.after_break = true;
+    OutputState& o = output.output_state;
+    if (o.line_pos != 0)
+        out_newline(o);
+    o.after_break = true;
 }
 
 void line_cmd_out(const char* text)
@@ -207,34 +218,34 @@ void sync_position(OutputState& o, PositionState& p)
     if (p.out_v != p.cur_v) {
         if (pending || p.out_h != p.cur_h) {
             if (pending)
-                string_end(o);
+                close_literal(o);
             num_out(p.cur_h);
             num_out(p.cur_v);
-            char_cmd(pending ? 'y' : 'a');
+            one_letter_cmd(o, pending ? 'y' : 'a');
         } else {
             num_out(static_cast<long>(p.cur_v) - p.out_v);
-            char_cmd('x');
+            one_letter_cmd(o, 'x');
         }
         p.out_v = p.cur_v;
     } else if (p.out_h != p.cur_h) {
         long delta = static_cast<long>(p.cur_h) - p.out_h;
         if (pending) {
-            string_end(o);
+            close_literal(o);
             if (delta > -5 && delta < 5) {
-                char_cmd(static_cast<char>('p' + delta));
+                one_letter_cmd(o, static_cast<char>('p' + delta));
             } else {
                 long change = delta - p.last_delta;
                 if (change > -5 && change < 5) {
-                    char_cmd(static_cast<char>('g' + change));
+                    one_letter_cmd(o, static_cast<char>('g' + change));
                 } else {
                     num_out(delta);
-                    char_cmd('b');
+                    one_letter_cmd(o, 'b');
                 }
                 p.last_delta = delta;
             }
         } else {
             num_out(delta);
-            char_cmd('w');
+            one_letter_cmd(o, 'w');
         }
     }
     p.out_h = p.cur_h;

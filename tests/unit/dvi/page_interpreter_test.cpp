@@ -4,6 +4,7 @@
 // packets built here. One DVI unit is a thousandth of a pixel at 300 dpi,
 // so 0.025 inch is 7500 units and a font of 60000 units has a thin space
 // of 10 pixels.
+#include <cmath>
 #include <list>
 #include <string>
 #include <vector>
@@ -433,4 +434,85 @@ TEST_F(Interpreter, ASinkHearsWhatThePageDraws)
                      "end\n");
     EXPECT_EQ(page_pixel_position().h, 112) << "the packet ended far from the virtual character's advance";
     EXPECT_EQ(output.text(), "");
+}
+
+namespace {
+
+// The output sink's character under another name: the interpreter then
+// takes every letter one by one, as for any sink.
+void letter_by_letter(void* context, const FontDesc& font, const CharDesc& c, int code, DviPoint at, PixelPoint pixel)
+{
+    output_character(context, font, c, code, at, pixel);
+}
+
+} // namespace
+
+// The letters of a word take a shorter way to the output than the
+// interpreter's other characters; letter by letter the page must be
+// written alike: drift corrected inside a word, literals split when full,
+// escaped bytes, blank letters, and words broken by other commands.
+TEST_F(Interpreter, WordsAreWrittenAsLetterByLetter)
+{
+    FontDesc* other = real_font(2, 60 * px);
+    other->ps_font_number = 2;
+    character(other, 'o', 10 * px, 10);
+    for (int code : {int{'('}, int{')'}, int{'\\'}, int{'%'}, 1, 127, 200})
+        character(font, code, 10 * px, 10);
+    character(font, 'b', 10 * px, 10);
+    font->chars['b'].flags = 0;   // left out of the download: blank
+    const std::string long_word(150, 'e');   // exactly 10 pixels: no drift
+    struct Case {
+        const char* what;
+        DviWriter page;
+    };
+    const Case cases[] = {
+        {"drift corrected inside a word", commands().fnt(0).set(std::string(12, 'a')).right(30 * px).set(std::string(9, 'n'))},
+        {"literals split when full", commands().fnt(0).set(long_word).right(10 * px).set(long_word)},
+        {"escaped bytes", commands().fnt(0).set("a(b)c\\%e").set(1).set(127).set("ca")},
+        {"blank letters", commands().fnt(0).set("bbcbb").right(-3 * px).set("cbc").set("b")},
+        {"other commands inside a word", commands().fnt(0).set("ca").put('c').set("ne").set(200).set("ac")
+                                             .fnt(2).set("oo").fnt(0).set("cc").push().down(5 * px).set("ca").pop().set("e")},
+        {"words on several lines", commands().fnt(0).set("cane").down(40 * px).set("cane").w(25 * px).set("ace").w0().set("ace")},
+    };
+    for (const Case& c : cases) {
+        std::string written[2];
+        for (int way = 0; way < 2; ++way) {
+            PageSink sink = output_sink;
+            if (way == 1)
+                sink.character = letter_by_letter;
+            reset_positions();
+            ::output.output_state.line_pos = 0;
+            ::output.output_state.after_break = true;
+            size_t before = output.text().size();
+            attach_dvi_bytes(c.page.bytes() + "\x8c");
+            Outcome o = capture([&sink] { interpret_page_to(sink); show_pending(); });
+            ASSERT_EQ(o.exit_code, 0) << c.what << ": " << o.err;
+            // From the bop on: the page's number in the output counts on.
+            std::string text = output.text().substr(before);
+            written[way] = text.substr(text.find(" bop"));
+        }
+        EXPECT_EQ(written[0], written[1]) << c.what;
+        EXPECT_NE(written[0].find('('), std::string::npos) << c.what << ": " << written[0];
+    }
+}
+
+// Movement parameters of one to four bytes, either sign, read from the
+// buffer at once: large movements, whose pixels are the rounded sum.
+TEST_F(Interpreter, MovementsOfEveryWidth)
+{
+    struct Case {
+        int32_t amount;
+        int bytes;
+    };
+    const Case cases[] = {{-128, 1}, {127, 1}, {-32768, 2}, {32767, 2}, {-8000 * px, 3}, {8000 * px, 3},
+                          {-1000000 * px, 4}, {1000000 * px, 4}, {-45500, 3}, {60000, 3}};
+    auto rounded = [](int64_t units) { return static_cast<int>(std::floor(units / 1000.0 + 0.5)); };
+    for (const Case& c : cases) {
+        EXPECT_EQ(h_after(commands().right(c.amount, c.bytes)), rounded(c.amount)) << c.amount << " in " << c.bytes;
+        EXPECT_EQ(v_after(commands().down(c.amount, c.bytes)), rounded(c.amount)) << c.amount << " in " << c.bytes;
+        if (c.amount >= 7500 || c.amount <= -45000) {
+            EXPECT_EQ(h_after(commands().x(c.amount, c.bytes).x0()), rounded(2 * int64_t{c.amount}))
+                << c.amount << " in " << c.bytes << ", twice";
+        }
+    }
 }
