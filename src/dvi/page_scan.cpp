@@ -86,6 +86,25 @@ ScanStep other_command(const PageScanner& scanner, int c, const DviCommand& comm
         return font_step(scanner.use_font(selected_font(c - op_fnt_num_0, scanner.names_missing_font)));
     case DviKind::fnt:
         return font_step(scanner.use_font(selected_font(dvi_parameter(command), scanner.names_missing_font)));
+    case DviKind::set_rule:
+    case DviKind::put_rule:
+    case DviKind::nop:
+    case DviKind::push:
+    case DviKind::pop:
+    case DviKind::right:
+    case DviKind::w0:
+    case DviKind::w:
+    case DviKind::x0:
+    case DviKind::x:
+    case DviKind::down:
+    case DviKind::y0:
+    case DviKind::y:
+    case DviKind::z0:
+    case DviKind::z:
+        // No position is kept: the parameters are read past here, as
+        // pass_command would, without a call.
+        dvi_skip(command.bytes);
+        return ScanStep::go_on;
     default:
         if (pass_command(c, true))
             return ScanStep::go_on;
