@@ -108,7 +108,16 @@ void token_out(const char* text, int len)
     show_pending();
     OutputState& o = output.output_state;
     separate(o, (!o.after_break && o.line_pos >= 52) || o.line_pos + len >= output_line_length);
-    out_bytes(text, static_cast<size_t>(len));
+    if (static_cast<size_t>(len) <= output_buffer_size - o.buffered) {
+        // Tokens are short (numbers, names): copied by hand, not by a
+        // library call.
+        char* at = o.buffer + o.buffered;
+        for (int i = 0; i < len; ++i)
+            at[i] = text[i];
+        o.buffered += static_cast<size_t>(len);
+    } else {
+        out_bytes(text, static_cast<size_t>(len));
+    }
     o.line_pos += len;
     o.after_break = false;
 }
