@@ -129,20 +129,22 @@ inline constexpr std::array<DviCommand, 256> dvi_commands = build_dvi_commands()
 
 // Reads the one parameter of a command that has one (set1, put1, the
 // movements, fnt, the length of xxx, the number of fnt_def).
-// Outside packets the bytes are most often in the buffer already: they are
-// taken from there at once (a signed value starts from its sign's bits; a
-// 4-byte one wraps into 32 bits either way).
+// Outside packets four bytes are most often in the buffer already: they
+// are taken as one big-endian word, and the parameter is its first bytes,
+// shifted down (with the sign for a signed value; a 4-byte one is the
+// word itself either way).
 inline int32_t dvi_parameter(const DviCommand& command)
 {
     DviInput& in = dvi_input;
     const int bytes = command.bytes;
-    if (!in.packet_pos && in.buffer_end - in.buffer_pos >= bytes) {
+    if (!in.packet_pos && bytes > 0 && in.buffer_end - in.buffer_pos >= 4) {
         const unsigned char* at = in.buffer_pos;
         in.buffer_pos += bytes;
-        uint32_t value = command.signed_value && bytes > 0 && at[0] >= 128 ? ~0u : 0u;
-        for (int i = 0; i < bytes; ++i)
-            value = value << 8 | at[i];
-        return static_cast<int32_t>(value);
+        const uint32_t word = uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | at[3];
+        const int shift = 32 - 8 * bytes;
+        if (command.signed_value)
+            return static_cast<int32_t>(word) >> shift;
+        return static_cast<int32_t>(word >> shift);
     }
     return command.signed_value ? dvi_signed_value(bytes) : dvi_length(bytes);
 }
