@@ -37,10 +37,35 @@ inline bool character(const PageScanner& scanner, int code)
     return scanner.use_char(*font, code);
 }
 
-// The letters of a word: set_char commands (0..127) of a font that is not
-// virtual, read straight from the file's buffer. The count is kept in a
-// local and added before each handler call, which may read it (the section
-// scan's page cost).
+// Commands the scan only reads past: it keeps no positions.
+constexpr bool only_read_past(DviKind kind)
+{
+    switch (kind) {
+    case DviKind::set_rule:
+    case DviKind::put_rule:
+    case DviKind::nop:
+    case DviKind::push:
+    case DviKind::pop:
+    case DviKind::right:
+    case DviKind::w0:
+    case DviKind::w:
+    case DviKind::x0:
+    case DviKind::x:
+    case DviKind::down:
+    case DviKind::y0:
+    case DviKind::y:
+    case DviKind::z0:
+    case DviKind::z:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The letters of words: set_char commands (0..127) of a font that is not
+// virtual, and the movements between them, read straight from the file's
+// buffer. The count is kept in a local and added before each handler
+// call, which may read it (the section scan's page cost).
 bool scan_word(const PageScanner& scanner, FontDesc& font, int code)
 {
     DviInput& in = dvi_input;
@@ -58,8 +83,17 @@ bool scan_word(const PageScanner& scanner, FontDesc& font, int code)
             if (!go_on)
                 break;
         }
-        if (at == end || *at > op_set1 - 1)
+        if (at == end)
             break;
+        if (*at > op_set1 - 1) {
+            // A movement followed by the next word's first letter, all in
+            // the buffer, is read past here; anything else ends the words.
+            const DviCommand& command = dvi_commands[*at];
+            const long length = 1 + command.bytes;
+            if (!only_read_past(command.kind) || end - at <= length || at[length] > op_set1 - 1)
+                break;
+            at += length;
+        }
         code = *at++;
     }
     in.buffer_pos = at;
@@ -86,26 +120,12 @@ ScanStep other_command(const PageScanner& scanner, int c, const DviCommand& comm
         return font_step(scanner.use_font(selected_font(c - op_fnt_num_0, scanner.names_missing_font)));
     case DviKind::fnt:
         return font_step(scanner.use_font(selected_font(dvi_parameter(command), scanner.names_missing_font)));
-    case DviKind::set_rule:
-    case DviKind::put_rule:
-    case DviKind::nop:
-    case DviKind::push:
-    case DviKind::pop:
-    case DviKind::right:
-    case DviKind::w0:
-    case DviKind::w:
-    case DviKind::x0:
-    case DviKind::x:
-    case DviKind::down:
-    case DviKind::y0:
-    case DviKind::y:
-    case DviKind::z0:
-    case DviKind::z:
-        // No position is kept: the parameters are read past here, as
-        // pass_command would, without a call.
-        dvi_skip(command.bytes);
-        return ScanStep::go_on;
     default:
+        if (only_read_past(command.kind)) {
+            // As pass_command would, without a call.
+            dvi_skip(command.bytes);
+            return ScanStep::go_on;
+        }
         if (pass_command(c, true))
             return ScanStep::go_on;
         if (pages.virtual_chars.depth == 0)

@@ -357,3 +357,45 @@ TEST_F(SectionScan, VirtualCharactersChargeTheFontsTheyUse)
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! virtual recursion stack overflow\n");
 }
+
+// The scan takes the letters of words and the movements, rules and pushes
+// between them straight from the buffer: every letter is counted in the
+// page's cost, each new one charged once, whatever stands between them.
+TEST_F(SectionScan, LettersAreCountedWhateverStandsBetweenWords)
+{
+    struct Case {
+        const char* what;
+        std::string page;
+        long letters;
+        int charged;   // small letters charged
+        const char* fonts;
+    };
+    const Case cases[] = {
+        {"one word", text(0, "abca"), 4, 3, "f:abc"},
+        {"movements of every width between words",
+         DviWriter().fnt(0).set("ab").w(5 * pt, 1).set("cab").w0().x(3 * pt, 3).set("b").right(-2 * pt, 4)
+             .down(pt, 2).y0().z(pt, 4).z0().set("d").bytes(),
+         7, 4, "f:abcd"},
+        {"pushes, pops, rules and nops between words",
+         DviWriter().fnt(0).set("ab").push().set("aa").pop().set_rule(pt, pt).set("c").nop().put_rule(pt, pt)
+             .set("e").bytes(),
+         6, 4, "f:abce"},
+        {"a movement at the end of the page", DviWriter().fnt(0).set("ab").w(pt, 2).bytes(), 2, 2, "f:ab"},
+        {"fonts and specials between words",
+         DviWriter().fnt(0).set("ab").w0().fnt(1).set("cd").x(pt, 1).special("src:1 x.tex").set("c").fnt(0)
+             .set("a").bytes(),
+         6, 4, "g:cd f:ab"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        Outcome o = divide(document({c.page}));
+        ASSERT_EQ(o.exit_code, 0) << c.what << ": " << o.err;
+        EXPECT_EQ(::pages.sectioning.page_cost, c.letters) << c.what;
+        auto views = sections();
+        ASSERT_EQ(views.size(), 1u) << c.what << ": " << describe(views);
+        EXPECT_EQ(views[0].fonts, c.fonts) << c.what;
+        int fonts_used = std::string(c.fonts).find(' ') == std::string::npos ? 1 : 2;
+        EXPECT_EQ(::fonts.font_budget.font_memory_left, 150000 - fonts_used * font_cost - c.charged * small_cost)
+            << c.what;
+    }
+}
