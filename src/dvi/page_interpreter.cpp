@@ -206,8 +206,41 @@ inline void character(int code, bool set)
         h_drift();
 }
 
-// The letters of a word: set_char commands (0..127) of a font that is not
-// virtual, read straight from the file's buffer, written to the output.
+// The horizontal movements: right, w and x in each of their forms.
+constexpr bool moves_right(DviKind kind)
+{
+    return kind == DviKind::right || kind == DviKind::w0 || kind == DviKind::w || kind == DviKind::x0 ||
+           kind == DviKind::x;
+}
+
+// Makes a horizontal movement (moves_right); false for any other command.
+bool horizontal_move(const DviCommand& command)
+{
+    PageState& page = the_run.pages.page;
+    switch (command.kind) {
+    case DviKind::right:
+        move_right(dvi_parameter(command));
+        return true;
+    case DviKind::w:
+        page.w = dvi_parameter(command);
+        [[fallthrough]];
+    case DviKind::w0:
+        move_right(page.w);
+        return true;
+    case DviKind::x:
+        page.x = dvi_parameter(command);
+        [[fallthrough]];
+    case DviKind::x0:
+        move_right(page.x);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The letters of words: set_char commands (0..127) of a font that is not
+// virtual, read straight from the file's buffer, written to the output,
+// with the horizontal movements between the words.
 // Each does what character<true> does. The first letter drawn goes through
 // draw_output_character, which moves the output to the word and selects
 // its font; a letter that then starts where the one before it ended only
@@ -222,7 +255,7 @@ void set_word(FontDesc& font, int code)
     PositionState& p = out.positions;
     DviInput& in = dvi_input;
     const unsigned char* at = in.buffer_pos;
-    const unsigned char* const end = in.buffer_end;
+    const unsigned char* end = in.buffer_end;
     const int32_t v = page.v;
     const double conv = page.conv;
     const int64_t max_drift = page.max_drift;
@@ -233,6 +266,19 @@ void set_word(FontDesc& font, int code)
     char* literal = nullptr;    // the open literal's end; none before the first draw
     int32_t drawn_h = 0;        // where the last letter drawn stood
     int32_t out_h = 0;          // where it ended
+    // The locals back into the output, the page and the input, so that
+    // others may go on from there.
+    auto hand_back = [&] {
+        if (literal) {
+            o.pending_length = static_cast<int>(literal - o.pending_string);
+            p.cur_h = drawn_h;
+            p.out_h = out_h;
+            literal = nullptr;
+        }
+        in.buffer_pos = at;
+        page.h = h;
+        page.dvi_h = dvi_h;
+    };
     for (;;) {
         const CharDesc& c = font.chars[code];
         if (c.flags & char_exists) {
@@ -256,18 +302,28 @@ void set_word(FontDesc& font, int code)
         const double exact = dvi_h * conv + 0.5;
         if (!within_drift(h, exact, drift_limit))
             h = corrected(h, floor_to_int32(exact), max_drift);
-        if (at == end || *at > op_set1 - 1)
+        if (at == end)
             break;
+        if (*at > op_set1 - 1) {
+            // A horizontal movement: made by the interpreter's own step;
+            // when the next word's letter follows it in the buffer, that
+            // word goes on here (its first letter moves the output to it).
+            const DviCommand& command = dvi_commands[*at];
+            if (!moves_right(command.kind))
+                break;
+            ++at;
+            hand_back();
+            horizontal_move(command);
+            at = in.buffer_pos;
+            end = in.buffer_end;
+            h = page.h;
+            dvi_h = page.dvi_h;
+            if (at == end || *at > op_set1 - 1)
+                return;
+        }
         code = *at++;
     }
-    if (literal) {
-        o.pending_length = static_cast<int>(literal - o.pending_string);
-        p.cur_h = drawn_h;
-        p.out_h = out_h;
-    }
-    in.buffer_pos = at;
-    page.h = h;
-    page.dvi_h = dvi_h;
+    hand_back();
 }
 
 // Rules cover every pixel they touch: both sides are rounded up.
@@ -356,19 +412,11 @@ bool other_command(int c, const DviCommand& command)
         pop_position();
         break;
     case DviKind::right:
-        move_right(dvi_parameter(command));
-        break;
-    case DviKind::w:
-        the_run.pages.page.w = dvi_parameter(command);
-        [[fallthrough]];
     case DviKind::w0:
-        move_right(the_run.pages.page.w);
-        break;
-    case DviKind::x:
-        the_run.pages.page.x = dvi_parameter(command);
-        [[fallthrough]];
+    case DviKind::w:
     case DviKind::x0:
-        move_right(the_run.pages.page.x);
+    case DviKind::x:
+        horizontal_move(command);
         break;
     case DviKind::down:
         move_down(dvi_parameter(command));
