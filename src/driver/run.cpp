@@ -258,7 +258,7 @@ int section_count()
 void open_output_file(int pages)
 {
     open_output(pages);
-    emit_header_specials();
+    emit_header_specials(special_context(the_run));
 }
 
 // Progress before a section: its file name, or a dot.

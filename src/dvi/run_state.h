@@ -20,6 +20,12 @@ struct Run {
     PagePart pages;
 };
 
+// What the special families reach of a run.
+inline SpecialContext special_context(Run& run)
+{
+    return {run.specials, run.output, run.config, run.facts, settings};
+}
+
 // The run in progress. Code reaches it through its parts (config, fonts,
 // output, specials, pages, facts); the page interpreter names it directly,
 // so that its loop over the page's bytes reaches the state at a fixed place.

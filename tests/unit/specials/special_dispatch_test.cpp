@@ -7,6 +7,7 @@
 #include "base/program_identity.h"
 #include "base/settings.h"
 #include "base/string_pool.h"
+#include "dvi/run_state.h"
 #include "dvifile/dvi_input.h"
 #include "output/headers.h"
 #include "specials/specials.h"
@@ -157,7 +158,7 @@ TEST_F(SpecialDispatch, GlyphMarkingOnlyConsumes)
 // for fatal messages.
 TEST_F(SpecialDispatch, SpecialErrorLimit)
 {
-    EXPECT_EQ(capture([] { special_error("! fatal while counting"); }).exit_code, 1);
+    EXPECT_EQ(capture([] { special_error(special_context(the_run), "! fatal while counting"); }).exit_code, 1);
     reset_run("quill");
     std::string expected;
     for (int i = 0; i < 20; ++i)
@@ -166,8 +167,8 @@ TEST_F(SpecialDispatch, SpecialErrorLimit)
     OutputCapture out;
     Outcome o = capture([] {
         for (int i = 0; i < 30; ++i)
-            special_error(("bad " + std::to_string(i)).c_str());
-        special_error("! fatal, but dropped");
+            special_error(special_context(the_run), ("bad " + std::to_string(i)).c_str());
+        special_error(special_context(the_run), "! fatal, but dropped");
         output_special("unknown");
     });
     EXPECT_EQ(o.exit_code, 0);
