@@ -348,7 +348,7 @@ bool run_steps(const Words& words)
         fatal_error(format_text("! DVI file <%s> can't be opened.", settings.input_name));
     if (!file_seek(*dvi_input.dvi_file, 0))
         fatal_error("! DVI file must not be a pipe.");
-    load_font_libraries();
+    load_font_libraries(fonts);
 
     // The headers' declared memory comes off the printer's.
     facts.printer_memory += fonts.font_budget.font_memory_left;
@@ -362,7 +362,7 @@ bool run_steps(const Words& words)
     if (settings.conserve_memory)
         mark_used_glyphs();
     scan_sections();
-    if (close_mfjob_file())
+    if (close_mfjob_file(fonts))
         ask_to_stop_for_fonts();
     add_requested_prologues();
     // What the sections send is known now: the font programs can be cut.

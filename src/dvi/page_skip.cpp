@@ -19,7 +19,7 @@ bool pass_command(int c, bool page_is_output)
         special_at_scan(special_context(the_run), dvi_parameter(command), page_is_output);
         break;
     case DviKind::fnt_def:
-        define_font(command.bytes);
+        define_font(fonts, command.bytes);
         break;
     case DviKind::eop:
         return false;

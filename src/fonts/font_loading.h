@@ -6,6 +6,8 @@
 
 #include "fonts/font_desc.h"
 
+struct FontPart;
+
 // What first use makes of a bitmap font (one neither resident nor virtual).
 enum class BitmapFonts : unsigned char {
     load,            // loaded now: the PK file, or the TFM widths alone
@@ -19,7 +21,7 @@ enum class BitmapFonts : unsigned char {
 // order above; resident, virtual and loaded fonts are left as they are.
 // A resident font whose TFM file lists no character is resident all the
 // same.
-void load_font_for_use(FontDesc& font, BitmapFonts bitmaps);
+void load_font_for_use(FontPart& fonts, FontDesc& font, BitmapFonts bitmaps);
 
 // The first step: when the resident-font map lists the font (a font with
 // an area never is resident), unless its entry downloads font files and -V

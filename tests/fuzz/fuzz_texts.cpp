@@ -15,6 +15,7 @@
 #include "fuzz/fuzz_targets.h"
 #include "output/headers.h"
 #include "config/config_part.h"
+#include "dvi/run_state.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void use_resident_fonts()
             CharSet codes;
             for (int code : {0, 32, 65, 120, 200, 255})
                 codes.add(code);
-            download_font(font, codes, ++n);
+            download_font(the_run.fonts, font, codes, ++n);
         }
     send_headers();
 }
