@@ -12,6 +12,7 @@
 #include "config/config_file.h"
 #include "config/dimensions.h"
 #include "dvi/page_list.h"
+#include "dvi/run_state.h"
 #include "output/headers.h"
 #include "output/paper_choice.h"
 
@@ -229,7 +230,7 @@ void printer(OptionPass& pass, char)
     const char* name = pass.value();
     settings.printer_name = new_string(name ? name : "");
     settings.printer_chosen = true;
-    read_printer_config(nullptr);
+    read_printer_config(config_target(the_run), nullptr);
 }
 
 void paper_format(OptionPass& pass, char)

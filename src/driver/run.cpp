@@ -165,7 +165,7 @@ void option_pass(const Words& words)
     process_option_words(words);
     if (!settings.printer_chosen)
         if (const char* printer = env_value("PRINTER"))
-            read_printer_config((std::string(printer) + ".cfg").c_str());
+            read_printer_config(config_target(the_run), (std::string(printer) + ".cfg").c_str());
     release_notes();
     config.paper_list.paper_sizes = reverse_list(config.paper_list.paper_sizes);
 }
@@ -173,8 +173,8 @@ void option_pass(const Words& words)
 void read_configuration(const Words& command_line)
 {
     read_environment(true);
-    read_config_file("config.ps");
-    read_config_file(nullptr);
+    read_config_file(config_target(the_run), "config.ps");
+    read_config_file(config_target(the_run), nullptr);
     option_pass(command_line);
     while (settings.prompt_for_options) {
         print_banner();

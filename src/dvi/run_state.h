@@ -26,6 +26,12 @@ inline SpecialContext special_context(Run& run)
     return {run.specials, run.output, run.config, run.facts, settings};
 }
 
+// What the configuration files fill of a run.
+inline ConfigTarget config_target(Run& run)
+{
+    return {settings, run.config, run.fonts};
+}
+
 // The run in progress. Code reaches it through its parts (config, fonts,
 // output, specials, pages, facts); the page interpreter names it directly,
 // so that its loop over the page's bytes reaches the state at a fixed place.

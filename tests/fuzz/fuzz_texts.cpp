@@ -49,7 +49,7 @@ void fuzz_config(const uint8_t* data, size_t size)
     fresh_fuzz_run();
     write_input("fuzz.cfg", data, size);
     until_run_ends([] {
-        read_config_file("fuzz.cfg");
+        read_config_file(config_target(the_run), "fuzz.cfg");
         read_font_maps();
     });
 }
