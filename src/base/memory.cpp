@@ -1,15 +1,12 @@
 #include "base/memory.h"
 
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
 #include "base/diagnostics.h"
 #include "base/settings.h"
 
 MemoryState memory_state;
-unsigned char hex_value[256];
-
 void* allocate(long size)
 {
     if (size > allocation_limit)
@@ -43,15 +40,4 @@ void release_all_memory()
 {
     memory_state.blocks.clear();
     memory_state.total_allocated = 0;
-}
-
-void init_hex_table()
-{
-    std::memset(hex_value, 0, sizeof hex_value);
-    for (int i = 0; i < 10; ++i)
-        hex_value['0' + i] = static_cast<unsigned char>(i);
-    for (int i = 0; i < 6; ++i) {
-        hex_value['A' + i] = static_cast<unsigned char>(10 + i);
-        hex_value['a' + i] = static_cast<unsigned char>(10 + i);
-    }
 }

@@ -2,6 +2,7 @@
 // hexadecimal digit table.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -52,5 +53,13 @@ T* reverse_list(T* head)
 }
 
 // Digit values of "0".."9", "A".."F" and "a".."f"; 0 for every other code.
-extern unsigned char hex_value[256];
-void init_hex_table();
+inline constexpr std::array<unsigned char, 256> hex_value = [] {
+    std::array<unsigned char, 256> table{};
+    for (int i = 0; i < 10; ++i)
+        table['0' + i] = static_cast<unsigned char>(i);
+    for (int i = 0; i < 6; ++i) {
+        table['A' + i] = static_cast<unsigned char>(10 + i);
+        table['a' + i] = static_cast<unsigned char>(10 + i);
+    }
+    return table;
+}();

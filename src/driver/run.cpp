@@ -69,7 +69,6 @@ void reset_run(const char* invocation_name, unsigned debug_flags)
     dvi_input = DviInput{};
     start_fresh_run();
     release_all_memory();
-    init_hex_table();
     // The early -d traces the pool's first block already.
     settings.debug_flags = debug_flags;
     init_string_pool();
