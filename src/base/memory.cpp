@@ -6,26 +6,26 @@
 #include "base/diagnostics.h"
 #include "base/settings.h"
 
-MemoryState memory_state;
+Storage storage;
 void* allocate(long size)
 {
     if (size > allocation_limit)
         fatal_error("! can't allocate more than 64K!");
     if (size <= 0)
         size = 1;
-    memory_state.total_allocated += size;
+    storage.memory_state.total_allocated += size;
     if (debugging(debug_memory))
         std::fprintf(stderr, "Alloc %ld\n", size);
     unsigned char* block = new (std::nothrow) unsigned char[size]();
     if (!block)
         fatal_error("! no memory");
-    memory_state.blocks.emplace_back(block);
+    storage.memory_state.blocks.emplace_back(block);
     return block;
 }
 
 void release(void* block)
 {
-    auto& blocks = memory_state.blocks;
+    auto& blocks = storage.memory_state.blocks;
     // The block given back is most often one of the latest.
     for (size_t i = blocks.size(); i-- > 0;) {
         if (blocks[i].get() == block) {
@@ -38,6 +38,6 @@ void release(void* block)
 
 void release_all_memory()
 {
-    memory_state.blocks.clear();
-    memory_state.total_allocated = 0;
+    storage.memory_state.blocks.clear();
+    storage.memory_state.total_allocated = 0;
 }

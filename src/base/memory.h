@@ -8,13 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-struct MemoryState {
-    long total_allocated = 0;
-    // Every block handed out, kept so that nothing is lost before the end.
-    std::vector<std::unique_ptr<unsigned char[]>> blocks;
-};
-
-extern MemoryState memory_state;
+#include "base/storage.h"
 
 constexpr long allocation_limit = 65500;
 

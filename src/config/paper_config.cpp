@@ -37,7 +37,7 @@ void new_definition(const ConfigTarget& to, const char* text)
     while (is_blank_code(*end))
         ++end;
     parse_dimension(end, &paper->width, &paper->height);
-    paper->code = string_pool.empty_string;
+    paper->code = storage.string_pool.empty_string;
     paper->next = to.config.paper_list.paper_sizes;
     to.config.paper_list.paper_sizes = paper;
     to.config.config_state.paper_in_progress = paper;

@@ -165,7 +165,7 @@ void filter(OptionPass& pass, char)
 {
     settings.filter_mode = pass.flag();
     if (settings.filter_mode)
-        settings.output_name = string_pool.empty_string;
+        settings.output_name = storage.string_pool.empty_string;
     settings.printer_chosen = true;
     settings.send_control_d = false;
 }

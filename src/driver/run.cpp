@@ -50,7 +50,7 @@
 void start_run_facts()
 {
     facts.output_name = settings.output_name;
-    facts.full_input_name = string_pool.empty_string;
+    facts.full_input_name = storage.string_pool.empty_string;
     facts.printer_memory = settings.printer_memory;
     facts.max_drift = settings.max_drift;
     facts.v_max_drift = settings.v_max_drift;
@@ -325,7 +325,7 @@ bool run_steps(const Words& words)
         print_banner();
     open_dvi_file();
     if (std::strcmp(facts.output_name, "-") == 0)
-        facts.output_name = string_pool.empty_string;
+        facts.output_name = storage.string_pool.empty_string;
     if (!*facts.output_name && !settings.filter_mode)
         facts.output_name = derive_output_name(settings.input_name);
     if (debugging(debug_paths))
@@ -389,7 +389,7 @@ int run_quill(int argc, char** argv)
     output.document.command_line = words;
     try {
         if (run_steps(words) && debugging(debug_memory))
-            std::fprintf(stderr, "Total memory allocated:  %ld\n", memory_state.total_allocated);
+            std::fprintf(stderr, "Total memory allocated:  %ld\n", storage.memory_state.total_allocated);
     } catch (const RunExit& end) {
         std::fflush(stdout);
         return end.code;

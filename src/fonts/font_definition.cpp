@@ -18,10 +18,10 @@ namespace {
 // Copies a text into the pool behind a terminating zero.
 char* pool_text(std::string_view text)
 {
-    char* copy = string_pool.next_string;
+    char* copy = storage.string_pool.next_string;
     std::memcpy(copy, text.data(), text.size());
     copy[text.size()] = '\0';
-    string_pool.next_string += text.size() + 1;
+    storage.string_pool.next_string += text.size() + 1;
     return copy;
 }
 
@@ -122,14 +122,14 @@ FontDesc* font_of_definition(FontPart& fonts, int32_t checksum, int32_t scaled_s
 {
     // The two texts go straight into the current pool block, which is not
     // extended for them.
-    if (static_cast<long>(area.size() + name.size()) > string_pool.limit - string_pool.next_string)
+    if (static_cast<long>(area.size() + name.size()) > storage.string_pool.limit - storage.string_pool.next_string)
         fatal_error("! out of string space");
     const char* pooled_area = pool_text(area);
     char* pooled_name = pool_text(name);
 
     FontDesc* font = match_font(fonts, pooled_name, pooled_area, scaled_size, nullptr);
     if (font) {
-        string_pool.next_string = pooled_name;   // the name is already in the pool
+        storage.string_pool.next_string = pooled_name;   // the name is already in the pool
         font->checksum = checksum;
         return font;
     }

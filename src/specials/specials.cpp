@@ -112,7 +112,7 @@ void dispatch_at_output(const SpecialContext& ctx, char* text)
 // The limit the string pool's room sets, as at scan time.
 void check_output_room(int32_t length)
 {
-    if (length > string_pool.limit - string_pool.next_string)
+    if (length > storage.string_pool.limit - storage.string_pool.next_string)
         fatal_error("! out of string space in dospecial");
 }
 

@@ -79,11 +79,11 @@ TEST_F(FontDefinitionTest, TwoNumbersShareADescriptor)
     read_dvi_preamble();
     dvi_byte();
     define_font(the_run.fonts, 1);
-    char* after_first = string_pool.next_string;
+    char* after_first = storage.string_pool.next_string;
     dvi_byte();
     define_font(the_run.fonts, 1);
     // The second name is given back to the pool; its empty area stays.
-    EXPECT_EQ(string_pool.next_string, after_first + 1);
+    EXPECT_EQ(storage.string_pool.next_string, after_first + 1);
     EXPECT_EQ(count_fonts(), 1);
     EXPECT_EQ(count_numbers(), 2);
     EXPECT_EQ(font_of(1), font_of(2));
@@ -226,7 +226,7 @@ TEST_F(FontDefinitionTest, PoolLimit)
 {
     attach_dvi_bytes(DviWriter().preamble().fnt_def(1, "0123456789", 10 * pt, 0, 0, "abcde").bytes());
     read_dvi_preamble();
-    string_pool.next_string = string_pool.limit - 14;
+    storage.string_pool.next_string = storage.string_pool.limit - 14;
     dvi_byte();
     Outcome out = capture([] { define_font(the_run.fonts, 1); });
     EXPECT_EQ(out.exit_code, 1);
@@ -236,7 +236,7 @@ TEST_F(FontDefinitionTest, PoolLimit)
     settings.quiet = true;
     attach_dvi_bytes(DviWriter().preamble().fnt_def(1, "0123456789", 10 * pt, 0, 0, "abcde").bytes());
     read_dvi_preamble();
-    string_pool.next_string = string_pool.limit - 15;
+    storage.string_pool.next_string = storage.string_pool.limit - 15;
     dvi_byte();
     EXPECT_EQ(capture([] { define_font(the_run.fonts, 1); }).exit_code, 0);
     EXPECT_STREQ(font_of(1)->name, "0123456789");

@@ -310,11 +310,11 @@ TEST_F(Repack, ShorterPacketsStayLongerOnesMove)
     // its own and the old one is given back.
     CharDesc& c = f->chars['c'];
     before = c.packet;
-    size_t blocks = memory_state.blocks.size();
+    size_t blocks = storage.memory_state.blocks.size();
     repack_glyph(the_run.fonts, c);
     EXPECT_NE(c.packet, before);
     EXPECT_GT(c.packet_length, 240u);
-    EXPECT_EQ(memory_state.blocks.size(), blocks) << "one block taken, one given back";
+    EXPECT_EQ(storage.memory_state.blocks.size(), blocks) << "one block taken, one given back";
     DecodedGlyph d = decode_repacked_packet(c.packet, c.packet_length, false);
     EXPECT_TRUE(d.glyph == noise) << d.error;
 }

@@ -373,7 +373,7 @@ TEST_F(VirtualFont, StringSpace)
     vf.font_def({.name = "longname"}).character({.code = 'a'});
     dir.write("v.vf", vf.bytes());
     FontDesc* v = font("v");
-    string_pool.next_string = string_pool.limit - 5;
+    storage.string_pool.next_string = storage.string_pool.limit - 5;
     Outcome o = capture([v] { load_virtual_font(the_run.fonts, *v); });
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! out of string space\n");

@@ -71,10 +71,10 @@ TEST_F(SpecialDispatch, LongSpecialGetsAPoolBlock)
 {
     std::string text = "!" + std::string(20000, 'a') + "z";
     new_string(std::string(10000, 'x'));
-    char* old_block = string_pool.block;
+    char* old_block = storage.string_pool.block;
     scan_special(text);
-    EXPECT_NE(string_pool.block, old_block);
-    EXPECT_EQ(string_pool.limit - string_pool.block, 2 * 20002 + 700);
+    EXPECT_NE(storage.string_pool.block, old_block);
+    EXPECT_EQ(storage.string_pool.limit - storage.string_pool.block, 2 * 20002 + 700);
     ASSERT_TRUE(::specials.specials.header_specials);
     EXPECT_EQ(::specials.specials.header_specials->text, text.substr(1));
     // At output time the room is there.
@@ -93,8 +93,8 @@ TEST_F(SpecialDispatch, TextIsNotKeptInThePool)
     settings.header_path = new_string(dir.path.string());
     for (const char* text : {"header=extra.pro", "!/x 1 def", "color push Red", "psfile=fig.eps hscale=50",
                              "ps: 0 0 moveto", "papersize=5in,7in"}) {
-        char* block = string_pool.block;
-        char* cursor = string_pool.next_string;
+        char* block = storage.string_pool.block;
+        char* cursor = storage.string_pool.next_string;
         std::memset(cursor, '#', 64);
         OutputCapture out;
         capture([&] {
@@ -103,10 +103,10 @@ TEST_F(SpecialDispatch, TextIsNotKeptInThePool)
         });
         // What the handlers stored went in at the cursor; beyond it the free
         // end is as it was.
-        ASSERT_EQ(string_pool.block, block) << text;
-        const long used = string_pool.next_string - cursor;
+        ASSERT_EQ(storage.string_pool.block, block) << text;
+        const long used = storage.string_pool.next_string - cursor;
         ASSERT_LT(used, 64) << text;
-        EXPECT_EQ(std::string(string_pool.next_string, 64 - used), std::string(64 - used, '#')) << text;
+        EXPECT_EQ(std::string(storage.string_pool.next_string, 64 - used), std::string(64 - used, '#')) << text;
     }
     ASSERT_FALSE(::output.header_list.headers.empty());
     EXPECT_STREQ(::output.header_list.headers[0]->name, "extra.pro");
