@@ -257,7 +257,7 @@ int section_count()
 void open_output_file(int pages)
 {
     open_output(pages);
-    emit_header_specials(special_context(the_run));
+    emit_header_specials(the_run_specials);
 }
 
 // Progress before a section: its file name, or a dot.

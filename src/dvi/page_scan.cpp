@@ -74,7 +74,7 @@ bool scan_page_commands(const PageScanner& scanner)
     pages.virtual_chars = VirtualChars{};
     dvi_input.packet_pos = nullptr;
     dvi_input.packet_end = nullptr;
-    specials_page_begin(special_context(the_run), false);
+    specials_page_begin(the_run_specials, false);
     for (;;) {
         int c = dvi_byte();
         if (c >= op_set1) {
@@ -96,6 +96,6 @@ bool scan_page_commands(const PageScanner& scanner)
             return false;
         }
     }
-    specials_page_end(special_context(the_run), false);
+    specials_page_end(the_run_specials, false);
     return true;
 }

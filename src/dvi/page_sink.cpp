@@ -12,7 +12,7 @@ namespace {
 void begin_output_page(void*)
 {
     page_begin();
-    specials_page_begin(special_context(the_run), true);
+    specials_page_begin(the_run_specials, true);
 }
 
 void output_rule(void*, const SinkRule& rule)
@@ -27,12 +27,12 @@ void output_special(void*, const SpecialAt& special)
 {
     output.positions.cur_h = special.pixel.h;
     output.positions.cur_v = special.pixel.v;
-    special_text_at_output(special_context(the_run), special.text, special.length);
+    special_text_at_output(the_run_specials, special.text, special.length);
 }
 
 void end_output_page(void*)
 {
-    specials_page_end(special_context(the_run), true);
+    specials_page_end(the_run_specials, true);
     page_end();
 }
 

@@ -21,7 +21,7 @@ struct Run {
 };
 
 // What the special families reach of a run.
-inline SpecialContext special_context(Run& run)
+constexpr SpecialContext special_context(Run& run)
 {
     return {run.specials, run.output, run.config, run.facts, settings};
 }
@@ -36,6 +36,10 @@ inline ConfigTarget config_target(Run& run)
 // output, specials, pages, facts); the page interpreter names it directly,
 // so that its loop over the page's bytes reaches the state at a fixed place.
 extern Run the_run;
+
+// What the special families reach of the run in progress, made once: the
+// passes over pages hand it at every special and page.
+inline const SpecialContext the_run_specials = special_context(the_run);
 
 // Makes every part of the run fresh: a new conversion starts here.
 void start_fresh_run();

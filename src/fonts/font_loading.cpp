@@ -66,12 +66,8 @@ bool resident_font(FontDesc& font)
     return true;
 }
 
-void load_font_for_use(FontPart& fonts, FontDesc& font, BitmapFonts bitmaps)
+void decide_font_loading(FontPart& fonts, FontDesc& font, BitmapFonts bitmaps)
 {
-    const bool undecided = font.load_state == load_defined ||
-        (font.load_state == load_glyphs_marked && bitmaps == BitmapFonts::load);
-    if (!undecided)
-        return;
     if (resident_font(font))
         return;
     if (load_virtual_font(fonts, font))
