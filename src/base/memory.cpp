@@ -1,34 +1,31 @@
 #include "base/memory.h"
 
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
 #include "base/diagnostics.h"
 #include "base/settings.h"
 
-MemoryState memory_state;
-unsigned char hex_value[256];
-
+Storage storage;
 void* allocate(long size)
 {
     if (size > allocation_limit)
         fatal_error("! can't allocate more than 64K!");
     if (size <= 0)
         size = 1;
-    memory_state.total_allocated += size;
+    storage.memory_state.total_allocated += size;
     if (debugging(debug_memory))
         std::fprintf(stderr, "Alloc %ld\n", size);
     unsigned char* block = new (std::nothrow) unsigned char[size]();
     if (!block)
         fatal_error("! no memory");
-    memory_state.blocks.emplace_back(block);
+    storage.memory_state.blocks.emplace_back(block);
     return block;
 }
 
 void release(void* block)
 {
-    auto& blocks = memory_state.blocks;
+    auto& blocks = storage.memory_state.blocks;
     // The block given back is most often one of the latest.
     for (size_t i = blocks.size(); i-- > 0;) {
         if (blocks[i].get() == block) {
@@ -41,17 +38,6 @@ void release(void* block)
 
 void release_all_memory()
 {
-    memory_state.blocks.clear();
-    memory_state.total_allocated = 0;
-}
-
-void init_hex_table()
-{
-    std::memset(hex_value, 0, sizeof hex_value);
-    for (int i = 0; i < 10; ++i)
-        hex_value['0' + i] = static_cast<unsigned char>(i);
-    for (int i = 0; i < 6; ++i) {
-        hex_value['A' + i] = static_cast<unsigned char>(10 + i);
-        hex_value['a' + i] = static_cast<unsigned char>(10 + i);
-    }
+    storage.memory_state.blocks.clear();
+    storage.memory_state.total_allocated = 0;
 }

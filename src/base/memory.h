@@ -2,18 +2,13 @@
 // hexadecimal digit table.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <new>
 #include <type_traits>
 #include <vector>
 
-struct MemoryState {
-    long total_allocated = 0;
-    // Every block handed out, kept so that nothing is lost before the end.
-    std::vector<std::unique_ptr<unsigned char[]>> blocks;
-};
-
-extern MemoryState memory_state;
+#include "base/storage.h"
 
 constexpr long allocation_limit = 65500;
 
@@ -52,5 +47,13 @@ T* reverse_list(T* head)
 }
 
 // Digit values of "0".."9", "A".."F" and "a".."f"; 0 for every other code.
-extern unsigned char hex_value[256];
-void init_hex_table();
+inline constexpr std::array<unsigned char, 256> hex_value = [] {
+    std::array<unsigned char, 256> table{};
+    for (int i = 0; i < 10; ++i)
+        table['0' + i] = static_cast<unsigned char>(i);
+    for (int i = 0; i < 6; ++i) {
+        table['A' + i] = static_cast<unsigned char>(10 + i);
+        table['a' + i] = static_cast<unsigned char>(10 + i);
+    }
+    return table;
+}();

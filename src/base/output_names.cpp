@@ -27,7 +27,7 @@ void next_output_name(OutputNumbering& numbering)
         if (dot && std::strpbrk(dot, ":\\/"))
             dot = nullptr;
         numbering.number_place = dot ? dot + 1 : name + std::strlen(name);
-        string_pool.next_string += number_room;
+        storage.string_pool.next_string += number_room;
     }
     ++numbering.files_made;
     std::snprintf(numbering.number_place, number_room + 1, "%03d",

@@ -5,45 +5,43 @@
 #include "base/diagnostics.h"
 #include "base/memory.h"
 
-StringPool string_pool;
-
 void new_string_block()
 {
     auto* start = static_cast<char*>(allocate(string_block_size));
-    string_pool.block = start;
-    string_pool.next_string = start;
-    string_pool.limit = start + string_block_limit;
-    string_pool.end = start + string_block_size;
-    *string_pool.next_string++ = '\0';
+    storage.string_pool.block = start;
+    storage.string_pool.next_string = start;
+    storage.string_pool.limit = start + string_block_limit;
+    storage.string_pool.end = start + string_block_size;
+    *storage.string_pool.next_string++ = '\0';
 }
 
 void new_text_block(long length)
 {
     auto* start = static_cast<char*>(allocate(2 * length + 1000));
-    string_pool.block = start;
-    string_pool.next_string = start;
-    string_pool.limit = start + 2 * length + 700;
-    string_pool.end = start + 2 * length + 1000;
+    storage.string_pool.block = start;
+    storage.string_pool.next_string = start;
+    storage.string_pool.limit = start + 2 * length + 700;
+    storage.string_pool.end = start + 2 * length + 1000;
 }
 
 void init_string_pool()
 {
     new_string_block();
-    string_pool.empty_string = string_pool.block;
+    storage.string_pool.empty_string = storage.string_pool.block;
 }
 
 char* new_string(std::string_view text)
 {
     long n = static_cast<long>(text.size());
-    if (string_pool.next_string + n >= string_pool.limit) {
+    if (storage.string_pool.next_string + n >= storage.string_pool.limit) {
         if (n >= string_block_limit - 1)
             fatal_error("! out of string space");
         new_string_block();
     }
-    char* result = string_pool.next_string;
+    char* result = storage.string_pool.next_string;
     std::memcpy(result, text.data(), text.size());
     result[n] = '\0';
-    string_pool.next_string += n + 1;
+    storage.string_pool.next_string += n + 1;
     return result;
 }
 
@@ -56,22 +54,22 @@ char* new_string(const char* text)
 
 void ensure_string_room()
 {
-    if (string_pool.next_string - string_pool.block > string_block_size / 2)
+    if (storage.string_pool.next_string - storage.string_pool.block > string_block_size / 2)
         new_string_block();
 }
 
 char* pool_write(std::string_view text)
 {
     long needed = static_cast<long>(text.size()) + 1;
-    long room = string_pool.end - string_pool.next_string;
+    long room = storage.string_pool.end - storage.string_pool.next_string;
     if (needed > room) {
         if (needed > string_block_size - 1)
             fatal_error("! out of string space");
         new_string_block();
     }
-    char* result = string_pool.next_string;
+    char* result = storage.string_pool.next_string;
     std::memcpy(result, text.data(), text.size());
     result[text.size()] = '\0';
-    string_pool.next_string += needed;
+    storage.string_pool.next_string += needed;
     return result;
 }

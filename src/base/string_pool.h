@@ -4,18 +4,7 @@
 
 #include <string_view>
 
-constexpr long string_block_size = 25000;
-constexpr long string_block_limit = 24800;
-
-struct StringPool {
-    char* block = nullptr;          // start of the current block
-    char* next_string = nullptr;    // write cursor
-    char* limit = nullptr;          // block + 24800
-    char* end = nullptr;            // the end of the block
-    char* empty_string = nullptr;   // the empty string at the very start
-};
-
-extern StringPool string_pool;
+#include "base/storage.h"
 
 void new_string_block();
 

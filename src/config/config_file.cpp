@@ -10,12 +10,12 @@
 #include "output/paper.h"
 #include "config/config_part.h"
 
-bool read_config_file(const char* name)
+bool read_config_file(const ConfigTarget& to, const char* name)
 {
     std::string file_name;
-    const char* path = settings.config_path;
-    if (settings.printer_name) {
-        file_name = std::string(settings.printer_name) + ".cfg";
+    const char* path = to.settings.config_path;
+    if (to.settings.printer_name) {
+        file_name = std::string(to.settings.printer_name) + ".cfg";
     } else if (name) {
         file_name = name;
     } else {
@@ -24,25 +24,25 @@ bool read_config_file(const char* name)
     }
     FileHandle file = search_open(path, file_name.c_str(), "r");
     if (!file) {
-        if (settings.printer_name)
+        if (to.settings.printer_name)
             fatal_error("! no such printer (can't find corresponding config file)");
         return false;
     }
     // "@+" lines continue definitions of the same file only.
-    config.config_state.paper_in_progress = nullptr;
-    while (file_gets(config.config_state.line, config_line_size, *file)) {
-        if (config.config_state.line.back() == '\n')
-            config.config_state.line.pop_back();
-        process_config_line(config.config_state.line.c_str());
+    to.config.config_state.paper_in_progress = nullptr;
+    while (file_gets(to.config.config_state.line, config_line_size, *file)) {
+        if (to.config.config_state.line.back() == '\n')
+            to.config.config_state.line.pop_back();
+        process_config_line(to, to.config.config_state.line.c_str());
     }
     return true;
 }
 
-void read_printer_config(const char* name)
+void read_printer_config(const ConfigTarget& to, const char* name)
 {
-    PaperSize* earlier = config.paper_list.paper_sizes;
-    config.paper_list.paper_sizes = nullptr;
-    bool found = read_config_file(name);
+    PaperSize* earlier = to.config.paper_list.paper_sizes;
+    to.config.paper_list.paper_sizes = nullptr;
+    bool found = read_config_file(to, name);
     if (!earlier)
         return;
     // A PRINTER file that is not there brings no new papers to report.
@@ -53,6 +53,6 @@ void read_printer_config(const char* name)
     PaperSize* last = earlier;
     while (last->next)
         last = last->next;
-    last->next = config.paper_list.paper_sizes;
-    config.paper_list.paper_sizes = earlier;
+    last->next = to.config.paper_list.paper_sizes;
+    to.config.paper_list.paper_sizes = earlier;
 }

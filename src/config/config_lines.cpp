@@ -25,7 +25,7 @@
 namespace {
 
 // The argument's first blank-delimited word; a missing word is an error.
-std::string word_of(const char* argument)
+std::string word_of(const ConfigTarget& to, const char* argument)
 {
     const char* p = argument;
     while (std::isspace(static_cast<unsigned char>(*p)))
@@ -34,150 +34,150 @@ std::string word_of(const char* argument)
     while (*end && !std::isspace(static_cast<unsigned char>(*end)))
         ++end;
     if (end == p)
-        config_error();
+        config_error(to.config.config_state);
     return std::string(p, end);
 }
 
-long number_of(const char* argument)
+long number_of(const ConfigTarget& to, const char* argument)
 {
     long n;
     if (!read_decimal(argument, &n))
-        config_error();
+        config_error(to.config.config_state);
     return n;
 }
 
-int number_within(const char* argument, IntRange range)
+int number_within(const ConfigTarget& to, const char* argument, IntRange range)
 {
-    long n = number_of(argument);
+    long n = number_of(to, argument);
     if (n < range.low || n > range.high)
-        config_error();
+        config_error(to.config.config_state);
     return static_cast<int>(n);
 }
 
-void ignore(const char*) {}
+void ignore(const ConfigTarget&, const char*) {}
 
 // A flag letter: on, unless the character right after the letter is "0".
 template <bool Settings::*field>
-void flag(const char* argument)
+void flag(const ConfigTarget& to, const char* argument)
 {
-    settings.*field = argument[0] != '0';
+    to.settings.*field = argument[0] != '0';
 }
 
 template <const char* Settings::*path>
-void search_path(const char* argument)
+void search_path(const ConfigTarget& to, const char* argument)
 {
-    settings.*path = expand_path_list(word_of(argument).c_str(), settings.*path);
+    to.settings.*path = expand_path_list(word_of(to, argument).c_str(), to.settings.*path);
 }
 
-void page_copies(const char* argument)
+void page_copies(const ConfigTarget& to, const char* argument)
 {
-    settings.page_copies = number_within(argument, page_copies_range);
+    to.settings.page_copies = number_within(to, argument, page_copies_range);
 }
 
-void resolution(const char* argument)
+void resolution(const ConfigTarget& to, const char* argument)
 {
-    settings.h_dpi = settings.v_dpi = number_within(argument, dpi_range);
+    to.settings.h_dpi = to.settings.v_dpi = number_within(to, argument, dpi_range);
 }
 
-void horizontal_resolution(const char* argument)
+void horizontal_resolution(const ConfigTarget& to, const char* argument)
 {
-    settings.h_dpi = number_within(argument, dpi_range);
+    to.settings.h_dpi = number_within(to, argument, dpi_range);
 }
 
-void vertical_resolution(const char* argument)
+void vertical_resolution(const ConfigTarget& to, const char* argument)
 {
-    settings.v_dpi = number_within(argument, dpi_range);
+    to.settings.v_dpi = number_within(to, argument, dpi_range);
 }
 
 // The same range as the -x and -y options: a magnification of zero or below
 // would break every scaled size.
 template <int override_direction>
-void magnification(const char* argument)
+void magnification(const ConfigTarget& to, const char* argument)
 {
-    settings.mag = number_within(argument, magnification_range);
-    settings.mag_override = override_direction;
+    to.settings.mag = number_within(to, argument, magnification_range);
+    to.settings.mag_override = override_direction;
 }
 
-void max_drift(const char* argument)
+void max_drift(const ConfigTarget& to, const char* argument)
 {
-    settings.max_drift = settings.v_max_drift = number_within(argument, {0, INT_MAX});
+    to.settings.max_drift = to.settings.v_max_drift = number_within(to, argument, {0, INT_MAX});
 }
 
-void command(const char* argument)
+void command(const ConfigTarget& to, const char* argument)
 {
-    if (settings.secure)
+    if (to.settings.secure)
         report_error("quill -R option used, which disables E in config");
     else
         run_command(argument);
 }
 
-void header(const char* argument)
+void header(const ConfigTarget& to, const char* argument)
 {
-    add_header(word_of(argument).c_str());
+    add_header(word_of(to, argument).c_str());
 }
 
-void separate_files(const char* argument)
+void separate_files(const ConfigTarget& to, const char* argument)
 {
-    settings.separate_files = true;
+    to.settings.separate_files = true;
     long pages = 0;
-    settings.max_section_pages = read_decimal(argument, &pages) ? static_cast<int>(pages) : 0;
+    to.settings.max_section_pages = read_decimal(argument, &pages) ? static_cast<int>(pages) : 0;
 }
 
-void font_libraries(const char* argument)
+void font_libraries(const ConfigTarget& to, const char* argument)
 {
     std::string names;
-    std::string directories = split_library_list(word_of(argument), names);
-    settings.font_library_path = expand_path_list(directories.c_str(), settings.font_library_path);
-    settings.font_library_names = new_string(names);
+    std::string directories = split_library_list(word_of(to, argument), names);
+    to.settings.font_library_path = expand_path_list(directories.c_str(), to.settings.font_library_path);
+    to.settings.font_library_names = new_string(names);
 }
 
-void mf_mode(const char* argument)
+void mf_mode(const ConfigTarget& to, const char* argument)
 {
-    settings.mf_mode = config_string(argument, false);
+    to.settings.mf_mode = config_string(to.config.config_state, argument, false);
 }
 
 // The memory the header files declared so far is already counted (negative)
 // in font_budget.font_memory_left.
-void printer_memory(const char* argument)
+void printer_memory(const ConfigTarget& to, const char* argument)
 {
-    long total = number_of(argument) + long{fonts.font_budget.font_memory_left};
-    settings.printer_memory = static_cast<int>(total < INT_MIN ? INT_MIN : total > INT_MAX ? INT_MAX : total);
+    long total = number_of(to, argument) + long{to.fonts.font_budget.font_memory_left};
+    to.settings.printer_memory = static_cast<int>(total < INT_MIN ? INT_MIN : total > INT_MAX ? INT_MAX : total);
 }
 
-void offsets(const char* argument)
+void offsets(const ConfigTarget& to, const char* argument)
 {
-    parse_dimension(argument, &settings.h_offset, &settings.v_offset);
+    parse_dimension(argument, &to.settings.h_offset, &to.settings.v_offset);
 }
 
 // A name ending with ":" is a device such as a printer port.
-void output_name(const char* argument)
+void output_name(const ConfigTarget& to, const char* argument)
 {
-    char* name = config_string(argument, true);
-    settings.output_name = name;
+    char* name = config_string(to.config.config_state, argument, true);
+    to.settings.output_name = name;
     if (*name && name[std::strlen(name) - 1] == ':')
-        settings.send_control_d = true;
+        to.settings.send_control_d = true;
 }
 
 // "p name" sets the main map; "p +name" adds a map, which the resident-font
 // reader reads in this order.
-void font_map(const char* argument)
+void font_map(const ConfigTarget& to, const char* argument)
 {
     const char* p = argument;
     while (is_blank_code(*p))
         ++p;
     if (*p != '+') {
-        settings.font_map_name = config_string(argument, false);
+        to.settings.font_map_name = config_string(to.config.config_state, argument, false);
         return;
     }
     FontMapName* map = allocate_record<FontMapName>();
-    map->name = new_string(word_of(p + 1));
-    config.config_state.extra_font_maps.push_back(map);
+    map->name = new_string(word_of(to, p + 1));
+    to.config.config_state.extra_font_maps.push_back(map);
 }
 
 // Resolutions ascending; the table keeps room for the closing 32000.
-void last_resort_sizes(const char* argument)
+void last_resort_sizes(const ConfigTarget& to, const char* argument)
 {
-    constexpr int capacity = sizeof settings.last_resort_sizes / sizeof settings.last_resort_sizes[0];
+    constexpr int capacity = sizeof to.settings.last_resort_sizes / sizeof to.settings.last_resort_sizes[0];
     int sizes[capacity];
     int count = 0;
     for (const char* p = argument;;) {
@@ -192,39 +192,39 @@ void last_resort_sizes(const char* argument)
             size = std::min(10 * size + (*p - '0'), 32767);
         if (count > 0 && size < sizes[count - 1]) {
             report_error("last resort sizes (R) must be sorted");
-            config_error();
+            config_error(to.config.config_state);
         }
         if (count == capacity - 1)
-            config_error();
+            config_error(to.config.config_state);
         sizes[count++] = size;
     }
-    settings.last_resort_sizes[0] = 0;
+    to.settings.last_resort_sizes[0] = 0;
     if (count == 0)
         return;
-    std::copy(sizes, sizes + count, settings.last_resort_sizes);
-    settings.last_resort_sizes[count] = 32000;
+    std::copy(sizes, sizes + count, to.settings.last_resort_sizes);
+    to.settings.last_resort_sizes[count] = 32000;
 }
 
-void safety_enclosure(const char*)
+void safety_enclosure(const ConfigTarget& to, const char*)
 {
-    settings.safety_enclosure = true;
+    to.settings.safety_enclosure = true;
 }
 
-void paper_format(const char* argument)
+void paper_format(const ConfigTarget& to, const char* argument)
 {
-    set_landscape_from_name(settings, word_of(argument).c_str());
+    set_landscape_from_name(to.settings, word_of(to, argument).c_str());
 }
 
-void warning(const char* argument)
+void warning(const ConfigTarget& to, const char* argument)
 {
     while (*argument == ' ' || *argument == '\t')
         ++argument;
-    settings.config_warning = *argument ? new_string(argument) : nullptr;
+    to.settings.config_warning = *argument ? new_string(argument) : nullptr;
 }
 
 struct LineAction {
     char letter;
-    void (*act)(const char* argument);
+    void (*act)(const ConfigTarget& to, const char* argument);
 };
 
 constexpr LineAction line_actions[] = {
@@ -275,15 +275,15 @@ constexpr LineAction line_actions[] = {
 
 } // namespace
 
-void process_config_line(const char* line)
+void process_config_line(const ConfigTarget& to, const char* line)
 {
     if (line[0] != '@')
-        config.config_state.paper_in_progress = nullptr;
+        to.config.config_state.paper_in_progress = nullptr;
     for (const LineAction& action : line_actions) {
         if (action.letter == line[0]) {
-            action.act(line[0] ? line + 1 : line);
+            action.act(to, line[0] ? line + 1 : line);
             return;
         }
     }
-    config_error();
+    config_error(to.config.config_state);
 }

@@ -13,15 +13,15 @@ constexpr size_t config_string_limit = 290;
 
 } // namespace
 
-void config_error()
+void config_error(const ConfigState& state)
 {
     report_error("Error in config file:");
-    std::fprintf(stderr, "%s\n", config.config_state.line.c_str());
+    std::fprintf(stderr, "%s\n", state.line.c_str());
     std::fflush(stderr);
     throw RunExit{1};
 }
 
-char* config_string(const char* text, bool may_be_empty)
+char* config_string(const ConfigState& state, const char* text, bool may_be_empty)
 {
     const char* p = text;
     while (is_blank_code(*p))
@@ -40,6 +40,6 @@ char* config_string(const char* text, bool may_be_empty)
     if (value.size() > config_string_limit)
         value.resize(config_string_limit);
     if (value.empty() && !may_be_empty)
-        config_error();
+        config_error(state);
     return new_string(value);
 }

@@ -23,16 +23,29 @@ struct ConfigState {
 
 // A configuration line holds at most 499 characters with its newline; a
 // longer physical line is read as several lines.
+struct ConfigPart;
+struct FontPart;
+struct Settings;
+
+// What the lines of the configuration files fill: the settings, the
+// configuration part of the run (paper definitions, font maps, the line
+// being read) and, for the printer memory, the font part's budget.
+struct ConfigTarget {
+    Settings& settings;
+    ConfigPart& config;
+    FontPart& fonts;
+};
+
 constexpr size_t config_line_size = 500;
 
 // Reports the line being read as faulty and ends the run with exit code 1.
-[[noreturn]] void config_error();
+[[noreturn]] void config_error(const ConfigState& state);
 
 // The argument of a line as a pool string: leading blanks skipped, either the
 // text between double quotes (an unclosed quote runs to the end) or the rest
 // with trailing blanks removed; at most 290 characters. Empty is a
 // configuration error unless may_be_empty.
-char* config_string(const char* text, bool may_be_empty);
+char* config_string(const ConfigState& state, const char* text, bool may_be_empty);
 
 // Codes 1 to 32: the blanks and control characters that end names and words.
 inline bool is_blank_code(char c)

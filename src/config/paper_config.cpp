@@ -13,9 +13,9 @@
 
 namespace {
 
-void continue_definition(const char* text)
+void continue_definition(const ConfigTarget& to, const char* text)
 {
-    PaperSize* paper = config.config_state.paper_in_progress;
+    PaperSize* paper = to.config.config_state.paper_in_progress;
     if (!paper) {
         report_error(" @+ in config files must immediately following a @ lines");
         return;
@@ -27,7 +27,7 @@ void continue_definition(const char* text)
 
 // New definitions go to the head of the list; the run reverses it once all
 // files are read.
-void new_definition(const char* text)
+void new_definition(const ConfigTarget& to, const char* text)
 {
     const char* end = text;
     while (*end && !is_blank_code(*end))
@@ -37,26 +37,26 @@ void new_definition(const char* text)
     while (is_blank_code(*end))
         ++end;
     parse_dimension(end, &paper->width, &paper->height);
-    paper->code = string_pool.empty_string;
-    paper->next = config.paper_list.paper_sizes;
-    config.paper_list.paper_sizes = paper;
-    config.config_state.paper_in_progress = paper;
+    paper->code = storage.string_pool.empty_string;
+    paper->next = to.config.paper_list.paper_sizes;
+    to.config.paper_list.paper_sizes = paper;
+    to.config.config_state.paper_in_progress = paper;
 }
 
 } // namespace
 
-void paper_definition_line(const char* argument)
+void paper_definition_line(const ConfigTarget& to, const char* argument)
 {
     const char* p = argument;
     while (is_blank_code(*p))
         ++p;
     if (*p == '+') {
-        continue_definition(p + 1);
+        continue_definition(to, p + 1);
     } else if (*p) {
-        new_definition(p);
+        new_definition(to, p);
     } else {
         // While a printer file is read the list holds only its definitions.
-        config.paper_list.paper_sizes = nullptr;
-        config.config_state.paper_in_progress = nullptr;
+        to.config.paper_list.paper_sizes = nullptr;
+        to.config.config_state.paper_in_progress = nullptr;
     }
 }

@@ -12,6 +12,7 @@
 #include "config/config_file.h"
 #include "config/dimensions.h"
 #include "dvi/page_list.h"
+#include "dvi/run_state.h"
 #include "output/headers.h"
 #include "output/paper_choice.h"
 
@@ -164,7 +165,7 @@ void filter(OptionPass& pass, char)
 {
     settings.filter_mode = pass.flag();
     if (settings.filter_mode)
-        settings.output_name = string_pool.empty_string;
+        settings.output_name = storage.string_pool.empty_string;
     settings.printer_chosen = true;
     settings.send_control_d = false;
 }
@@ -229,7 +230,7 @@ void printer(OptionPass& pass, char)
     const char* name = pass.value();
     settings.printer_name = new_string(name ? name : "");
     settings.printer_chosen = true;
-    read_printer_config(nullptr);
+    read_printer_config(config_target(the_run), nullptr);
 }
 
 void paper_format(OptionPass& pass, char)

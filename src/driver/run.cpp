@@ -50,7 +50,7 @@
 void start_run_facts()
 {
     facts.output_name = settings.output_name;
-    facts.full_input_name = string_pool.empty_string;
+    facts.full_input_name = storage.string_pool.empty_string;
     facts.printer_memory = settings.printer_memory;
     facts.max_drift = settings.max_drift;
     facts.v_max_drift = settings.v_max_drift;
@@ -69,7 +69,6 @@ void reset_run(const char* invocation_name, unsigned debug_flags)
     dvi_input = DviInput{};
     start_fresh_run();
     release_all_memory();
-    init_hex_table();
     // The early -d traces the pool's first block already.
     settings.debug_flags = debug_flags;
     init_string_pool();
@@ -165,7 +164,7 @@ void option_pass(const Words& words)
     process_option_words(words);
     if (!settings.printer_chosen)
         if (const char* printer = env_value("PRINTER"))
-            read_printer_config((std::string(printer) + ".cfg").c_str());
+            read_printer_config(config_target(the_run), (std::string(printer) + ".cfg").c_str());
     release_notes();
     config.paper_list.paper_sizes = reverse_list(config.paper_list.paper_sizes);
 }
@@ -173,8 +172,8 @@ void option_pass(const Words& words)
 void read_configuration(const Words& command_line)
 {
     read_environment(true);
-    read_config_file("config.ps");
-    read_config_file(nullptr);
+    read_config_file(config_target(the_run), "config.ps");
+    read_config_file(config_target(the_run), nullptr);
     option_pass(command_line);
     while (settings.prompt_for_options) {
         print_banner();
@@ -258,7 +257,7 @@ int section_count()
 void open_output_file(int pages)
 {
     open_output(pages);
-    emit_header_specials();
+    emit_header_specials(the_run_specials);
 }
 
 // Progress before a section: its file name, or a dot.
@@ -326,7 +325,7 @@ bool run_steps(const Words& words)
         print_banner();
     open_dvi_file();
     if (std::strcmp(facts.output_name, "-") == 0)
-        facts.output_name = string_pool.empty_string;
+        facts.output_name = storage.string_pool.empty_string;
     if (!*facts.output_name && !settings.filter_mode)
         facts.output_name = derive_output_name(settings.input_name);
     if (debugging(debug_paths))
@@ -348,7 +347,7 @@ bool run_steps(const Words& words)
         fatal_error(format_text("! DVI file <%s> can't be opened.", settings.input_name));
     if (!file_seek(*dvi_input.dvi_file, 0))
         fatal_error("! DVI file must not be a pipe.");
-    load_font_libraries();
+    load_font_libraries(fonts);
 
     // The headers' declared memory comes off the printer's.
     facts.printer_memory += fonts.font_budget.font_memory_left;
@@ -362,7 +361,7 @@ bool run_steps(const Words& words)
     if (settings.conserve_memory)
         mark_used_glyphs();
     scan_sections();
-    if (close_mfjob_file())
+    if (close_mfjob_file(fonts))
         ask_to_stop_for_fonts();
     add_requested_prologues();
     // What the sections send is known now: the font programs can be cut.
@@ -390,7 +389,7 @@ int run_quill(int argc, char** argv)
     output.document.command_line = words;
     try {
         if (run_steps(words) && debugging(debug_memory))
-            std::fprintf(stderr, "Total memory allocated:  %ld\n", memory_state.total_allocated);
+            std::fprintf(stderr, "Total memory allocated:  %ld\n", storage.memory_state.total_allocated);
     } catch (const RunExit& end) {
         std::fflush(stdout);
         return end.code;

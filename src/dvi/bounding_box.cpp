@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "dvi/run_state.h"
 #include "base/scaling.h"
 #include "base/settings.h"
 #include "base/string_pool.h"
@@ -103,7 +104,7 @@ void cover_pixels(void* context, double left, double top, double right, double b
 
 void measure_page_special(void* context, const SpecialAt& special)
 {
-    measure_special({special.text, static_cast<size_t>(special.length)}, special.pixel.h, special.pixel.v, static_cast<Measure*>(context)->specials);
+    measure_special(the_run_specials, {special.text, static_cast<size_t>(special.length)}, special.pixel.h, special.pixel.v, static_cast<Measure*>(context)->specials);
 }
 
 void nothing(void*) {}

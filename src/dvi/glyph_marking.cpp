@@ -19,6 +19,7 @@
 #include "output/included_fonts.h"
 #include "output/output_part.h"
 #include "dvi/page_part.h"
+#include "fonts/font_part.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ void mark_font_use(FontDesc& font)
 
 void decide_font(FontDesc& font)
 {
-    load_font_for_use(font, BitmapFonts::collect_marks);
+    load_font_for_use(fonts, font, BitmapFonts::collect_marks);
 }
 
 void mark_page_glyphs()

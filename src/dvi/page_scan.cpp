@@ -1,5 +1,6 @@
 #include "dvi/page_scan.h"
 
+#include "dvi/run_state.h"
 #include "base/diagnostics.h"
 #include "dvi/page_skip.h"
 #include "dvi/virtual_chars.h"
@@ -142,7 +143,7 @@ bool scan_page_commands(const PageScanner& scanner)
     pages.virtual_chars = VirtualChars{};
     dvi_input.packet_pos = nullptr;
     dvi_input.packet_end = nullptr;
-    specials_page_begin(false);
+    specials_page_begin(the_run_specials, false);
     for (;;) {
         int c = dvi_byte();
         if (c >= op_set1) {
@@ -173,6 +174,6 @@ bool scan_page_commands(const PageScanner& scanner)
             return false;
         }
     }
-    specials_page_end(false);
+    specials_page_end(the_run_specials, false);
     return true;
 }

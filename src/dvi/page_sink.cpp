@@ -1,5 +1,6 @@
 #include "dvi/page_sink.h"
 
+#include "dvi/run_state.h"
 #include "output/document.h"
 #include "output/output_part.h"
 #include "output/primitives.h"
@@ -11,7 +12,7 @@ namespace {
 void begin_output_page(void*)
 {
     page_begin();
-    specials_page_begin(true);
+    specials_page_begin(the_run_specials, true);
 }
 
 void output_rule(void*, const SinkRule& rule)
@@ -26,12 +27,12 @@ void output_special(void*, const SpecialAt& special)
 {
     output.positions.cur_h = special.pixel.h;
     output.positions.cur_v = special.pixel.v;
-    special_text_at_output(special.text, special.length);
+    special_text_at_output(the_run_specials, special.text, special.length);
 }
 
 void end_output_page(void*)
 {
-    specials_page_end(true);
+    specials_page_end(the_run_specials, true);
     page_end();
 }
 

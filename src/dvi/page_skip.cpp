@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "dvi/run_state.h"
 #include "base/diagnostics.h"
 #include "base/settings.h"
 #include "dvifile/dvi_input.h"
@@ -15,10 +16,10 @@ bool pass_command(int c, bool page_is_output)
     const DviCommand& command = dvi_commands[c];
     switch (command.kind) {
     case DviKind::xxx:
-        special_at_scan(dvi_parameter(command), page_is_output);
+        special_at_scan(the_run_specials, dvi_parameter(command), page_is_output);
         break;
     case DviKind::fnt_def:
-        define_font(command.bytes);
+        define_font(fonts, command.bytes);
         break;
     case DviKind::eop:
         return false;
@@ -39,8 +40,8 @@ void skip_page()
     if (debugging(debug_pages))
         std::fprintf(stderr, "Skipping page %ld\n", static_cast<long>(dvi_input.cur_page_number));
     // Paper size, headers and colours carry over from skipped pages.
-    specials_page_begin(false);
+    specials_page_begin(the_run_specials, false);
     while (pass_command(dvi_byte(), false)) {
     }
-    specials_page_end(false);
+    specials_page_end(the_run_specials, false);
 }

@@ -8,6 +8,7 @@
 #include "dvi/page_skip.h"
 #include "dvifile/dvi_opcodes.h"
 #include "fonts/font_definition.h"
+#include "fonts/font_part.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ int skip_nops()
         if (command.kind == DviKind::xxx)
             dvi_skip(dvi_parameter(command));
         else if (command.kind == DviKind::fnt_def)
-            define_font(command.bytes);
+            define_font(fonts, command.bytes);
         else
             return c;
     }

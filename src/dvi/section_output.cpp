@@ -15,6 +15,7 @@
 #include "output/included_fonts.h"
 #include "output/primitives.h"
 #include "output/output_part.h"
+#include "fonts/font_part.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ void section_head(const Section& section)
     for (const SectionFont* f = section.fonts; f; f = f->next) {
         if (f->ps_used)
             f->font->ps_used = ps_used_download;
-        download_font(*f->font, f->codes, number++);
+        download_font(fonts, *f->font, f->codes, number++);
     }
     store_included_fonts();
     if (!multiple) {

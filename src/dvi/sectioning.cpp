@@ -158,7 +158,7 @@ bool use_font(FontDesc& font)
 
 bool charge_font(FontDesc& font)
 {
-    load_font_for_use(font, BitmapFonts::load);
+    load_font_for_use(fonts, font, BitmapFonts::load);
     if (font.ps_font_number != 0)
         return true;
     charge(font_memory_cost(font));
@@ -174,7 +174,7 @@ bool use_char(const FontDesc& font, CharDesc& c)
         return true;
     // Under -Z the cost is that of the re-packed glyph.
     if (settings.compress_fonts && c.packet && !font.resident && !(c.flags & char_repacked))
-        repack_glyph(c);
+        repack_glyph(fonts, c);
     charge(char_memory_cost(font, c));
     c.flags |= char_this_page;
     return fits();

@@ -18,10 +18,10 @@ namespace {
 // Copies a text into the pool behind a terminating zero.
 char* pool_text(std::string_view text)
 {
-    char* copy = string_pool.next_string;
+    char* copy = storage.string_pool.next_string;
     std::memcpy(copy, text.data(), text.size());
     copy[text.size()] = '\0';
-    string_pool.next_string += text.size() + 1;
+    storage.string_pool.next_string += text.size() + 1;
     return copy;
 }
 
@@ -62,7 +62,7 @@ FontDesc* new_font_desc(int32_t checksum, int32_t scaled_size, int32_t design_si
     f->thin_space = scaled_size / 6;
     f->name = name;
     f->area = area;
-    f->dpi = check_dpi(wanted_dpi(scaled_size, design_size));
+    f->dpi = check_dpi(fonts, wanted_dpi(scaled_size, design_size));
     f->loaded_dpi = f->dpi;
     if (debugging(debug_fonts))
         std::fprintf(stderr, "Defining font (%s) %s at %.1fpt\n", area, name,
@@ -70,7 +70,7 @@ FontDesc* new_font_desc(int32_t checksum, int32_t scaled_size, int32_t design_si
     return f;
 }
 
-FontDesc* match_font(const char* name, const char* area, int32_t scaled_size, const char* scale_name)
+FontDesc* match_font(FontPart& fonts, const char* name, const char* area, int32_t scaled_size, const char* scale_name)
 {
     int64_t tolerance = dvi_input.font_size_tolerance;
     for (FontDesc* f = fonts.font_tables.font_list; f; f = f->next) {
@@ -90,7 +90,7 @@ FontDesc* match_font(const char* name, const char* area, int32_t scaled_size, co
     return nullptr;
 }
 
-void define_font(int number_bytes)
+void define_font(FontPart& fonts, int number_bytes)
 {
     int32_t number = dvi_length(number_bytes);
     if (find_font_number(fonts.font_tables.dvi_fonts, number)) {
@@ -111,25 +111,25 @@ void define_font(int number_bytes)
     int name_length = dvi_byte();
     const std::string area = dvi_text(area_length);
     const std::string name = dvi_text(name_length);
-    FontDesc* font = font_of_definition(checksum, scaled_size, design_size, area, name);
+    FontDesc* font = font_of_definition(fonts, checksum, scaled_size, design_size, area, name);
     entry->font = font;
     if (number >= 0 && number <= 255)
         fonts.font_tables.fast_fonts[number] = font;
 }
 
-FontDesc* font_of_definition(int32_t checksum, int32_t scaled_size, int32_t design_size, std::string_view area,
+FontDesc* font_of_definition(FontPart& fonts, int32_t checksum, int32_t scaled_size, int32_t design_size, std::string_view area,
                              std::string_view name)
 {
     // The two texts go straight into the current pool block, which is not
     // extended for them.
-    if (static_cast<long>(area.size() + name.size()) > string_pool.limit - string_pool.next_string)
+    if (static_cast<long>(area.size() + name.size()) > storage.string_pool.limit - storage.string_pool.next_string)
         fatal_error("! out of string space");
     const char* pooled_area = pool_text(area);
     char* pooled_name = pool_text(name);
 
-    FontDesc* font = match_font(pooled_name, pooled_area, scaled_size, nullptr);
+    FontDesc* font = match_font(fonts, pooled_name, pooled_area, scaled_size, nullptr);
     if (font) {
-        string_pool.next_string = pooled_name;   // the name is already in the pool
+        storage.string_pool.next_string = pooled_name;   // the name is already in the pool
         font->checksum = checksum;
         return font;
     }

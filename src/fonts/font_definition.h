@@ -7,10 +7,12 @@
 
 #include "fonts/font_desc.h"
 
+struct FontPart;
+
 // Reads one fnt_def after its command byte; number_bytes is 1 to 4. A number
 // defined before is ignored; otherwise the number is bound to a matching or
 // new descriptor in dvi_fonts (and fast_fonts for 0..255).
-void define_font(int number_bytes);
+void define_font(FontPart& fonts, int number_bytes);
 
 // The descriptor a definition (of the DVI file or of a virtual font) binds
 // its number to. The area and name (at most 255 bytes each) are copied into
@@ -19,7 +21,7 @@ void define_font(int number_bytes);
 // descriptor that match_font finds is reused and takes the checksum (the
 // name's copy goes back to the pool); otherwise a new one is put at the head
 // of font_list.
-FontDesc* font_of_definition(int32_t checksum, int32_t scaled_size, int32_t design_size, std::string_view area,
+FontDesc* font_of_definition(FontPart& fonts, int32_t checksum, int32_t scaled_size, int32_t design_size, std::string_view area,
                              std::string_view name);
 
 // A new descriptor, not yet linked into font_list.
@@ -31,4 +33,4 @@ FontDesc* new_font_desc(int32_t checksum, int32_t scaled_size, int32_t design_si
 // any such size, others only the exact size; with a scale name given, a
 // descriptor matches that has no scale name or the same one. None when no
 // descriptor matches.
-FontDesc* match_font(const char* name, const char* area, int32_t scaled_size, const char* scale_name);
+FontDesc* match_font(FontPart& fonts, const char* name, const char* area, int32_t scaled_size, const char* scale_name);

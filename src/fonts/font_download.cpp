@@ -53,7 +53,7 @@ GlyphBytes glyph_bytes(const CharDesc& c, const GlyphHeader& header, long s, boo
     } else {
         long raster = g.stride * g.h;
         long need = (raster > 0 ? raster : 2) + s;
-        g.data = scratch_raster(need);
+        g.data = scratch_raster(fonts, need);
         if (c.packet)
             unpack_glyph(c.packet + header.size, static_cast<long>(c.packet_length) - header.size, g.data, g.w,
                          g.h, c.packet[0]);
@@ -152,7 +152,7 @@ void rescale_widths(FontDesc& font)
 
 } // namespace
 
-void download_char(CharDesc& c, int code)
+void download_char(FontPart& fonts, CharDesc& c, int code)
 {
     static const unsigned char no_packet[glyph_header_size(0)] = {};
     // With -Z the section scan has re-packed every character it charged;
@@ -160,7 +160,7 @@ void download_char(CharDesc& c, int code)
     // nothing else.
     const bool compressed = settings.compress_fonts;
     if (compressed && c.packet && !(c.flags & char_repacked))
-        repack_glyph(c);
+        repack_glyph(fonts, c);
     const GlyphHeader header = glyph_header(c.packet ? c.packet : no_packet);
     const long s = (c.flags & char_big) ? 0 : small_metrics;
     GlyphBytes g = glyph_bytes(c, header, s, compressed);
@@ -196,7 +196,7 @@ void download_char(CharDesc& c, int code)
     fonts.download_state.last_code = code;
 }
 
-void download_font(FontDesc& font, const CharSet& codes, int n)
+void download_font(FontPart& fonts, FontDesc& font, const CharSet& codes, int n)
 {
     fonts.download_state.last_code = -5;
     font.ps_font_number = static_cast<uint16_t>(n);
@@ -230,7 +230,7 @@ void download_font(FontDesc& font, const CharSet& codes, int n)
         CharDesc& c = font.chars[code];
         bool used = codes.contains(code);
         if (used)
-            download_char(c, code);
+            download_char(fonts, c, code);
         set_exists(c, used);
     }
     cmd_out("E");

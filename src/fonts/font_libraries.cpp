@@ -77,7 +77,7 @@ FontLibrary read_directory(File& file, const std::string& name)
 
 // The file of a library, its slot moved to the front; a library that is
 // not open is opened again in the place of the least recently used one.
-File* use_library(int index)
+File* use_library(FontPart& fonts, int index)
 {
     LibrarySlot* slots = fonts.font_libraries.slots;
     int at = 0;
@@ -99,7 +99,7 @@ File* use_library(int index)
     return slots[0].file.get();
 }
 
-void trace_search(const char* font_name, int dpi)
+void trace_search(FontPart& fonts, const char* font_name, int dpi)
 {
     std::fprintf(stderr, "Trying %s at %ddpi\nfli open:", font_name, dpi);
     for (const LibrarySlot& slot : fonts.font_libraries.slots)
@@ -110,7 +110,7 @@ void trace_search(const char* font_name, int dpi)
 
 // The library's file positioned at an entry's PK data, or none when the
 // data there do not begin like a PK file.
-File* at_pk_data(File& file, uint32_t offset)
+File* at_pk_data(FontPart& fonts, File& file, uint32_t offset)
 {
     FontFileReader in{file, "PK", fonts.pk_state.name};
     if (!file_seek(file, static_cast<long>(offset)))
@@ -126,7 +126,7 @@ File* at_pk_data(File& file, uint32_t offset)
 
 } // namespace
 
-void load_font_libraries()
+void load_font_libraries(FontPart& fonts)
 {
     FontLibraries& libs = fonts.font_libraries;
     for (LibrarySlot& slot : libs.slots)
@@ -173,14 +173,14 @@ std::string split_library_list(std::string_view value, std::string& names)
     return directories;
 }
 
-File* font_library_open(const char* font_name, int dpi)
+File* font_library_open(FontPart& fonts, const char* font_name, int dpi)
 {
     const FontLibraries& libs = fonts.font_libraries;
     if (libs.libraries.empty())
         return nullptr;
     const bool trace = debugging(debug_fonts);
     if (trace)
-        trace_search(font_name, dpi);
+        trace_search(fonts, font_name, dpi);
     // A failed search leaves the PK file name that the caller tries next.
     const std::string tried = fonts.pk_state.name;
     for (size_t index = 0; index < libs.libraries.size(); ++index) {
@@ -200,14 +200,14 @@ File* font_library_open(const char* font_name, int dpi)
                 const FontLibraryEntry& entry = library.entries[k];
                 if (entry.name != font_name)
                     continue;
-                File* file = use_library(static_cast<int>(index));
+                File* file = use_library(fonts, static_cast<int>(index));
                 if (!file) {
                     report_error(format_text("Can't reopen font library %s", library.name.c_str()));
                     fonts.pk_state.name = tried;
                     return nullptr;
                 }
                 fonts.pk_state.name = format_text("%s %s %ddpi", library.name.c_str(), font_name, r);
-                if (File* at = at_pk_data(*file, entry.offset)) {
+                if (File* at = at_pk_data(fonts, *file, entry.offset)) {
                     fonts.pk_state.library_stream = true;
                     return at;
                 }

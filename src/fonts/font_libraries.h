@@ -21,6 +21,8 @@
 
 #include "platform/file_io.h"
 
+struct FontPart;
+
 struct FontLibraryEntry {
     uint32_t offset;        // of the font's PK data from the start of the file
     std::string name;
@@ -59,7 +61,7 @@ struct FontLibraries {
 // Bad PK file <library>: incorrect font library format"; one that lists
 // more fonts than its header announces with "... too many fonts in font
 // library"; one that ends early with "... unexpected eof".
-void load_font_libraries();
+void load_font_libraries(FontPart& fonts);
 
 // Divides a ";"-separated library list: entries that are empty or end with a
 // directory separator are directories (returned, without the separator, as
@@ -77,4 +79,4 @@ std::string split_library_list(std::string_view value, std::string& names);
 // that cannot be opened again is reported and skipped. An entry whose data
 // are not PK is reported and skipped; a failing seek is fatal ("! Bad PK
 // file <library> <font> <dpi>dpi: couldn't seek font").
-File* font_library_open(const char* font_name, int dpi);
+File* font_library_open(FontPart& fonts, const char* font_name, int dpi);

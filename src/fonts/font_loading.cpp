@@ -66,20 +66,16 @@ bool resident_font(FontDesc& font)
     return true;
 }
 
-void load_font_for_use(FontDesc& font, BitmapFonts bitmaps)
+void decide_font_loading(FontPart& fonts, FontDesc& font, BitmapFonts bitmaps)
 {
-    const bool undecided = font.load_state == load_defined ||
-        (font.load_state == load_glyphs_marked && bitmaps == BitmapFonts::load);
-    if (!undecided)
-        return;
     if (resident_font(font))
         return;
-    if (load_virtual_font(font))
+    if (load_virtual_font(fonts, font))
         return;
     if (bitmaps == BitmapFonts::collect_marks) {
         collect_marks(font);
         return;
     }
     // The PK file, or the TFM widths alone when no PK file is found.
-    load_font(font);
+    load_font(fonts, font);
 }

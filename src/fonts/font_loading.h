@@ -6,6 +6,8 @@
 
 #include "fonts/font_desc.h"
 
+struct FontPart;
+
 // What first use makes of a bitmap font (one neither resident nor virtual).
 enum class BitmapFonts : unsigned char {
     load,            // loaded now: the PK file, or the TFM widths alone
@@ -19,7 +21,17 @@ enum class BitmapFonts : unsigned char {
 // order above; resident, virtual and loaded fonts are left as they are.
 // A resident font whose TFM file lists no character is resident all the
 // same.
-void load_font_for_use(FontDesc& font, BitmapFonts bitmaps);
+// The check is inline: the scans call it at every font selection, and
+// nearly always the font is decided already.
+void decide_font_loading(FontPart& fonts, FontDesc& font, BitmapFonts bitmaps);
+
+inline void load_font_for_use(FontPart& fonts, FontDesc& font, BitmapFonts bitmaps)
+{
+    const bool undecided = font.load_state == load_defined ||
+        (font.load_state == load_glyphs_marked && bitmaps == BitmapFonts::load);
+    if (undecided)
+        decide_font_loading(fonts, font, bitmaps);
+}
 
 // The first step: when the resident-font map lists the font (a font with
 // an area never is resident), unless its entry downloads font files and -V

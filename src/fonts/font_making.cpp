@@ -17,7 +17,7 @@
 
 namespace {
 
-const char* command_template()
+const char* command_template(FontPart& fonts)
 {
     if (!fonts.font_making.command_template) {
         const char* variable = settings.secure ? nullptr : env_value("MAKETEXPK");
@@ -45,7 +45,7 @@ std::vector<EnvChange> command_environment(const char* font_name)
     return changes;
 }
 
-void log_command(const std::string& command)
+void log_command(FontPart& fonts, const std::string& command)
 {
     if (!fonts.font_making.log_tried) {
         fonts.font_making.log_tried = true;
@@ -156,7 +156,7 @@ void make_font(const char* font_name, int dpi, int base_dpi)
                                  font_name));
         return;
     }
-    const std::string command = command_as_run(font_command(command_template(), font_name, dpi, base_dpi));
+    const std::string command = command_as_run(font_command(command_template(fonts), font_name, dpi, base_dpi));
     if (!settings.quiet && !settings.mfjob_name) {
         if (diagnostics.progress_column > 0)
             std::fputc('\n', stderr);
@@ -165,10 +165,10 @@ void make_font(const char* font_name, int dpi, int base_dpi)
     }
     if (!settings.no_font_making) {
         if (settings.mfjob_name)
-            write_mfjob_entry(font_name, base_dpi > 0 ? static_cast<double>(dpi) / base_dpi : 1.0);
+            write_mfjob_entry(fonts, font_name, base_dpi > 0 ? static_cast<double>(dpi) / base_dpi : 1.0);
         else
             run_command(command, command_environment(font_name));
     } else {
-        log_command(command);
+        log_command(fonts, command);
     }
 }

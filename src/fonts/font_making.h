@@ -8,6 +8,8 @@
 
 #include "platform/file_io.h"
 
+struct FontPart;
+
 struct FontMaking {
     const char* command_template = nullptr;   // settled on the first call, kept for the run
     bool job_file_tried = false;              // the job file is opened on the first request only
@@ -60,7 +62,7 @@ double font_magnification(int dpi, int base_dpi);
 // Adds one request for a font at a magnification to the job file, opening
 // it (with its head) on the first request. A font name that would break the
 // file's syntax is not written.
-void write_mfjob_entry(const char* font_name, double mag);
+void write_mfjob_entry(FontPart& fonts, const char* font_name, double mag);
 
 // Writes the closing brace and closes the job file; true when one was open.
-bool close_mfjob_file();
+bool close_mfjob_file(FontPart& fonts);

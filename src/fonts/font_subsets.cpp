@@ -77,7 +77,7 @@ bool reencoding_of(const char* instructions, std::string& vector)
 
 // Plans one use: the glyph names of its codes go to each font program it
 // downloads, or the programs are marked to go whole.
-void plan_use(const FontUse& use, const std::set<std::string>& downloaded_only,
+void plan_use(FontPart& fonts, const FontUse& use, const std::set<std::string>& downloaded_only,
               std::map<std::string, std::string>& bytes_of)
 {
     const ResidentFont& entry = *use.font->resident;
@@ -161,10 +161,10 @@ void plan_font_subsets(const std::vector<FontUse>& uses, const std::set<std::str
     std::map<std::string, std::string> bytes_of;
     for (const FontUse& use : uses)
         if (use.font->resident && use.font->resident->download)
-            plan_use(use, downloaded_only, bytes_of);
+            plan_use(fonts, use, downloaded_only, bytes_of);
 }
 
-bool font_subset_text(const char* name, std::string& text)
+bool font_subset_text(FontPart& fonts, const char* name, std::string& text)
 {
     auto found = fonts.font_subsets.plans.find(name);
     if (found == fonts.font_subsets.plans.end())

@@ -11,6 +11,8 @@
 #include "fonts/char_set.h"
 #include "fonts/font_desc.h"
 
+struct FontPart;
+
 // The characters of a resident font that the sections send.
 struct FontUse {
     const FontDesc* font;
@@ -44,4 +46,4 @@ void plan_font_subsets(const std::vector<FontUse>& uses, const std::set<std::str
 // The text to copy for a header in place of the file: true with the subset
 // when one is planned and could be made; false when the file is to be
 // copied whole (with a warning, once, when its subset could not be made).
-bool font_subset_text(const char* name, std::string& text);
+bool font_subset_text(FontPart& fonts, const char* name, std::string& text);

@@ -54,7 +54,7 @@ unsigned char right_shift(unsigned char x)
     return x == 0 ? 128 : x == 255 ? 127 : static_cast<unsigned char>(x / 2 + (x & 128));
 }
 
-void emit(unsigned char byte)
+void emit(FontPart& fonts, unsigned char byte)
 {
     RepackState& r = fonts.repack_state;
     if (r.out_length == r.out_capacity) {
@@ -69,19 +69,19 @@ void emit(unsigned char byte)
     r.out[r.out_length++] = byte;
 }
 
-void emit(const unsigned char* bytes, long n)
+void emit(FontPart& fonts, const unsigned char* bytes, long n)
 {
     for (long i = 0; i < n; ++i)
-        emit(bytes[i]);
+        emit(fonts, bytes[i]);
 }
 
 // Rows equal to the row above, at most 18 to a command.
 void flush_repeats(long& pending)
 {
     for (; pending > op_span; pending -= op_span)
-        emit(op_repeat_rows + op_span - 1);
+        emit(fonts, op_repeat_rows + op_span - 1);
     if (pending > 0)
-        emit(static_cast<unsigned char>(op_repeat_rows - 1 + pending));
+        emit(fonts, static_cast<unsigned char>(op_repeat_rows - 1 + pending));
     pending = 0;
 }
 
@@ -148,7 +148,7 @@ struct RowEncoder {
     void reach_for_op()
     {
         if (e + op_span == k) {
-            emit(op_skip + op_span - 1);
+            emit(fonts, op_skip + op_span - 1);
             e = k;
         }
     }
@@ -156,7 +156,7 @@ struct RowEncoder {
     void skip_to_k()
     {
         if (k > e) {
-            emit(static_cast<unsigned char>(op_skip - 1 + (k - e)));
+            emit(fonts, static_cast<unsigned char>(op_skip - 1 + (k - e)));
             e = k;
         }
     }
@@ -167,17 +167,17 @@ struct RowEncoder {
         if (n > 2) {
             skip_to_k();
             for (; n > op_span; n -= op_span, k += op_span, e += op_span) {
-                emit(op_bytes + op_span - 1);
-                emit(cur + k, op_span);
+                emit(fonts, op_bytes + op_span - 1);
+                emit(fonts, cur + k, op_span);
             }
             last = fonts.repack_state.out_length;
-            emit(static_cast<unsigned char>(op_bytes - 1 + n));
-            emit(cur + k, n);
+            emit(fonts, static_cast<unsigned char>(op_bytes - 1 + n));
+            emit(fonts, cur + k, n);
         } else {
             reach_for_op();
             last = fonts.repack_state.out_length;
-            emit(static_cast<unsigned char>((n == 1 ? op_byte : op_two_bytes) + (k - e)));
-            emit(cur + k, n);
+            emit(fonts, static_cast<unsigned char>((n == 1 ? op_byte : op_two_bytes) + (k - e)));
+            emit(fonts, cur + k, n);
         }
         k = end;
         e = end;
@@ -190,9 +190,9 @@ struct RowEncoder {
             if (m & mark_shifts) {
                 reach_for_op();
                 last = fonts.repack_state.out_length;
-                emit(static_cast<unsigned char>(((m & mark_left_shift) ? op_left : op_right) + (k - e)));
+                emit(fonts, static_cast<unsigned char>(((m & mark_left_shift) ? op_left : op_right) + (k - e)));
             } else if (m & (mark_zero | mark_ones)) {
-                emit((m & mark_zero) ? op_zeros : op_ones);
+                emit(fonts, (m & mark_zero) ? op_zeros : op_ones);
                 last = -1;
             } else {
                 fatal_error("! bug");
@@ -206,9 +206,9 @@ struct RowEncoder {
         k += run;
         const unsigned char op = zero ? op_zeros : op_ones;
         for (; run > op_span; run -= op_span, e += op_span)
-            emit(op + op_span - 1);
+            emit(fonts, op + op_span - 1);
         last = -1;
-        emit(static_cast<unsigned char>(op - 1 + run));
+        emit(fonts, static_cast<unsigned char>(op - 1 + run));
         e += run;
     }
 
@@ -222,7 +222,7 @@ struct RowEncoder {
             bool literal = !(marks[k] & (e == k ? mark_kinds : mark_shifts));
             Stretch s = scan_changes(marks, k, literal);
             for (; k - e > op_span; e += op_span)
-                emit(op_skip + op_span - 1);
+                emit(fonts, op_skip + op_span - 1);
             if (s.end > k) {
                 if (literal)
                     literal_bytes(s.end);
@@ -235,7 +235,7 @@ struct RowEncoder {
         if (last >= 0)
             fonts.repack_state.out[last] = static_cast<unsigned char>(fonts.repack_state.out[last] + row_ending);
         else
-            emit(op_row_end);
+            emit(fonts, op_row_end);
         if (k != nb)
             fatal_error("! internal inconsistency in repack");
     }
@@ -249,7 +249,7 @@ void put_length(unsigned char* at, uint32_t value)
 
 } // namespace
 
-void repack_rows(const unsigned char* raster, int w, int h, long stride)
+void repack_rows(FontPart& fonts, const unsigned char* raster, int w, int h, long stride)
 {
     const long nb = (w + 7) / 8;
     std::vector<unsigned char>& marks = fonts.repack_state.marks;
@@ -270,7 +270,7 @@ void repack_rows(const unsigned char* raster, int w, int h, long stride)
     flush_repeats(pending);
 }
 
-void repack_glyph(CharDesc& c)
+void repack_glyph(FontPart& fonts, CharDesc& c)
 {
     if (!c.packet)
         fatal_error("! no raster?");
@@ -278,19 +278,19 @@ void repack_glyph(CharDesc& c)
     const GlyphHeader g = glyph_header(c.packet);
     const long f = g.size;
     r.out_length = 0;
-    emit(c.packet, f);
+    emit(fonts, c.packet, f);
     for (int i = 0; i < 4; ++i)
-        emit(0);
+        emit(fonts, 0);
 
     const long s = (c.flags & char_big) ? 0 : 5;
     const long stride = 2 * ((g.width + 15) / 16);
     const long raster_bytes = g.height * stride;
-    unsigned char* raster = scratch_raster((raster_bytes > 0 ? raster_bytes : 2) + s);
+    unsigned char* raster = scratch_raster(fonts, (raster_bytes > 0 ? raster_bytes : 2) + s);
     const long v = unpack_glyph(c.packet + f, static_cast<long>(c.packet_length) - f, raster, g.width, g.height,
                                 c.packet[0]);
-    repack_rows(raster, g.width, g.height, stride);
+    repack_rows(fonts, raster, g.width, g.height, stride);
     for (long i = 0; i < s; ++i)
-        emit(0);
+        emit(fonts, 0);
 
     const long total = r.out_length;
     if (debugging(debug_compression))
@@ -298,7 +298,7 @@ void repack_glyph(CharDesc& c)
                      long{g.height} * ((g.width + 7) / 8), total - f - 4);
     unsigned char* place = c.packet;
     if (v + f < total) {
-        place = total <= raster_own_storage_limit ? take_raster(total) : static_cast<unsigned char*>(allocate(total));
+        place = total <= raster_own_storage_limit ? take_raster(fonts, total) : static_cast<unsigned char*>(allocate(total));
         // -Z gives such a packet storage of its own (the raster pool).
         if (v + f > raster_own_storage_limit && settings.compress_fonts)
             release(c.packet);

@@ -34,6 +34,8 @@
 
 #include "fonts/font_desc.h"
 
+struct FontPart;
+
 struct RepackState {
     unsigned char* out = nullptr;   // the stream being built (from allocate)
     long out_capacity = 0;          // 2020 at first, doubled when full
@@ -51,9 +53,9 @@ struct RepackState {
 // given back. A character without packet is fatal ("! no raster?"); a
 // stream longer than 64640 bytes ends the run with the allocator's
 // message. Debug bit 32 prints the PK, unpacked and compressed sizes.
-void repack_glyph(CharDesc& c);
+void repack_glyph(FontPart& fonts, CharDesc& c);
 
 // The command stream of a raster of h rows, row k starting at
 // raster + k * stride, each holding the (w + 7) / 8 bytes of a row.
 // Appended to repack_state.out.
-void repack_rows(const unsigned char* raster, int w, int h, long stride);
+void repack_rows(FontPart& fonts, const unsigned char* raster, int w, int h, long stride);

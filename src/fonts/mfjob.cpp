@@ -46,7 +46,7 @@ std::string job_directory()
     return directory;
 }
 
-void open_job_file()
+void open_job_file(FontPart& fonts)
 {
     const std::string directory = job_directory();
     fonts.font_making.job_file = traced_open(settings.mfjob_name, "w");
@@ -73,11 +73,11 @@ bool fits_job_syntax(const char* name)
 
 } // namespace
 
-void write_mfjob_entry(const char* font_name, double mag)
+void write_mfjob_entry(FontPart& fonts, const char* font_name, double mag)
 {
     if (!fonts.font_making.job_file_tried) {
         fonts.font_making.job_file_tried = true;
-        open_job_file();
+        open_job_file(fonts);
     }
     if (!fonts.font_making.job_file)
         return;
@@ -89,7 +89,7 @@ void write_mfjob_entry(const char* font_name, double mag)
     std::fprintf(stderr, "Appending {font=%s; mag=%f;} to %s\n", font_name, mag, settings.mfjob_name);
 }
 
-bool close_mfjob_file()
+bool close_mfjob_file(FontPart& fonts)
 {
     if (!fonts.font_making.job_file)
         return false;

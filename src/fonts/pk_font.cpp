@@ -73,7 +73,7 @@ struct LoadCounts {
     int repaired = 0;     // characters given an escapement from their TFM width
 };
 
-void read_character(FontFileReader& in, FontDesc& font, int flag, LoadCounts& counts)
+void read_character(FontPart& fonts, FontFileReader& in, FontDesc& font, int flag, LoadCounts& counts)
 {
     PacketHead head = read_packet_head(in, flag);
     CharDesc& c = font.chars[head.code];
@@ -100,7 +100,7 @@ void read_character(FontFileReader& in, FontDesc& font, int flag, LoadCounts& co
         in.skip(head.length - 1);   // not used in the document
         return;
     }
-    unsigned char* packet = take_raster(static_cast<long>(head.length));
+    unsigned char* packet = take_raster(fonts, static_cast<long>(head.length));
     packet[0] = static_cast<unsigned char>(flag);
     in.read(packet + 1, static_cast<long>(head.length - 1));
     const GlyphHeader g = glyph_header(packet);
@@ -122,7 +122,7 @@ void read_packets(FontFileReader& in, FontDesc& font, LoadCounts& counts)
     for (;;) {
         int flag = in.byte();
         if (flag < pk_special1) {
-            read_character(in, font, flag, counts);
+            read_character(fonts, in, font, flag, counts);
             continue;
         }
         switch (flag) {
@@ -147,7 +147,7 @@ void read_packets(FontFileReader& in, FontDesc& font, LoadCounts& counts)
     }
 }
 
-void read_pk_preamble(FontFileReader& in, FontDesc& font)
+void read_pk_preamble(FontPart& fonts, FontFileReader& in, FontDesc& font)
 {
     if (in.byte() != pk_pre)
         in.refuse("expected pre");
@@ -164,7 +164,7 @@ void read_pk_preamble(FontFileReader& in, FontDesc& font)
     in.skip(8);   // hppp, vppp
 }
 
-void explain_repairs(const FontDesc& font, int repaired)
+void explain_repairs(FontPart& fonts, const FontDesc& font, int repaired)
 {
     report_error(format_text("Font %s at %d dpi has most likely been made improperly;", font.name, font.dpi));
     if (fonts.pk_state.repair_explained)
@@ -179,7 +179,7 @@ void explain_repairs(const FontDesc& font, int repaired)
 
 } // namespace
 
-void load_font(FontDesc& font)
+void load_font(FontPart& fonts, FontDesc& font)
 {
     // After a glyph-marking pass only the marks of the characters used are kept.
     const uint8_t kept = font.load_state == load_glyphs_marked ? char_exists : 0;
@@ -191,7 +191,7 @@ void load_font(FontDesc& font)
         c.flags &= kept;
     }
     font.max_chars = 256;
-    if (!open_pk(font)) {
+    if (!open_pk(fonts, font)) {
         load_tfm(font);
         return;
     }
@@ -201,7 +201,7 @@ void load_font(FontDesc& font)
         std::fprintf(stderr, "Loading pk font %s at %.1fpt\n", fonts.pk_state.name.c_str(),
                      font.scaled_size / (dvi_input.alpha * 1048576));
     FontFileReader in{*fonts.pk_state.stream, "PK", fonts.pk_state.name};
-    read_pk_preamble(in, font);
+    read_pk_preamble(fonts, in, font);
     LoadCounts counts;
     read_packets(in, font, counts);
     if (own_file)
@@ -211,5 +211,5 @@ void load_font(FontDesc& font)
     font.load_state = load_loaded;
     font.max_chars = static_cast<uint16_t>(counts.highest < 0 ? 1 : counts.highest + 1);
     if (counts.repaired)
-        explain_repairs(font, counts.repaired);
+        explain_repairs(fonts, font, counts.repaired);
 }

@@ -9,6 +9,8 @@
 #include "fonts/font_desc.h"
 #include "platform/file_io.h"
 
+struct FontPart;
+
 struct PkState {
     // The PK file name tried last ("<font>.<dpi>pk"), or a font library's
     // description of the font; PK error messages name it.
@@ -36,11 +38,11 @@ constexpr int64_t max_glyph_pixels = int64_t{4096} * 4096;
 // (fonts without an area), at dpi once more unless -M; then at the
 // last-resort sizes, nearest below first, which the printer scales
 // (loaded_dpi is set). False, with a warning, when nothing is found.
-bool open_pk(FontDesc& font);
+bool open_pk(FontPart& fonts, FontDesc& font);
 
 // Loads the font's PK file, or only its TFM widths when no PK file is
 // found. Characters that a glyph-marking pass (-a) found unused keep their widths but
 // store no packet, and so does a glyph of more than max_glyph_pixels
 // (with a warning): it prints blank. Malformed PK data end the run with
 // "! Bad PK file <name>: <reason>".
-void load_font(FontDesc& font);
+void load_font(FontPart& fonts, FontDesc& font);

@@ -14,19 +14,19 @@ namespace {
 constexpr int last_resort_ceiling = 30000;
 constexpr int last_resort_capacity = sizeof settings.last_resort_sizes / sizeof settings.last_resort_sizes[0];
 
-void set_name(const FontDesc& font, int dpi)
+void set_name(FontPart& fonts, const FontDesc& font, int dpi)
 {
     fonts.pk_state.name = format_text("%s.%dpk", font.name, dpi);
 }
 
-bool from_library(const FontDesc& font, int dpi)
+bool from_library(FontPart& fonts, const FontDesc& font, int dpi)
 {
-    fonts.pk_state.stream = font_library_open(font.name, dpi);
+    fonts.pk_state.stream = font_library_open(fonts, font.name, dpi);
     return fonts.pk_state.stream != nullptr;
 }
 
 // Searches the path for the name in the name buffer.
-bool from_path(const FontDesc& font, const char* path, int dpi)
+bool from_path(FontPart& fonts, const FontDesc& font, const char* path, int dpi)
 {
     fonts.pk_state.file = pk_search_open(path, fonts.pk_state.name.c_str(), "rb", font.name, dpi);
     fonts.pk_state.stream = fonts.pk_state.file.get();
@@ -39,7 +39,7 @@ int offset(int k)
     return k % 2 ? (k + 1) / 2 : -k / 2;
 }
 
-bool last_resort(FontDesc& font, const char* path)
+bool last_resort(FontPart& fonts, FontDesc& font, const char* path)
 {
     const int* sizes = settings.last_resort_sizes;
     if (sizes[0] == 0 || font.dpi >= last_resort_ceiling)
@@ -49,8 +49,8 @@ bool last_resort(FontDesc& font, const char* path)
         ++j;
     // Every smaller size, nearest first, then every larger one.
     auto found = [&](int size) {
-        set_name(font, size);
-        return from_library(font, size) || from_path(font, path, size);
+        set_name(fonts, font, size);
+        return from_library(fonts, font, size) || from_path(fonts, font, path, size);
     };
     int size = 0;
     for (int i = j - 1; i >= 0 && !size; --i)
@@ -74,7 +74,7 @@ bool last_resort(FontDesc& font, const char* path)
 
 } // namespace
 
-bool open_pk(FontDesc& font)
+bool open_pk(FontPart& fonts, FontDesc& font)
 {
     PkState& pk = fonts.pk_state;
     pk.file.reset();
@@ -88,22 +88,22 @@ bool open_pk(FontDesc& font)
     // A neighbouring resolution counts as the wanted one: nothing is scaled.
     if (on_pk_path)
         for (int k = 0; k < tries; ++k)
-            if (from_library(font, dpi + offset(k)))
+            if (from_library(fonts, font, dpi + offset(k)))
                 return true;
     for (int k = 0; k < tries; ++k) {
-        set_name(font, dpi + offset(k));
-        if (from_path(font, path, dpi + offset(k)))
+        set_name(fonts, font, dpi + offset(k));
+        if (from_path(fonts, font, path, dpi + offset(k)))
             return true;
     }
     if (on_pk_path) {
-        set_name(font, dpi);
+        set_name(fonts, font, dpi);
         make_font(font.name, dpi, settings.h_dpi);
-        if (!settings.no_font_making && from_path(font, path, dpi))
+        if (!settings.no_font_making && from_path(fonts, font, path, dpi))
             return true;
     }
-    if (last_resort(font, path))
+    if (last_resort(fonts, font, path))
         return true;
-    set_name(font, dpi);
+    set_name(fonts, font, dpi);
     report_error(format_text("Font %s%s not found, characters will be left blank.", font.area,
                              fonts.pk_state.name.c_str()));
     return false;

@@ -13,7 +13,7 @@
 namespace {
 
 // A request that what is left of the current chunk cannot serve.
-void trace_request(long n)
+void trace_request(FontPart& fonts, long n)
 {
     if (debugging(debug_memory))
         std::fprintf(stderr, "Allocating new raster memory (%ld req, %ld left)\n", n, fonts.raster_pool.left);
@@ -21,7 +21,7 @@ void trace_request(long n)
 
 // The next n bytes of the current chunk, after starting a new chunk when
 // fewer are left.
-unsigned char* from_chunk(long n)
+unsigned char* from_chunk(FontPart& fonts, long n)
 {
     RasterPool& pool = fonts.raster_pool;
     if (pool.left < n) {
@@ -36,23 +36,23 @@ unsigned char* from_chunk(long n)
 
 } // namespace
 
-unsigned char* take_raster(long n)
+unsigned char* take_raster(FontPart& fonts, long n)
 {
     RasterPool& pool = fonts.raster_pool;
     if (pool.left < n || (n > raster_own_storage_limit && settings.compress_fonts)) {
-        trace_request(n);
+        trace_request(fonts, n);
         // A large packet gets its own block and the current chunk stays.
         if (n > raster_own_storage_limit)
             return static_cast<unsigned char*>(allocate(n));
     }
-    return from_chunk(n);
+    return from_chunk(fonts, n);
 }
 
-unsigned char* take_vf_raster(long n)
+unsigned char* take_vf_raster(FontPart& fonts, long n)
 {
     RasterPool& pool = fonts.raster_pool;
     if (pool.left < n) {
-        trace_request(n);
+        trace_request(fonts, n);
         if (n > raster_own_storage_limit) {
             pool.left = 0;
             if (n <= allocation_limit)
@@ -64,10 +64,10 @@ unsigned char* take_vf_raster(long n)
             return bytes;
         }
     }
-    return from_chunk(n);
+    return from_chunk(fonts, n);
 }
 
-unsigned char* scratch_raster(long need)
+unsigned char* scratch_raster(FontPart& fonts, long need)
 {
     RasterPool& pool = fonts.raster_pool;
     if (need > pool.scratch_size || !pool.scratch) {

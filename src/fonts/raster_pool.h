@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+struct FontPart;
+
 constexpr long raster_chunk_size = 8192;
 // With -Z every packet longer than this has storage of its own, so that
 // the re-packer may replace it.
@@ -27,7 +29,7 @@ struct RasterPool {
 // chunk, or storage of their own when the chunk has fewer left or, with -Z,
 // when n is over 240; a request that fits a chunk but not what is left of
 // it starts a new chunk.
-unsigned char* take_raster(long n);
+unsigned char* take_raster(FontPart& fonts, long n);
 
 // n bytes (n >= 1) for a virtual character's packet: the next bytes of the
 // current chunk when it has n left; otherwise a new chunk for n up to 240,
@@ -35,9 +37,9 @@ unsigned char* take_raster(long n);
 // current chunk. That storage is not bound by the memory allocator's
 // limit, so that every packet a VF file can hold (up to 65535 bytes with
 // its length) is stored.
-unsigned char* take_vf_raster(long n);
+unsigned char* take_vf_raster(FontPart& fonts, long n);
 
 // The scratch raster with its first need bytes cleared. It holds at least
 // 8192 bytes and grows to 1.25 times a larger need; the memory allocator's
 // limit does not apply to it, since one glyph may need more.
-unsigned char* scratch_raster(long need);
+unsigned char* scratch_raster(FontPart& fonts, long need);

@@ -6,9 +6,9 @@
 
 namespace {
 
-constexpr int table_size = sizeof fonts.known_sizes.sizes / sizeof fonts.known_sizes.sizes[0];
+constexpr int table_size = sizeof KnownSizes::sizes / sizeof KnownSizes::sizes[0];
 
-void add_size(int64_t size)
+void add_size(FontPart& fonts, int64_t size)
 {
     int32_t* s = fonts.known_sizes.sizes;
     int i = 0;
@@ -29,11 +29,11 @@ void add_size(int64_t size)
 // Magsteps 0, 1/2 and 1 to 9 of the horizontal resolution, each rounded to
 // the nearest integer, halves upward. a + b/c is kept as the exact value of
 // h_dpi × 1.2^k.
-void fill_known_sizes()
+void fill_known_sizes(FontPart& fonts)
 {
     int64_t dpi = settings.h_dpi;
-    add_size(dpi);
-    add_size((dpi * 116161 + 53020) / 106040);
+    add_size(fonts, dpi);
+    add_size(fonts, (dpi * 116161 + 53020) / 106040);
     int64_t a = dpi, b = 0, c = 1;
     for (int k = 0; k < 9; ++k) {
         b = 6 * b + (a % 5) * c;
@@ -43,17 +43,17 @@ void fill_known_sizes()
             b = b - c;
             a = a + 1;
         }
-        add_size(2 * b >= c ? a + 1 : a);
+        add_size(fonts, 2 * b >= c ? a + 1 : a);
     }
     fonts.known_sizes.filled = true;
 }
 
 } // namespace
 
-uint16_t check_dpi(uint16_t dpi)
+uint16_t check_dpi(FontPart& fonts, uint16_t dpi)
 {
     if (!fonts.known_sizes.filled)
-        fill_known_sizes();
+        fill_known_sizes(fonts);
     const int32_t* s = fonts.known_sizes.sizes;
     int32_t margin = dpi / 500 + 1;
     int i = 0;

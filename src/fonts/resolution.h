@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct FontPart;
+
 struct KnownSizes {
     // Ascending; 0 in front and 99999999 behind every real size are
     // sentinels for the search. Filled at the first check_dpi.
@@ -14,4 +16,4 @@ struct KnownSizes {
 
 // The known size nearest to dpi within dpi / 500 + 1 (the upper one when
 // both neighbours are that close), else dpi itself.
-uint16_t check_dpi(uint16_t dpi);
+uint16_t check_dpi(FontPart& fonts, uint16_t dpi);

@@ -42,7 +42,7 @@ void read_vf_preamble(FontFileReader& in, FontDesc& font)
 }
 
 // A font definition with a number of number_bytes bytes, appended at link.
-FontMapEntry** read_local_font(FontFileReader& in, FontDesc& font, int number_bytes, FontMapEntry** link)
+FontMapEntry** read_local_font(FontPart& fonts, FontFileReader& in, FontDesc& font, int number_bytes, FontMapEntry** link)
 {
     FontMapEntry* entry = allocate_record<FontMapEntry>();
     // The first byte unsigned; four bytes make a signed 32-bit number.
@@ -56,13 +56,13 @@ FontMapEntry** read_local_font(FontFileReader& in, FontDesc& font, int number_by
     std::string name(static_cast<size_t>(name_length), '\0');
     in.read(reinterpret_cast<unsigned char*>(area.data()), area_length);
     in.read(reinterpret_cast<unsigned char*>(name.data()), name_length);
-    entry->font = font_of_definition(checksum, scaled_size, design_size, area, name);
+    entry->font = font_of_definition(fonts, checksum, scaled_size, design_size, area, name);
     *link = entry;
     return &entry->next;
 }
 
 // One character packet whose first byte (below 243) has been read.
-void read_character(FontFileReader& in, FontDesc& font, int first)
+void read_character(FontPart& fonts, FontFileReader& in, FontDesc& font, int first)
 {
     int64_t length;
     int32_t code;
@@ -86,7 +86,7 @@ void read_character(FontFileReader& in, FontDesc& font, int first)
     c.tfm_width = scale_fix_word(tfm, font.scaled_size);
     c.pixel_width = pixels_of_width(c.tfm_width, dvi_input.conv);
     c.flags = char_exists;
-    unsigned char* packet = take_vf_raster(static_cast<long>(length + 2));
+    unsigned char* packet = take_vf_raster(fonts, static_cast<long>(length + 2));
     packet[0] = static_cast<unsigned char>(length >> 8);
     packet[1] = static_cast<unsigned char>(length & 255);
     in.read(packet + 2, static_cast<long>(length));
@@ -103,7 +103,7 @@ FileHandle open_vf(const FontDesc& font, std::string& file_name)
     return search_open(path, file_name.c_str(), "rb");
 }
 
-int load_virtual_font(FontDesc& font)
+int load_virtual_font(FontPart& fonts, FontDesc& font)
 {
     std::string file_name;
     FileHandle file = open_vf(font, file_name);
@@ -122,11 +122,11 @@ int load_virtual_font(FontDesc& font)
     while (command >= vf_fnt_def1) {
         if (command > vf_fnt_def1 + 3)
             in.refuse("unexpected command in preamble");
-        link = read_local_font(in, font, command - vf_fnt_def1 + 1, link);
+        link = read_local_font(fonts, in, font, command - vf_fnt_def1 + 1, link);
         command = in.byte();
     }
     while (command < vf_fnt_def1) {
-        read_character(in, font, command);
+        read_character(fonts, in, font, command);
         command = in.byte();
     }
     if (command != vf_post)

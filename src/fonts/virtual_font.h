@@ -9,6 +9,8 @@
 #include "fonts/font_desc.h"
 #include "platform/file_io.h"
 
+struct FontPart;
+
 // The font's VF file, "<name>.vf", along the font's area when it has one,
 // else along the VF path; none when there is no such file (not reported).
 // file_name receives "<name>.vf", the name the loader's messages use.
@@ -39,4 +41,4 @@ FileHandle open_vf(const FontDesc& font, std::string& file_name);
 // "negative length packet", "packet too long" (pl above 65533), "character
 // code out of range", "missing postamble" or "unexpected eof". Debug bit 4
 // prints "Loading virtual font <file> at <size>pt".
-int load_virtual_font(FontDesc& font);
+int load_virtual_font(FontPart& fonts, FontDesc& font);

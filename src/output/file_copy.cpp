@@ -14,6 +14,7 @@
 #include "output/primitives.h"
 #include "config/config_part.h"
 #include "output/output_part.h"
+#include "fonts/font_part.h"
 
 namespace {
 
@@ -404,7 +405,7 @@ void copy_file(const char* name, CopyMode mode, const char* font_name)
 
     CopyOutput out;
     std::string subset;
-    if (mode == copy_header && font_subset_text(name, subset)) {
+    if (mode == copy_header && font_subset_text(fonts, name, subset)) {
         out.put(subset);
     } else if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) == 128) {
         copy_pfb(bytes, out);

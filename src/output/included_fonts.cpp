@@ -212,7 +212,7 @@ void parse_font_usage(std::string_view text)
     }
     std::string size_text(items[1]);
     const IncludedFontCharges& charges = *output.included_fonts.charges;
-    FontDesc* font = match_font(name.c_str(), area.c_str(), scaled, size_text.c_str());
+    FontDesc* font = match_font(fonts, name.c_str(), area.c_str(), scaled, size_text.c_str());
     if (charges.marks_only) {
         // A new descriptor gets its size text (and its entry) when the
         // section scan meets it.

@@ -286,37 +286,37 @@ bool rle_rows(PictureInput& in, const BmpInfo& b, const bool whites[max_palette]
 
 } // namespace
 
-void decode_bmp(PictureInput& in, const PictureRequest& request)
+void decode_bmp(const SpecialContext& ctx, PictureInput& in, const PictureRequest& request)
 {
     unsigned char head[file_header_size];
     if (!picture_read(in, head, sizeof head)) {
-        special_error("ky:graph: Unable to Read Valid BMP Header\n");
+        special_error(ctx, "ky:graph: Unable to Read Valid BMP Header\n");
         return;
     }
     long data_offset = le32(head + 10);
     BmpInfo b{};
     if (!read_info(in, b) || b.width <= 0 || b.height == 0) {
-        special_error("ky:graph: Unable to Read Valid BMP Info");
+        special_error(ctx, "ky:graph: Unable to Read Valid BMP Info");
         return;
     }
     if (std::string why = refusal(b); !why.empty()) {
-        special_error(why.c_str());
+        special_error(ctx, why.c_str());
         return;
     }
     const bool top_down = b.height < 0;
     const long height = top_down ? -b.height : b.height;
-    if (!picture_size_allowed(request.name, b.width, height))
+    if (!picture_size_allowed(ctx, request.name, b.width, height))
         return;
     bool whites[max_palette];
     long data_start = read_palette(in, b, data_offset, whites);
     const bool compressed = b.compression == rle8 || b.compression == rle4;
     const long stride = (row_data_bytes(b) + 3) / 4 * 4;
     long needed = compressed ? data_start : data_start + (height - 1) * stride + row_data_bytes(b);
-    if (!picture_data_fits(in, request.name, b.width, height, needed))
+    if (!picture_data_fits(ctx, in, request.name, b.width, height, needed))
         return;
-    OutputPicture picture = start_picture(request, top_down ? PictureShape::bmp_top_down : PictureShape::bmp_bottom_up,
+    OutputPicture picture = start_picture(ctx, request, top_down ? PictureShape::bmp_top_down : PictureShape::bmp_bottom_up,
                                           b.width, height);
     bool whole = picture_seek(in, data_start) &&
                  (compressed ? rle_rows(in, b, whites, picture) : plain_rows(in, b, whites, picture));
-    finish_picture(picture, !whole);
+    finish_picture(ctx, picture, !whole);
 }

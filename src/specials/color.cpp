@@ -18,38 +18,38 @@ namespace {
 // fit 100 characters).
 constexpr size_t max_model_length = 91;
 
-void set_stack(const char* text)
+void set_stack(const SpecialContext& ctx, const char* text)
 {
     size_t length = std::strlen(text);
-    std::memcpy(specials.color_state.stack, text, length + 1);
-    specials.color_state.length = static_cast<int>(length);
+    std::memcpy(ctx.specials.color_state.stack, text, length + 1);
+    ctx.specials.color_state.length = static_cast<int>(length);
 }
 
 // A file position beyond 2 GB makes a negative key: the chain is chosen
 // from its bits taken unsigned, so that it is never outside the table.
-PageColorRecord*& chain_of(int32_t key)
+PageColorRecord*& chain_of(const SpecialContext& ctx, int32_t key)
 {
-    std::vector<PageColorRecord*>& chains = specials.color_state.chains;
+    std::vector<PageColorRecord*>& chains = ctx.specials.color_state.chains;
     return chains[static_cast<uint32_t>(key) % chains.size()];
 }
 
-PageColorRecord* find_record(int32_t key)
+PageColorRecord* find_record(const SpecialContext& ctx, int32_t key)
 {
-    for (PageColorRecord* r = chain_of(key); r; r = r->next)
+    for (PageColorRecord* r = chain_of(ctx, key); r; r = r->next)
         if (r->key == key)
             return r;
     return nullptr;
 }
 
 // Twice the chains, every record moved to its chain in the larger table.
-void grow_chains()
+void grow_chains(const SpecialContext& ctx)
 {
-    std::vector<PageColorRecord*> old(specials.color_state.chains.size() * 2);
-    old.swap(specials.color_state.chains);
+    std::vector<PageColorRecord*> old(ctx.specials.color_state.chains.size() * 2);
+    old.swap(ctx.specials.color_state.chains);
     for (PageColorRecord* r : old) {
         while (r) {
             PageColorRecord* next = r->next;
-            PageColorRecord*& chain = chain_of(r->key);
+            PageColorRecord*& chain = chain_of(ctx, r->key);
             r->next = chain;
             chain = r;
             r = next;
@@ -64,9 +64,9 @@ const char* stored_text(const char* text, size_t length)
     return copy;
 }
 
-PageColorRecord* new_record(int32_t key)
+PageColorRecord* new_record(const SpecialContext& ctx, int32_t key)
 {
-    ColorState& c = specials.color_state;
+    ColorState& c = ctx.specials.color_state;
     PageColorRecord* record = allocate_record<PageColorRecord>();
     record->key = key;
     const PageColorRecord* last = c.last_made;
@@ -76,8 +76,8 @@ PageColorRecord* new_record(int32_t key)
         record->stack = stored_text(c.stack, static_cast<size_t>(c.length));
     record->background = c.current_page ? c.current_page->background : "";
     if (++c.records > 2 * static_cast<long>(c.chains.size()))
-        grow_chains();
-    PageColorRecord*& chain = chain_of(key);
+        grow_chains(ctx);
+    PageColorRecord*& chain = chain_of(ctx, key);
     record->next = chain;
     chain = record;
     c.last_made = record;
@@ -86,12 +86,12 @@ PageColorRecord* new_record(int32_t key)
 
 } // namespace
 
-const char* color_stack_top()
+const char* color_stack_top(const SpecialContext& ctx)
 {
-    return std::strrchr(specials.color_state.stack, '\n') + 1;
+    return std::strrchr(ctx.specials.color_state.stack, '\n') + 1;
 }
 
-void set_color(const char* text)
+void set_color(const SpecialContext& ctx, const char* text)
 {
     while (*text && special_blank(*text))
         ++text;
@@ -114,50 +114,50 @@ void set_color(const char* text)
     }
     size_t model_length = static_cast<size_t>(word_end - text);
     if (model_length > max_model_length) {
-        special_error("color model name too long; ignored");
+        special_error(ctx, "color model name too long; ignored");
         return;
     }
     cmd_out(rest);
     cmd_out(("TeXcolor" + std::string(text, model_length)).c_str());
 }
 
-void push_color(const char* text, bool output)
+void push_color(const SpecialContext& ctx, const char* text, bool output)
 {
     size_t length = std::strlen(text);
-    if (specials.color_state.length + length > max_color_stack_length)
+    if (ctx.specials.color_state.length + length > max_color_stack_length)
         fatal_error("! out of color stack space");
-    char* end = specials.color_state.stack + specials.color_state.length;
+    char* end = ctx.specials.color_state.stack + ctx.specials.color_state.length;
     *end = '\n';
     std::memcpy(end + 1, text, length + 1);
-    specials.color_state.length += static_cast<int>(length) + 1;
+    ctx.specials.color_state.length += static_cast<int>(length) + 1;
     if (output)
-        set_color(text);
+        set_color(ctx, text);
 }
 
-void pop_color(bool output)
+void pop_color(const SpecialContext& ctx, bool output)
 {
-    char* last = std::strrchr(specials.color_state.stack, '\n');
-    if (last == specials.color_state.stack)
+    char* last = std::strrchr(ctx.specials.color_state.stack, '\n');
+    if (last == ctx.specials.color_state.stack)
         return;   // the bottom stays
     *last = '\0';
-    specials.color_state.length = static_cast<int>(last - specials.color_state.stack);
+    ctx.specials.color_state.length = static_cast<int>(last - ctx.specials.color_state.stack);
     if (output)
-        set_color(color_stack_top());
+        set_color(ctx, color_stack_top(ctx));
 }
 
-void reset_color_stack(const char* text, bool output)
+void reset_color_stack(const SpecialContext& ctx, const char* text, bool output)
 {
-    if (!output && std::strrchr(specials.color_state.stack, '\n') != specials.color_state.stack) {
+    if (!output && std::strrchr(ctx.specials.color_state.stack, '\n') != ctx.specials.color_state.stack) {
         std::fputs("You've mistakenly made a global color change ", stderr);
         std::fprintf(stderr, "to %s within nested colors\n", text);
         std::fprintf(stderr, "on page %ld. Will try to recover.\n", static_cast<long>(dvi_input.cur_page_number));
     }
-    specials.color_state.stack[0] = '\0';
-    specials.color_state.length = 0;
-    push_color(text, output);
+    ctx.specials.color_state.stack[0] = '\0';
+    ctx.specials.color_state.length = 0;
+    push_color(ctx, text, output);
 }
 
-void set_background(const char* text)
+void set_background(const SpecialContext& ctx, const char* text)
 {
     size_t length = std::strlen(text);
     if (length == 0)
@@ -166,31 +166,31 @@ void set_background(const char* text)
         report_error(" color name too long; ignored");
         return;
     }
-    if (specials.color_state.current_page)
-        specials.color_state.current_page->background = stored_text(text, length);
+    if (ctx.specials.color_state.current_page)
+        ctx.specials.color_state.current_page->background = stored_text(text, length);
 }
 
-void bop_color(bool output)
+void bop_color(const SpecialContext& ctx, bool output)
 {
     // The glyph-marking pass does not interpret colour specials: snapshots
     // taken there would hold the colours of the run's start for every page.
     if (dvi_input.marking_glyphs)
         return;
     int32_t key = static_cast<int32_t>(dvi_tell());
-    PageColorRecord* record = find_record(key);
+    PageColorRecord* record = find_record(ctx, key);
     if (!record) {
         // First visit: nothing is painted.
-        specials.color_state.current_page = new_record(key);
+        ctx.specials.color_state.current_page = new_record(ctx, key);
     } else {
-        set_stack(record->stack);
-        specials.color_state.current_page = record;
+        set_stack(ctx, record->stack);
+        ctx.specials.color_state.current_page = record;
         const char* background = record->background;
         if (output && *background && std::strcmp(background, "White") != 0) {
             cmd_out("gsave");
-            set_color(background);
+            set_color(ctx, background);
             cmd_out("clippath fill grestore");
         }
     }
-    if (output && std::strcmp(color_stack_top(), "Black") != 0)
-        set_color(color_stack_top());
+    if (output && std::strcmp(color_stack_top(ctx), "Black") != 0)
+        set_color(ctx, color_stack_top(ctx));
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "specials/special_kit.h"
+
 constexpr int color_stack_size = 3000;
 constexpr int max_color_stack_length = 2997;
 constexpr int max_background_length = 120;
@@ -40,19 +42,19 @@ struct ColorState {
 
 // At every page start of every pass, right after the bop parameters were
 // read (output 1 from the page interpreter, after page_begin).
-void bop_color(bool output);
+void bop_color(const SpecialContext& ctx, bool output);
 
 // Writes the PostScript that selects a colour: a literal text after a
 // double quote, a colour name, or a model word followed by its parameters.
-void set_color(const char* text);
+void set_color(const SpecialContext& ctx, const char* text);
 
-void push_color(const char* text, bool output);
-void pop_color(bool output);
+void push_color(const SpecialContext& ctx, const char* text, bool output);
+void pop_color(const SpecialContext& ctx, bool output);
 // A colour change outside push and pop: the colour replaces the whole stack.
-void reset_color_stack(const char* text, bool output);
+void reset_color_stack(const SpecialContext& ctx, const char* text, bool output);
 
 // The background of the page in hand (and of the pages after it).
-void set_background(const char* text);
+void set_background(const SpecialContext& ctx, const char* text);
 
 // The colour text on top of the stack.
-const char* color_stack_top();
+const char* color_stack_top(const SpecialContext& ctx);

@@ -11,39 +11,39 @@ namespace {
 
 // An empty colour still takes its place on the stack, so that pushes and
 // pops stay paired; it selects no colour.
-const char* checked_color(const char* color, bool output)
+const char* checked_color(const SpecialContext& ctx, const char* color, bool output)
 {
     if (!*color && !output)
-        special_error("color special without a color");
+        special_error(ctx, "color special without a color");
     return color;
 }
 
-void color_special(char* text, bool output)
+void color_special(const SpecialContext& ctx, char* text, bool output)
 {
     char* rest = skip_special_blanks(skip_characters(text, 6));
     if (std::strncmp(rest, "push", 4) == 0)
-        push_color(checked_color(skip_special_blanks(rest + 4), output), output);
+        push_color(ctx, checked_color(ctx, skip_special_blanks(rest + 4), output), output);
     else if (std::strncmp(rest, "pop", 3) == 0)
-        pop_color(output);
+        pop_color(ctx, output);
     else
-        reset_color_stack(checked_color(rest, output), output);
+        reset_color_stack(ctx, checked_color(ctx, rest, output), output);
 }
 
 } // namespace
 
-void background_special(char* text)
+void background_special(const SpecialContext& ctx, char* text)
 {
-    specials.specials.color_header_needed = true;
-    set_background(skip_special_blanks(skip_characters(text, 11)));
+    ctx.specials.specials.color_header_needed = true;
+    set_background(ctx, skip_special_blanks(skip_characters(text, 11)));
 }
 
-void color_scan_special(char* text)
+void color_scan_special(const SpecialContext& ctx, char* text)
 {
-    specials.specials.color_header_needed = true;
-    color_special(text, false);
+    ctx.specials.specials.color_header_needed = true;
+    color_special(ctx, text, false);
 }
 
-void color_output_special(char* text)
+void color_output_special(const SpecialContext& ctx, char* text)
 {
-    color_special(text, true);
+    color_special(ctx, text, true);
 }

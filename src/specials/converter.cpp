@@ -28,43 +28,43 @@ std::string command_word(const std::string& name)
 
 // The converter appends to the output file: close it for the command and
 // open it again for appending.
-void run_appending(const std::string& command, const char* output_name)
+void run_appending(const SpecialContext& ctx, const std::string& command, const char* output_name)
 {
     flush_output();
-    output.output_state.stream = nullptr;
-    bool written = file_close(output.output_state.file);
+    ctx.output.output_state.stream = nullptr;
+    bool written = file_close(ctx.output.output_state.file);
     if (!written)
         report_error("Problems with file writing; probably disk full.");
     run_command(command);
     FileHandle again = traced_open(output_name, "a");
     if (!again)
         fatal_error("! couldn't reopen PostScript file");
-    output.output_state.stream = again->fp;
-    output.output_state.file = std::move(again);
+    ctx.output.output_state.stream = again->fp;
+    ctx.output.output_state.file = std::move(again);
 }
 
 } // namespace
 
-void run_converter(const char* converter, const char* name)
+void run_converter(const SpecialContext& ctx, const char* converter, const char* name)
 {
-    if (!search_open(settings.pict_path, name, "r")) {
+    if (!search_open(ctx.settings.pict_path, name, "r")) {
         std::fprintf(stderr, " couldn't open %s\n", name);
         return;
     }
-    const std::string input = command_word(config.path_search.found_name);
-    progress_write(" [" + config.path_search.found_name);
+    const std::string input = command_word(ctx.config.path_search.found_name);
+    progress_write(" [" + ctx.config.path_search.found_name);
     std::fflush(stderr);
     // The converter's PostScript starts on a line of its own, after ours.
-    out_char(output.output_state, '\n');
-    const char* output_name = facts.output_name;
+    out_char(ctx.output.output_state, '\n');
+    const char* output_name = ctx.facts.output_name;
     if (*output_name && output_name[0] != '-') {
-        run_appending(std::string(converter) + " -f " + input + " " + command_word(output_name), output_name);
+        run_appending(ctx, std::string(converter) + " -f " + input + " " + command_word(output_name), output_name);
     } else {
         // The converter writes to the same standard output: ours goes first.
         flush_output();
-        std::fflush(output.output_state.stream);
+        std::fflush(ctx.output.output_state.stream);
         run_command(std::string(converter) + " -f " + input);
     }
-    output.output_state.line_pos = 0;
+    ctx.output.output_state.line_pos = 0;
     progress_write("]");
 }

@@ -24,7 +24,7 @@ const SpecialRows configuration_output_rows{};
 // A special longer than the room left in the string pool is fatal.
 void check_special_room(int32_t length)
 {
-    if (length > string_pool.limit - string_pool.next_string)
+    if (length > storage.string_pool.limit - storage.string_pool.next_string)
         fatal_error("! out of string space in predospecial");
 }
 
@@ -51,7 +51,7 @@ const SpecialRows configuration_output_rows{output_rows};
 // limit) finds the room again.
 void check_special_room(int32_t length)
 {
-    if (length > string_pool.limit - string_pool.next_string)
+    if (length > storage.string_pool.limit - storage.string_pool.next_string)
         new_text_block(length);
 }
 

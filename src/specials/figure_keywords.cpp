@@ -37,10 +37,10 @@ int find_keyword(const char* word)
 }
 
 // "%f" reads infinities and NaN too; neither can be passed on.
-void read_keyword_number(KeywordResult& k)
+void read_keyword_number(const SpecialContext& ctx, KeywordResult& k)
 {
     if (std::sscanf(k.value_text, "%f", &k.value_num) != 1 || !std::isfinite(k.value_num)) {
-        special_error(format_text("Non-numeric value (%.100s) given for keyword %.100s", k.value_text,
+        special_error(ctx, format_text("Non-numeric value (%.100s) given for keyword %.100s", k.value_text,
                                   k.keyword_text)
                           .c_str());
         k.value_num = 0;
@@ -49,7 +49,7 @@ void read_keyword_number(KeywordResult& k)
 
 } // namespace
 
-KeywordResult parse_keyword(char* p)
+KeywordResult parse_keyword(const SpecialContext& ctx, char* p)
 {
     KeywordResult k;
     p = skip_special_blanks(p);
@@ -88,6 +88,6 @@ KeywordResult parse_keyword(char* p)
     }
     k.cursor = p;
     if (kind == number_value)
-        read_keyword_number(k);
+        read_keyword_number(ctx, k);
     return k;
 }

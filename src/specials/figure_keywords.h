@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "specials/special_kit.h"
+
 enum KeywordKind : unsigned char {
     no_value = 0,
     file_value = 1,       // a file name
@@ -34,4 +36,4 @@ struct KeywordResult {
 // follows "=" (blanks around it are allowed) and runs to a space, or is
 // quoted with ' or ". A number that cannot be read is reported and taken
 // as 0.
-KeywordResult parse_keyword(char* cursor);
+KeywordResult parse_keyword(const SpecialContext& ctx, char* cursor);

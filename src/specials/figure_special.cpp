@@ -23,11 +23,11 @@ struct Figure {
     const char* converter = nullptr;
 };
 
-void set_name(Figure& figure, const char* name)
+void set_name(const SpecialContext& ctx, Figure& figure, const char* name)
 {
     size_t length = std::strlen(name);
     if (length >= figure_name_size) {
-        special_error("figure file name too long; ignored");
+        special_error(ctx, "figure file name too long; ignored");
         return;
     }
     std::memcpy(figure.name, name, length + 1);
@@ -50,7 +50,7 @@ void write_number(float value)
     cmd_out(buffer);
 }
 
-void take_keyword(Figure& figure, const KeywordResult& k)
+void take_keyword(const SpecialContext& ctx, Figure& figure, const KeywordResult& k)
 {
     const int index = k.index;
     if (index >= first_output_keyword) {
@@ -59,43 +59,43 @@ void take_keyword(Figure& figure, const KeywordResult& k)
         cmd_out(("@" + std::string(k.keyword_text)).c_str());
     } else if (index >= 0) {
         if (figure.name[0])
-            special_error(
+            special_error(ctx, 
                 format_text("More than one \\special %s given; %.100s ignored", "psfile", k.value_text).c_str());
         else
-            set_name(figure, k.value_text);
+            set_name(ctx, figure, k.value_text);
         figure.converter = keyword_table[index].converter;   // the last file keyword decides
-    } else if (!figure.name[0] && figure_file_found(k.keyword_text)) {
-        set_name(figure, k.keyword_text);   // a bare file name
+    } else if (!figure.name[0] && figure_file_found(ctx, k.keyword_text)) {
+        set_name(ctx, figure, k.keyword_text);   // a bare file name
     } else {
-        special_error(
+        special_error(ctx, 
             format_text("Unknown keyword (%.100s) in \\special will be ignored", k.keyword_text).c_str());
     }
 }
 
 } // namespace
 
-bool figure_file_found(const char* name)
+bool figure_file_found(const SpecialContext& ctx, const char* name)
 {
-    return search_open(settings.figure_path, name, "r") != nullptr;
+    return search_open(ctx.settings.figure_path, name, "r") != nullptr;
 }
 
-void figure_special(char* text)
+void figure_special(const SpecialContext& ctx, char* text)
 {
     Figure figure;
-    sync_position(output.output_state, output.positions);
+    sync_position(ctx.output.output_state, ctx.output.positions);
     cmd_out("@beginspecial");
     for (char* cursor = text;;) {
-        KeywordResult k = parse_keyword(cursor);
+        KeywordResult k = parse_keyword(ctx, cursor);
         if (!k.cursor)
             break;
         cursor = k.cursor;
-        take_keyword(figure, k);
+        take_keyword(ctx, figure, k);
     }
     cmd_out("@setspecial");
     if (!figure.name[0]) {
-        special_error("No \\special psfile was given; figure will be blank");
+        special_error(ctx, "No \\special psfile was given; figure will be blank");
     } else if (figure.converter) {
-        run_converter(figure.converter, figure.name);
+        run_converter(ctx, figure.converter, figure.name);
     } else {
         bool backquote = figure.name[0] == '`';
         copy_figure_file(backquote ? figure.name + 1 : figure.name, backquote);

@@ -5,13 +5,15 @@
 //   @beginspecial <value> @hscale ... @setspecial <the file> @endspecial
 #pragma once
 
+#include "specials/special_kit.h"
+
 // Writes the frame for a trimmed special text at the wanted position
 // cur_h, cur_v.
-void figure_special(char* text);
+void figure_special(const SpecialContext& ctx, char* text);
 
 // Whether the figure path finds the file.
-bool figure_file_found(const char* name);
+bool figure_file_found(const SpecialContext& ctx, const char* name);
 
 // Runs a converter on a file found along the picture path, putting its
 // PostScript into the output.
-void run_converter(const char* converter, const char* name);
+void run_converter(const SpecialContext& ctx, const char* converter, const char* name);

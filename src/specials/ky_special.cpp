@@ -51,59 +51,59 @@ bool starts_with(const char* text, const char* word)
 
 // A number and a unit of at most two letters, blanks allowed before the
 // unit: the value in pixels, or none when either is missing or unknown.
-bool read_width(const char* text, double& pixels)
+bool read_width(const SpecialContext& ctx, const char* text, double& pixels)
 {
     float number = 0;
     char unit[3] = "";
     if (std::sscanf(text, "%f%2s", &number, unit) < 1 || !std::isfinite(number))
         return false;
-    pixels = to_pixels(number, unit);
+    pixels = to_pixels(ctx, number, unit);
     return pixels != -1;
 }
 
-void width_out(double pixels)
+void width_out(const SpecialContext& ctx, double pixels)
 {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.1f setlinewidth", page_line_width(pixels));
+    std::snprintf(buffer, sizeof buffer, "%.1f setlinewidth", page_line_width(ctx, pixels));
     cmd_out(buffer);
 }
 
-void linewidth(const KyCommand& k)
+void linewidth(const SpecialContext& ctx, const KyCommand& k)
 {
     if (!k.width_given) {
-        special_error("Unknown ky: special width");
+        special_error(ctx, "Unknown ky: special width");
         return;
     }
     const double w = k.width;
-    width_out(w);
+    width_out(ctx, w);
     if (debugging(debug_specials))
         std::fprintf(stderr, "ky special: Linewidth set to %.1f dots\n", w);
 }
 
-void moveto(const KyCommand&)
+void moveto(const SpecialContext& ctx, const KyCommand&)
 {
-    const PositionState& p = output.positions;
+    const PositionState& p = ctx.output.positions;
     if (debugging(debug_specials))
         std::fprintf(stderr, "ky special: moveto %ld,%ld\n", static_cast<long>(p.cur_h), static_cast<long>(p.cur_v));
-    specials.ky.last_h = p.cur_h;
-    specials.ky.last_v = p.cur_v;
+    ctx.specials.ky.last_h = p.cur_h;
+    ctx.specials.ky.last_v = p.cur_v;
 }
 
-void lineto(const KyCommand&)
+void lineto(const SpecialContext& ctx, const KyCommand&)
 {
-    const PositionState& p = output.positions;
+    const PositionState& p = ctx.output.positions;
     if (debugging(debug_specials))
         std::fprintf(stderr, "ky special: lineto %ld,%ld\n", static_cast<long>(p.cur_h), static_cast<long>(p.cur_v));
     cmd_out("np");
-    num_out(specials.ky.last_h);
-    num_out(specials.ky.last_v);
+    num_out(ctx.specials.ky.last_h);
+    num_out(ctx.specials.ky.last_v);
     cmd_out("a");
     num_out(p.cur_h);
     num_out(p.cur_v);
     cmd_out("li");
     cmd_out("st");
-    specials.ky.last_h = p.cur_h;
-    specials.ky.last_v = p.cur_v;
+    ctx.specials.ky.last_h = p.cur_h;
+    ctx.specials.ky.last_v = p.cur_v;
 }
 
 // A point number: an optional sign and digits (0 when there are none),
@@ -116,10 +116,10 @@ int16_t point_number(char* text, char** end)
     return static_cast<int16_t>(n);
 }
 
-void point(const KyCommand& k)
+void point(const SpecialContext& ctx, const KyCommand& k)
 {
     const int16_t number = k.first;
-    KyPoint* p = define_point(number, output.positions.cur_h, output.positions.cur_v);
+    KyPoint* p = define_point(ctx, number, ctx.output.positions.cur_h, ctx.output.positions.cur_v);
     if (debugging(debug_specials))
         std::fprintf(stderr, "ky special: Point %d is %ld,%ld\n", number, static_cast<long>(p->h),
                      static_cast<long>(p->v));
@@ -139,7 +139,7 @@ int16_t line_end(char*& p)
     return number;
 }
 
-void line(const KyCommand& k)
+void line(const SpecialContext& ctx, const KyCommand& k)
 {
     const int16_t first = k.first, second = k.second;
     const double w = k.width;
@@ -149,8 +149,8 @@ void line(const KyCommand& k)
     // Both ends are looked up before anything is written: once special
     // errors are no longer reported, a line to an unknown point is skipped
     // rather than drawn from undefined coordinates.
-    const KyPoint* from = find_point(first);
-    const KyPoint* to = find_point(second);
+    const KyPoint* from = find_point(ctx, first);
+    const KyPoint* to = find_point(ctx, second);
     if (!from || !to)
         return;
     cmd_out("np");
@@ -158,7 +158,7 @@ void line(const KyCommand& k)
         if (debugging(debug_specials))
             std::fprintf(stderr, "ky special: Linewidth temporarily set to %.1f dots\n", w);
         cmd_out("currentlinewidth");   // the width to restore stays on the operand stack
-        width_out(w);
+        width_out(ctx, w);
     }
     num_out(from->h);
     num_out(from->v);
@@ -171,7 +171,7 @@ void line(const KyCommand& k)
         cmd_out("setlinewidth");
 }
 
-void message(const KyCommand& k)
+void message(const SpecialContext&, const KyCommand& k)
 {
     note_line(format_text("ky message: %s\n", k.command + 7).c_str());
 }
@@ -192,13 +192,13 @@ char* skip_blanks_and_commas(char* p)
 }
 
 // A wanted size in pixels, or -1 when none can be read.
-double graph_size(const char* text)
+double graph_size(const SpecialContext& ctx, const char* text)
 {
     double pixels = -1;
-    return read_width(text, pixels) ? pixels : -1;
+    return read_width(ctx, text, pixels) ? pixels : -1;
 }
 
-void graph(const KyCommand& k)
+void graph(const SpecialContext& ctx, const KyCommand& k)
 {
     char* name = k.name;
     const size_t length = k.name_length;
@@ -207,11 +207,11 @@ void graph(const KyCommand& k)
         return;
     }
     if (length >= graph_name_size) {
-        special_error(format_text("ky:graph: file name too long: %.*s", static_cast<int>(length), name).c_str());
+        special_error(ctx, format_text("ky:graph: file name too long: %.*s", static_cast<int>(length), name).c_str());
         return;
     }
     name[length] = '\0';
-    include_graph(name, k.graph_width, k.graph_height);
+    include_graph(ctx, name, k.graph_width, k.graph_height);
 }
 
 struct KyWordName {
@@ -226,7 +226,7 @@ constexpr KyWordName ky_words[] = {
     {"graph", KyWord::graph},
 };
 
-void read_graph(KyCommand& k)
+void read_graph(const SpecialContext& ctx, KyCommand& k)
 {
     char* name = skip_blanks(k.command + 5);
     char* p = name;
@@ -236,21 +236,21 @@ void read_graph(KyCommand& k)
     k.name_length = static_cast<size_t>(p - name);
     p = skip_blanks_and_commas(p);
     if (*p) {
-        k.graph_width = graph_size(p);
+        k.graph_width = graph_size(ctx, p);
         p = skip_blanks_and_commas(skip_size(p));
         if (*p)
-            k.graph_height = graph_size(p) * settings.v_dpi / settings.h_dpi;
+            k.graph_height = graph_size(ctx, p) * ctx.settings.v_dpi / ctx.settings.h_dpi;
     }
 }
 
 } // namespace
 
-double to_pixels(double value, const char* unit)
+double to_pixels(const SpecialContext& ctx, double value, const char* unit)
 {
     for (const Unit& u : units) {
         if (std::strcmp(unit, u.name) != 0)
             continue;
-        double pixels = settings.h_dpi * value / u.per_inch;
+        double pixels = ctx.settings.h_dpi * value / u.per_inch;
         if (std::isnan(pixels))
             return -1;
         return pixels > INT32_MAX ? INT32_MAX : pixels < INT32_MIN ? INT32_MIN : pixels;
@@ -258,31 +258,31 @@ double to_pixels(double value, const char* unit)
     return -1;
 }
 
-void reset_points()
+void reset_points(const SpecialContext& ctx)
 {
-    if (specials.ky.points_used) {
-        for (KyPoint*& chain : specials.ky.chains) {
+    if (ctx.specials.ky.points_used) {
+        for (KyPoint*& chain : ctx.specials.ky.chains) {
             while (KyPoint* p = chain) {
                 chain = p->next;
-                p->next = specials.ky.spare;
-                specials.ky.spare = p;
+                p->next = ctx.specials.ky.spare;
+                ctx.specials.ky.spare = p;
             }
         }
     }
-    specials.ky.points_used = false;
+    ctx.specials.ky.points_used = false;
 }
 
-KyPoint* define_point(int16_t number, int32_t h, int32_t v)
+KyPoint* define_point(const SpecialContext& ctx, int16_t number, int32_t h, int32_t v)
 {
-    specials.ky.points_used = true;
-    KyPoint*& chain = specials.ky.chains[std::abs(number) % ky_point_chains];
+    ctx.specials.ky.points_used = true;
+    KyPoint*& chain = ctx.specials.ky.chains[std::abs(number) % ky_point_chains];
     KyPoint* p = chain;
     while (p && p->number != number)
         p = p->next;
     if (!p) {
-        if (specials.ky.spare) {
-            p = specials.ky.spare;
-            specials.ky.spare = p->next;
+        if (ctx.specials.ky.spare) {
+            p = ctx.specials.ky.spare;
+            ctx.specials.ky.spare = p->next;
         } else {
             p = allocate_record<KyPoint>();
         }
@@ -295,17 +295,17 @@ KyPoint* define_point(int16_t number, int32_t h, int32_t v)
     return p;
 }
 
-KyPoint* find_point(int16_t number)
+KyPoint* find_point(const SpecialContext& ctx, int16_t number)
 {
-    if (specials.ky.points_used)
-        for (KyPoint* p = specials.ky.chains[std::abs(number) % ky_point_chains]; p; p = p->next)
+    if (ctx.specials.ky.points_used)
+        for (KyPoint* p = ctx.specials.ky.chains[std::abs(number) % ky_point_chains]; p; p = p->next)
             if (p->number == number)
                 return p;
-    special_fatal_error(format_text("!ky: point %d not defined", number).c_str());
+    special_fatal_error(ctx, format_text("!ky: point %d not defined", number).c_str());
     return nullptr;
 }
 
-KyCommand parse_ky(char* text)
+KyCommand parse_ky(const SpecialContext& ctx, char* text)
 {
     KyCommand k;
     k.command = skip_blanks(text + 3);
@@ -318,7 +318,7 @@ KyCommand parse_ky(char* text)
     char* p = nullptr;
     switch (k.word) {
     case KyWord::linewidth:
-        k.width_given = read_width(skip_blanks(k.command + 9), k.width);
+        k.width_given = read_width(ctx, skip_blanks(k.command + 9), k.width);
         break;
     case KyWord::point:
         k.first = point_number(skip_blanks(k.command + 5), &p);
@@ -327,10 +327,10 @@ KyCommand parse_ky(char* text)
         p = skip_blanks(k.command + 4);
         k.first = line_end(p);
         k.second = line_end(p);
-        k.width_given = read_width(p, k.width);
+        k.width_given = read_width(ctx, p, k.width);
         break;
     case KyWord::graph:
-        read_graph(k);
+        read_graph(ctx, k);
         break;
     default:
         break;
@@ -338,19 +338,19 @@ KyCommand parse_ky(char* text)
     return k;
 }
 
-void do_ky_special(char* text)
+void do_ky_special(const SpecialContext& ctx, char* text)
 {
-    sync_position(output.output_state, output.positions);
-    const KyCommand k = parse_ky(text);
+    sync_position(ctx.output.output_state, ctx.output.positions);
+    const KyCommand k = parse_ky(ctx, text);
     switch (k.word) {
-    case KyWord::linewidth: linewidth(k); return;
-    case KyWord::moveto: moveto(k); return;
-    case KyWord::lineto: lineto(k); return;
-    case KyWord::point: point(k); return;
-    case KyWord::line: line(k); return;
-    case KyWord::message: message(k); return;
-    case KyWord::graph: graph(k); return;
+    case KyWord::linewidth: linewidth(ctx, k); return;
+    case KyWord::moveto: moveto(ctx, k); return;
+    case KyWord::lineto: lineto(ctx, k); return;
+    case KyWord::point: point(ctx, k); return;
+    case KyWord::line: line(ctx, k); return;
+    case KyWord::message: message(ctx, k); return;
+    case KyWord::graph: graph(ctx, k); return;
     case KyWord::unknown: break;
     }
-    special_error(format_text("Unknown ky: command (%s) in \\special will be ignored", text).c_str());
+    special_error(ctx, format_text("Unknown ky: command (%s) in \\special will be ignored", text).c_str());
 }

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "specials/special_kit.h"
+
 struct KyPoint {
     KyPoint* next;     // in its chain, or in the list of records to reuse
     int16_t number;
@@ -47,25 +49,25 @@ struct KyCommand {
 // two letters (blanks allowed between them); a line's ends are numbers,
 // each with an optional letter h, v or p and a comma after it; a graph's
 // name ends at a blank or comma and its width and height follow.
-KyCommand parse_ky(char* text);
+KyCommand parse_ky(const SpecialContext& ctx, char* text);
 
 // text is the whole special, beginning with "ky:"; it draws at the page's
 // wanted position (cur_h, cur_v). Commands: linewidth, moveto, lineto,
 // point, line, message, graph.
-void do_ky_special(char* text);
+void do_ky_special(const SpecialContext& ctx, char* text);
 
 // Forgets the points: they belong to one page. Called at every page start.
-void reset_points();
+void reset_points(const SpecialContext& ctx);
 
 // Sets point number to (h, v), replacing an earlier definition.
-KyPoint* define_point(int16_t number, int32_t h, int32_t v);
+KyPoint* define_point(const SpecialContext& ctx, int16_t number, int32_t h, int32_t v);
 
 // The point of this number on this page; none (after the rate-limited
 // message "!ky: point %d not defined", which ends the run while special
 // errors are still reported) when it is not defined.
-KyPoint* find_point(int16_t number);
+KyPoint* find_point(const SpecialContext& ctx, int16_t number);
 
 // value in the unit (pt, pc, in, bp, cm, mm, dd, cc, sp; two letters,
 // case-sensitive) as horizontal printer pixels; -1 when the unit is not
 // one of these. Results are held to the 32-bit range.
-double to_pixels(double value, const char* unit);
+double to_pixels(const SpecialContext& ctx, double value, const char* unit);

@@ -13,7 +13,7 @@
 namespace {
 
 // "ps: plotfile name": a PostScript file copied in at the current position.
-void plot_file(char* text)
+void plot_file(const SpecialContext&, char* text)
 {
     char* name = text + 13;
     while (*name == ' ')
@@ -31,19 +31,19 @@ void plot_file(char* text)
 
 } // namespace
 
-void emit_literal_ps(const char* text)
+void emit_literal_ps(const SpecialContext& ctx, const char* text)
 {
-    out_char(output.output_state, '\n');
+    out_char(ctx.output.output_state, '\n');
     int column = 0;
     bool in_string = false;
     char previous = '\0';
     for (const char* p = text; *p; ++p) {
         char c = *p;
         if (column > 65 && c == ' ' && !in_string) {
-            out_char(output.output_state, '\n');
+            out_char(ctx.output.output_state, '\n');
             column = 0;
         } else {
-            out_char(output.output_state, c);
+            out_char(ctx.output.output_state, c);
             ++column;
         }
         if (c == '(' && previous != '\\')
@@ -52,59 +52,59 @@ void emit_literal_ps(const char* text)
             in_string = false;
         previous = c;
     }
-    out_char(output.output_state, '\n');
+    out_char(ctx.output.output_state, '\n');
 }
 
-void emit_header_specials()
+void emit_header_specials(const SpecialContext& ctx)
 {
-    if (!specials.specials.header_specials)
+    if (!ctx.specials.specials.header_specials)
         return;
     cmd_out("TeXDict");
     cmd_out("begin");
     cmd_out("@defspecial\n");
     std::vector<const HeaderSpecial*> newest_first;
-    for (const HeaderSpecial* h = specials.specials.header_specials; h; h = h->next)
+    for (const HeaderSpecial* h = ctx.specials.specials.header_specials; h; h = h->next)
         newest_first.push_back(h);
     for (auto h = newest_first.rbegin(); h != newest_first.rend(); ++h)
-        emit_literal_ps((*h)->text);
+        emit_literal_ps(ctx, (*h)->text);
     cmd_out("\n@fedspecial");
     cmd_out("end");
 }
 
 // Runs in the figure frame: origin at the reference point, units of big
 // points, y upwards.
-void quoted_literal_special(char* text)
+void quoted_literal_special(const SpecialContext& ctx, char* text)
 {
-    sync_position(output.output_state, output.positions);
+    sync_position(ctx.output.output_state, ctx.output.positions);
     cmd_out("@beginspecial");
     cmd_out("@setspecial");
-    emit_literal_ps(text + 1);
+    emit_literal_ps(ctx, text + 1);
     cmd_out("\n@endspecial");
 }
 
 // Runs in the page's own coordinates. "ps::" forms write the text alone;
 // "ps:" text is followed by a full move, since it may have moved the
 // current point.
-void ps_special(char* text)
+void ps_special(const SpecialContext& ctx, char* text)
 {
     reset_positions();
     if (text[3] == ':') {
         char* rest = text + 4;
         if (std::strncmp(rest, "[begin]", 7) == 0) {
-            sync_position(output.output_state, output.positions);
-            emit_literal_ps(text + 11);
+            sync_position(ctx.output.output_state, ctx.output.positions);
+            emit_literal_ps(ctx, text + 11);
         } else if (std::strncmp(rest, "[end]", 5) == 0) {
-            emit_literal_ps(text + 9);
+            emit_literal_ps(ctx, text + 9);
         } else {
-            emit_literal_ps(rest);
+            emit_literal_ps(ctx, rest);
         }
     } else if (std::strncmp(text + 3, " plotfile ", 10) == 0) {
-        sync_position(output.output_state, output.positions);
-        plot_file(text);
+        sync_position(ctx.output.output_state, ctx.output.positions);
+        plot_file(ctx, text);
     } else {
-        sync_position(output.output_state, output.positions);
-        emit_literal_ps(text + 3);
+        sync_position(ctx.output.output_state, ctx.output.positions);
+        emit_literal_ps(ctx, text + 3);
         reset_positions();
-        sync_position(output.output_state, output.positions);
+        sync_position(ctx.output.output_state, ctx.output.positions);
     }
 }

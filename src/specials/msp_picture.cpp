@@ -85,7 +85,7 @@ bool decode_rows(PictureInput& in, OutputPicture& picture)
 
 } // namespace
 
-void decode_msp(PictureInput& in, const PictureRequest& request)
+void decode_msp(const SpecialContext& ctx, PictureInput& in, const PictureRequest& request)
 {
     unsigned char head[fields_size];
     bool complete = picture_read(in, head, sizeof head);
@@ -97,10 +97,10 @@ void decode_msp(PictureInput& in, const PictureRequest& request)
     }
     bool version_1 = std::memcmp(head, "DanM", 4) == 0;
     long row_bytes = (width + 7) / 8;
-    if (!picture_size_allowed(request.name, width, height) ||
-        !picture_data_fits(in, request.name, width, height, header_size + height * (version_1 ? row_bytes : 2)))
+    if (!picture_size_allowed(ctx, request.name, width, height) ||
+        !picture_data_fits(ctx, in, request.name, width, height, header_size + height * (version_1 ? row_bytes : 2)))
         return;
-    OutputPicture picture = start_picture(request, PictureShape::msp, width, height);
+    OutputPicture picture = start_picture(ctx, request, PictureShape::msp, width, height);
     bool whole = picture_seek(in, header_size) && (version_1 ? copy_rows(in, picture) : decode_rows(in, picture));
-    finish_picture(picture, !whole);
+    finish_picture(ctx, picture, !whole);
 }

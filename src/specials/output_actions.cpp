@@ -3,7 +3,7 @@
 #include "specials/special_kit.h"
 #include "specials/special_part.h"
 
-void warning_special(char* text)
+void warning_special(const SpecialContext& ctx, char* text)
 {
-    limited_report(specials.specials.warnings_left, text, ". . . rest of warnings suppressed");
+    limited_report(ctx.specials.specials.warnings_left, text, ". . . rest of warnings suppressed");
 }

@@ -5,9 +5,9 @@
 
 namespace {
 
-void forget_points(bool)
+void forget_points(const SpecialContext& ctx, bool)
 {
-    reset_points();
+    reset_points(ctx);
 }
 
 // Colour: the page takes the colour stack and the background that the
@@ -20,16 +20,16 @@ constexpr SpecialPageHooks page_hooks[] = {
 
 } // namespace
 
-void specials_page_begin(bool output)
+void specials_page_begin(const SpecialContext& ctx, bool output)
 {
     for (const SpecialPageHooks& hooks : page_hooks)
         if (hooks.page_begin)
-            hooks.page_begin(output);
+            hooks.page_begin(ctx, output);
 }
 
-void specials_page_end(bool output)
+void specials_page_end(const SpecialContext& ctx, bool output)
 {
     for (const SpecialPageHooks& hooks : page_hooks)
         if (hooks.page_end)
-            hooks.page_end(output);
+            hooks.page_end(ctx, output);
 }

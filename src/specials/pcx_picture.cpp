@@ -141,12 +141,12 @@ bool header_valid(const PcxHeader& h)
 
 } // namespace
 
-void decode_pcx(PictureInput& in, const PictureRequest& request)
+void decode_pcx(const SpecialContext& ctx, PictureInput& in, const PictureRequest& request)
 {
     unsigned char head[header_size];
     bool complete = picture_read(in, head, sizeof head);
     if (!complete || head[0] != 10 || head[2] != 1) {
-        special_error("ky:graph: Unable to Read Valid PCX Header");
+        special_error(ctx, "ky:graph: Unable to Read Valid PCX Header");
         return;
     }
     PcxHeader h{head[1],
@@ -163,17 +163,17 @@ void decode_pcx(PictureInput& in, const PictureRequest& request)
         return;
     }
     if (!header_valid(h)) {
-        special_error("ky:graph: Unable to Read Valid PCX Header");
+        special_error(ctx, "ky:graph: Unable to Read Valid PCX Header");
         return;
     }
     const long line_bytes = h.bytes_per_line * h.planes;
-    if (!picture_size_allowed(request.name, h.width, h.height) ||
-        !picture_data_fits(in, request.name, h.width, h.height,
+    if (!picture_size_allowed(ctx, request.name, h.width, h.height) ||
+        !picture_data_fits(ctx, in, request.name, h.width, h.height,
                            header_size + 2 * ((h.height * line_bytes + longest_run - 1) / longest_run)))
         return;
     bool whites[256];
     find_whites(in, h, whites);
-    OutputPicture picture = start_picture(request, PictureShape::pcx, h.width, h.height);
+    OutputPicture picture = start_picture(ctx, request, PictureShape::pcx, h.width, h.height);
     std::vector<unsigned char> line(static_cast<size_t>(line_bytes));
     bool cut_short = !picture_seek(in, header_size);
     for (long y = 0; y < h.height && !cut_short; ++y) {
@@ -187,5 +187,5 @@ void decode_pcx(PictureInput& in, const PictureRequest& request)
                 set_black(picture, x);
         put_row(picture);
     }
-    finish_picture(picture, cut_short);
+    finish_picture(ctx, picture, cut_short);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/file_io.h"
+#include "specials/special_kit.h"
 
 struct PictureInput {
     File* file;
@@ -53,6 +54,6 @@ struct PictureRequest {
 
 // The three decoders; each gets the file positioned at its start and
 // writes the picture, or reports why it cannot.
-void decode_pcx(PictureInput& in, const PictureRequest& request);
-void decode_msp(PictureInput& in, const PictureRequest& request);
-void decode_bmp(PictureInput& in, const PictureRequest& request);
+void decode_pcx(const SpecialContext& ctx, PictureInput& in, const PictureRequest& request);
+void decode_msp(const SpecialContext& ctx, PictureInput& in, const PictureRequest& request);
+void decode_bmp(const SpecialContext& ctx, PictureInput& in, const PictureRequest& request);

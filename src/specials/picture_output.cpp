@@ -42,44 +42,44 @@ void note_line(const char* text)
     std::fputs(text, stderr);
 }
 
-bool picture_size_allowed(const char* name, long width, long height)
+bool picture_size_allowed(const SpecialContext& ctx, const char* name, long width, long height)
 {
     long row_bytes = (width + 7) / 8;
     if (row_bytes <= max_picture_row_bytes && height <= max_picture_bytes / row_bytes)
         return true;
-    special_error(format_text("ky:graph: %s: a picture of %ld x %ld pixels is too large; ignored", name, width,
+    special_error(ctx, format_text("ky:graph: %s: a picture of %ld x %ld pixels is too large; ignored", name, width,
                               height).c_str());
     return false;
 }
 
-bool picture_data_fits(const PictureInput& in, const char* name, long width, long height, long needed)
+bool picture_data_fits(const SpecialContext& ctx, const PictureInput& in, const char* name, long width, long height, long needed)
 {
     if (needed <= in.size)
         return true;
-    special_error(format_text("ky:graph: %s: the file is too short for a picture of %ld x %ld pixels; ignored", name,
+    special_error(ctx, format_text("ky:graph: %s: the file is too short for a picture of %ld x %ld pixels; ignored", name,
                               width, height).c_str());
     return false;
 }
 
-void begin_graph(const char* name, long width, long height, double wanted_width, double wanted_height)
+void begin_graph(const SpecialContext& ctx, const char* name, long width, long height, double wanted_width, double wanted_height)
 {
-    if (!settings.quiet) {
+    if (!ctx.settings.quiet) {
         progress_break(static_cast<int>(std::strlen(name)));
         progress_write("<");
         progress_write(name);
         std::fflush(stderr);
     }
-    sync_position(output.output_state, output.positions);
+    sync_position(ctx.output.output_state, ctx.output.positions);
     line_cmd_out("@beginspecial @setspecial");
     // One token, so that a long name stays on the comment's line.
-    if (!settings.no_comments) {
+    if (!ctx.settings.no_comments) {
         cmd_out(("%%BeginDocument: ky:graph " + std::string(name)).c_str());
         new_line();
     }
     float w = wanted_width > 0 ? static_cast<float>(wanted_width) : static_cast<float>(width);
     float h = wanted_height > 0 ? static_cast<float>(wanted_height) : static_cast<float>(height);
-    float_out(72 * w / settings.h_dpi);
-    float_out(h * 72 / settings.v_dpi);
+    float_out(72 * w / ctx.settings.h_dpi);
+    float_out(h * 72 / ctx.settings.v_dpi);
     new_line();
     cmd_out("scale");
     if (debugging(debug_specials)) {
@@ -88,24 +88,24 @@ void begin_graph(const char* name, long width, long height, double wanted_width,
     }
 }
 
-void end_graph()
+void end_graph(const SpecialContext& ctx)
 {
-    if (!settings.no_comments) {
+    if (!ctx.settings.no_comments) {
         out_text("\n%%EndDocument\n");
-        output.output_state.line_pos = 0;
+        ctx.output.output_state.line_pos = 0;
     }
     line_cmd_out("@endspecial");
-    if (!settings.quiet) {
+    if (!ctx.settings.quiet) {
         progress_write(">");
         std::fflush(stderr);
     }
 }
 
-OutputPicture start_picture(const PictureRequest& request, PictureShape shape, long width, long height)
+OutputPicture start_picture(const SpecialContext& ctx, const PictureRequest& request, PictureShape shape, long width, long height)
 {
     OutputPicture picture{request.name, width, height, (width + 7) / 8, 0, {}};
     picture.row.resize(static_cast<size_t>(picture.row_bytes));
-    begin_graph(request.name, width, height, request.wanted_width, request.wanted_height);
+    begin_graph(ctx, request.name, width, height, request.wanted_width, request.wanted_height);
     image_header(shape, width, height, picture.row_bytes);
     return picture;
 }
@@ -122,13 +122,13 @@ void put_row(OutputPicture& picture)
     ++picture.rows_written;
 }
 
-void finish_picture(OutputPicture& picture, bool cut_short)
+void finish_picture(const SpecialContext& ctx, OutputPicture& picture, bool cut_short)
 {
     clear_row(picture);
     while (picture.rows_written < picture.height)
         put_row(picture);
     if (cut_short)
-        special_error(format_text("ky:graph: %s: the picture data ends early; the rest is left white", picture.name)
+        special_error(ctx, format_text("ky:graph: %s: the picture data ends early; the rest is left white", picture.name)
                           .c_str());
-    end_graph();
+    end_graph(ctx);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "specials/picture_input.h"
+#include "specials/special_kit.h"
 
 // The largest picture written: rows of at most 65500 bytes (a PostScript
 // string holds one row) and at most 32 MiB of picture data, that is about
@@ -31,15 +32,15 @@ struct OutputPicture {
 // Whether a picture of this size may be written; reports the refusal
 // ("ky:graph: %s: a picture of %ld x %ld pixels is too large; ignored").
 // Both sizes must be at least 1.
-bool picture_size_allowed(const char* name, long width, long height);
+bool picture_size_allowed(const SpecialContext& ctx, const char* name, long width, long height);
 
 // Whether the file holds at least `needed` bytes, the least that a picture
 // of this size takes in its format; reports the refusal otherwise, so that
 // a header that lies about the size is caught before anything is written.
-bool picture_data_fits(const PictureInput& in, const char* name, long width, long height, long needed);
+bool picture_data_fits(const SpecialContext& ctx, const PictureInput& in, const char* name, long width, long height, long needed);
 
 // The frame (begin_graph) and the image header; the rows follow.
-OutputPicture start_picture(const PictureRequest& request, PictureShape shape, long width, long height);
+OutputPicture start_picture(const SpecialContext& ctx, const PictureRequest& request, PictureShape shape, long width, long height);
 
 // Sets every bit of the row (white).
 void clear_row(OutputPicture& picture);
@@ -55,12 +56,12 @@ void put_row(OutputPicture& picture);
 // Completes the picture with white rows, so that the image operator always
 // gets all its data, and closes the frame (end_graph). cut_short says that
 // the file ended before the picture did, which is reported.
-void finish_picture(OutputPicture& picture, bool cut_short);
+void finish_picture(const SpecialContext& ctx, OutputPicture& picture, bool cut_short);
 
 // Writes a note straight to the error stream, on a line of its own when a
 // progress line is pending.
 void note_line(const char* text);
 
 // The frame around every picture, as the decoders write it.
-void begin_graph(const char* name, long width, long height, double wanted_width, double wanted_height);
-void end_graph();
+void begin_graph(const SpecialContext& ctx, const char* name, long width, long height, double wanted_width, double wanted_height);
+void end_graph(const SpecialContext& ctx);

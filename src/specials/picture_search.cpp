@@ -14,16 +14,16 @@ namespace {
 constexpr const char* extensions[] = {".pcx", ".msp", ".bmp"};
 
 // The figure path first, then the path the PINTOXGRAPH variable names.
-FileHandle open_on_paths(const std::string& name)
+FileHandle open_on_paths(const SpecialContext& ctx, const std::string& name)
 {
-    if (FileHandle f = search_open(settings.figure_path, name.c_str(), "rb"))
+    if (FileHandle f = search_open(ctx.settings.figure_path, name.c_str(), "rb"))
         return f;
     if (const char* extra = env_value("PINTOXGRAPH"))
         return search_open(extra, name.c_str(), "rb");
     return nullptr;
 }
 
-using Decoder = void (*)(PictureInput&, const PictureRequest&);
+using Decoder = void (*)(const SpecialContext&, PictureInput&, const PictureRequest&);
 
 // By the first four bytes, later tests overriding earlier ones; none when
 // the file is of none of the three formats.
@@ -45,17 +45,17 @@ Decoder recognise(PictureInput& in)
 
 } // namespace
 
-void include_graph(const char* name, double wanted_width, double wanted_height)
+void include_graph(const SpecialContext& ctx, const char* name, double wanted_width, double wanted_height)
 {
     // The name from here on is the one opened, with the extension that
     // was found.
     std::string opened = name;
-    FileHandle file = open_on_paths(opened);
+    FileHandle file = open_on_paths(ctx, opened);
     for (const char* extension : extensions) {
         if (file)
             break;
         opened = std::string(name) + extension;
-        file = open_on_paths(opened);
+        file = open_on_paths(ctx, opened);
     }
     Decoder decoder = nullptr;
     PictureInput in{};
@@ -67,5 +67,5 @@ void include_graph(const char* name, double wanted_width, double wanted_height)
         report_error(format_text("ky:graph: %s: File not found", name));
         return;
     }
-    decoder(in, PictureRequest{opened.c_str(), wanted_width, wanted_height});
+    decoder(ctx, in, PictureRequest{opened.c_str(), wanted_width, wanted_height});
 }

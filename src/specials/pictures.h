@@ -4,6 +4,8 @@
 // 255), black otherwise.
 #pragma once
 
+#include "specials/special_kit.h"
+
 // Finds the picture (on the figure path, then on the path in PINTOXGRAPH;
 // the name as given first, then with ".pcx", ".msp" and ".bmp" appended),
 // recognises its format by its first bytes and writes it at the current
@@ -11,4 +13,4 @@
 // are printer pixels; a value <= 0 means the picture's own size in that
 // direction. A file that is missing or of none of the three formats is
 // reported as "ky:graph: %s: File not found" and nothing is written.
-void include_graph(const char* name, double wanted_width, double wanted_height);
+void include_graph(const SpecialContext& ctx, const char* name, double wanted_width, double wanted_height);

@@ -18,20 +18,20 @@ constexpr const char* both_orientations = "both landscape and papersize specifie
 
 } // namespace
 
-void header_text_special(char* text)
+void header_text_special(const SpecialContext& ctx, char* text)
 {
     const char* literal = text + 1;
     size_t length = std::strlen(literal);
     HeaderSpecial* record = allocate_record<HeaderSpecial>();
     record->text = static_cast<char*>(allocate(static_cast<long>(length) + 1));
     std::memcpy(record->text, literal, length + 1);
-    record->next = specials.specials.header_specials;
-    specials.specials.header_specials = record;
+    record->next = ctx.specials.specials.header_specials;
+    ctx.specials.specials.header_specials = record;
 }
 
 // "header", then blanks, "=" and "(" in any number, the name, then any
 // blanks and ")".
-void header_file_special(char* text)
+void header_file_special(const SpecialContext&, char* text)
 {
     char* name = text + 6;
     while (*name && (special_blank(*name) || *name == '=' || *name == '('))
@@ -45,27 +45,27 @@ void header_file_special(char* text)
     }
 }
 
-void landscape_special(char*)
+void landscape_special(const SpecialContext& ctx, char*)
 {
-    if (facts.paper_width || facts.paper_height)
+    if (ctx.facts.paper_width || ctx.facts.paper_height)
         report_error(both_orientations);
     else
-        facts.landscape = true;
+        ctx.facts.landscape = true;
 }
 
 // The first paper size that sets both dimensions wins.
-void papersize_special(char* text)
+void papersize_special(const SpecialContext& ctx, char* text)
 {
     char* size = text + 9;
     while (*size == '=' || *size == ' ')
         ++size;
-    if (facts.paper_width && facts.paper_height)
+    if (ctx.facts.paper_width && ctx.facts.paper_height)
         return;
-    if (facts.landscape) {
+    if (ctx.facts.landscape) {
         report_error(both_orientations);
-        facts.landscape = false;
+        ctx.facts.landscape = false;
     }
-    parse_dimension(size, &facts.paper_width, &facts.paper_height);
+    parse_dimension(size, &ctx.facts.paper_width, &ctx.facts.paper_height);
 }
 
-void ignore_special(char*) {}
+void ignore_special(const SpecialContext&, char*) {}

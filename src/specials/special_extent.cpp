@@ -35,14 +35,14 @@ void cover_point(SpecialExtents& e, double h, double v)
     cover(e, h - half, v - half, h + half, v + half);
 }
 
-double tpic_h(double mils)
+double tpic_h(const SpecialContext& ctx, double mils)
 {
-    return static_cast<double>(tpic_pixels_h(mils));
+    return static_cast<double>(tpic_pixels_h(ctx, mils));
 }
 
-double tpic_v(double mils)
+double tpic_v(const SpecialContext& ctx, double mils)
 {
-    return static_cast<double>(tpic_pixels_v(mils));
+    return static_cast<double>(tpic_pixels_v(ctx, mils));
 }
 
 // Strokes on the page join their lines mitred, with the mitre limit 10
@@ -98,13 +98,13 @@ void cover_stroke(SpecialExtents& e, const std::vector<Point>& points, bool clos
         cover_join(e, points[n - 2], points[0], points[1]);
 }
 
-void tpic_extent(SpecialExtents& e, const char* text)
+void tpic_extent(const SpecialContext& ctx, SpecialExtents& e, const char* text)
 {
     const std::string_view command(text, 2);
     const double h = e.h, v = e.v;
     if (command == "pn") {
         long pixels;
-        if (parse_tpic_pen(text, pixels))
+        if (parse_tpic_pen(ctx, text, pixels))
             e.line_width = static_cast<double>(pixels);
     } else if (command == "pa") {
         int32_t x, y;
@@ -116,7 +116,7 @@ void tpic_extent(SpecialExtents& e, const char* text)
         // turning smoothly.
         std::vector<Point> points;
         for (auto [x, y] : e.path)
-            points.emplace_back(h + tpic_h(x), v + tpic_v(y));
+            points.emplace_back(h + tpic_h(ctx, x), v + tpic_v(ctx, y));
         if (command == "fp")
             cover_stroke(e, points, !e.path.empty() && e.path.front() == e.path.back());
         else
@@ -127,38 +127,38 @@ void tpic_extent(SpecialExtents& e, const char* text)
         // The ellipse is drawn with both radii in horizontal pixels.
         TpicArc arc;
         if (parse_tpic_arc(text, arc)) {
-            double ch = h + tpic_h(static_cast<double>(arc.cx)), cv = v + tpic_v(static_cast<double>(arc.cy));
-            double a = std::fabs(tpic_h(static_cast<double>(arc.rx))), b = std::fabs(tpic_h(static_cast<double>(arc.ry)));
+            double ch = h + tpic_h(ctx, static_cast<double>(arc.cx)), cv = v + tpic_v(ctx, static_cast<double>(arc.cy));
+            double a = std::fabs(tpic_h(ctx, static_cast<double>(arc.rx))), b = std::fabs(tpic_h(ctx, static_cast<double>(arc.ry)));
             double half = std::fabs(e.line_width) / 2;
             cover(e, ch - a - half, cv - b - half, ch + a + half, cv + b + half);
         }
     }
 }
 
-void ky_line(SpecialExtents& e, double h0, double v0, double h1, double v1, bool width_given, double width)
+void ky_line(const SpecialContext& ctx, SpecialExtents& e, double h0, double v0, double h1, double v1, bool width_given, double width)
 {
     const double saved = e.line_width;
     if (width_given)
-        e.line_width = page_line_width(width);
+        e.line_width = page_line_width(ctx, width);
     cover_point(e, h0, v0);
     cover_point(e, h1, v1);
     e.line_width = saved;
 }
 
-void ky_extent(SpecialExtents& e, char* text)
+void ky_extent(const SpecialContext& ctx, SpecialExtents& e, char* text)
 {
-    const KyCommand k = parse_ky(text);
+    const KyCommand k = parse_ky(ctx, text);
     const double h = e.h, v = e.v;
     switch (k.word) {
     case KyWord::linewidth:
         if (k.width_given)
-            e.line_width = page_line_width(k.width);
+            e.line_width = page_line_width(ctx, k.width);
         break;
     case KyWord::moveto:
         e.last_h = h, e.last_v = v;
         break;
     case KyWord::lineto:
-        ky_line(e, e.last_h, e.last_v, h, v, false, 0);
+        ky_line(ctx, e, e.last_h, e.last_v, h, v, false, 0);
         e.last_h = h, e.last_v = v;
         break;
     case KyWord::point:
@@ -167,7 +167,7 @@ void ky_extent(SpecialExtents& e, char* text)
     case KyWord::line: {
         auto a = e.points.find(k.first), b = e.points.find(k.second);
         if (a != e.points.end() && b != e.points.end())
-            ky_line(e, a->second.first, a->second.second, b->second.first, b->second.second, k.width_given, k.width);
+            ky_line(ctx, e, a->second.first, a->second.second, b->second.first, b->second.second, k.width_given, k.width);
         break;
     }
     case KyWord::graph: {
@@ -185,16 +185,16 @@ void ky_extent(SpecialExtents& e, char* text)
 // The figure's box, placed as the special prologue places it: the box's
 // lower-left corner on the origin, scaled, turned, moved by the offsets,
 // magnified, in big points upwards from the reference point.
-void figure_extent(SpecialExtents& e, char* text)
+void figure_extent(const SpecialContext& ctx, SpecialExtents& e, char* text)
 {
     double hsize = 0, vsize = 0, hoff = 0, voff = 0, hsc = 100, vsc = 100, ang = 0;
     double llx = 0, lly = 0, urx = 0, ury = 0, rwi = 0, rhi = 0;
     bool box_given = false;
     double* const values[] = {&hsize, &vsize, &hoff, &voff, &hsc, &vsc, &ang, &llx, &lly, &urx, &ury, &rwi, &rhi};
     // The output pass reports what is wrong with the keywords.
-    const int16_t errors_left = specials.specials.special_errors_left;
-    specials.specials.special_errors_left = -1;
-    for (KeywordResult k = parse_keyword(text); k.cursor || k.index >= 0; k = parse_keyword(k.cursor)) {
+    const int16_t errors_left = ctx.specials.specials.special_errors_left;
+    ctx.specials.specials.special_errors_left = -1;
+    for (KeywordResult k = parse_keyword(ctx, text); k.cursor || k.index >= 0; k = parse_keyword(ctx, k.cursor)) {
         int i = k.index - first_output_keyword;
         if (i >= 0 && i < static_cast<int>(std::size(values))) {
             *values[i] = k.value_num;
@@ -203,7 +203,7 @@ void figure_extent(SpecialExtents& e, char* text)
         if (!k.cursor)
             break;
     }
-    specials.specials.special_errors_left = errors_left;
+    ctx.specials.specials.special_errors_left = errors_left;
     if (!box_given)
         urx = hsize, ury = vsize, llx = lly = 0;
     const double bw = urx - llx, bh = ury - lly;
@@ -223,8 +223,8 @@ void figure_extent(SpecialExtents& e, char* text)
     for (double x : {0.0, bw}) {
         for (double y : {0.0, bh}) {
             const double fx = x * sx * c - y * sy * s + hoff, fy = x * sx * s + y * sy * c + voff;
-            const double h = e.h + fx * m * settings.h_dpi / 72;
-            const double v = e.v - fy * m * settings.v_dpi / 72;
+            const double h = e.h + fx * m * ctx.settings.h_dpi / 72;
+            const double v = e.v - fy * m * ctx.settings.v_dpi / 72;
             left = std::min(left, h), right = std::max(right, h);
             top = std::min(top, v), bottom = std::max(bottom, v);
         }
@@ -249,7 +249,7 @@ bool tpic_word(const char* word)
 
 } // namespace
 
-void measure_special(std::string_view special, int32_t h, int32_t v, SpecialExtents& extents)
+void measure_special(const SpecialContext& ctx, std::string_view special, int32_t h, int32_t v, SpecialExtents& extents)
 {
     extents.h = h;
     extents.v = v;
@@ -268,9 +268,9 @@ void measure_special(std::string_view special, int32_t h, int32_t v, SpecialExte
     char* trimmed = text.data() + start;
     const SpecialRow* row = output_row(trimmed);
     if (!row)
-        figure_extent(extents, trimmed);
+        figure_extent(ctx, extents, trimmed);
     else if (std::strcmp(row->word, "ky:") == 0)
-        ky_extent(extents, trimmed);
+        ky_extent(ctx, extents, trimmed);
     else if (tpic_word(row->word))
-        tpic_extent(extents, trimmed);
+        tpic_extent(ctx, extents, trimmed);
 }

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "specials/special_kit.h"
+
 struct SpecialExtents {
     // Where the rectangles go: left, top, right, bottom in page pixels.
     void* context = nullptr;
@@ -45,4 +47,4 @@ struct SpecialExtents {
 // max_special_length bytes) at the pixel position h, v covers. Nothing is
 // written and nothing is reported: the output pass reports what is wrong
 // with a special.
-void measure_special(std::string_view text, int32_t h, int32_t v, SpecialExtents& extents);
+void measure_special(const SpecialContext& ctx, std::string_view text, int32_t h, int32_t v, SpecialExtents& extents);

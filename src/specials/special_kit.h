@@ -6,6 +6,23 @@
 #include <cstdint>
 #include <string>
 
+struct ConfigPart;
+struct OutputPart;
+struct RunFacts;
+struct Settings;
+struct SpecialPart;
+
+// What a special family reaches of the run it works in: handed by the
+// dispatcher to every row action and page hook, and by them to what they
+// call, so that a family names the state it changes.
+struct SpecialContext {
+    SpecialPart& specials;       // the families' own state
+    OutputPart& output;          // the output buffer and positions
+    ConfigPart& config;          // the path search (found file names)
+    RunFacts& facts;             // the output name and the paper in force
+    const Settings& settings;
+};
+
 // A literal header text (a special that begins with "!"), kept for the run.
 struct HeaderSpecial {
     HeaderSpecial* next;
@@ -28,11 +45,11 @@ struct SpecialState {
 
 // A rate-limited warning about a special: the first 20 are shown, then one
 // line saying that the rest are being ignored.
-void special_error(const char* message);
+void special_error(const SpecialContext& ctx, const char* message);
 
 // A fault of a special that ends the run (fatal_error) while special errors
 // are still shown; once they are used up it counts as one of them.
-void special_fatal_error(const char* message);
+void special_fatal_error(const SpecialContext& ctx, const char* message);
 
 // Reports the message while left is above 0, counting it down; when it has
 // reached 0, reports the closing line once instead; after that nothing.
@@ -43,7 +60,7 @@ void limited_report(int16_t& left, const char* message, const char* closing);
 // chosen). A line of that width that touches the page already covers it
 // from edge to edge across its length, as any wider one would; far wider
 // widths stop the PostScript interpreter ("limitcheck") when it strokes.
-double page_line_width(double pixels);
+double page_line_width(const SpecialContext& ctx, double pixels);
 
 // Whether a character counts as blank in specials: its code, taken as a
 // signed byte, is at most 32 (so bytes 128..255 are blanks too).

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "specials/special_kit.h"
+
 enum class Match : unsigned char {
     prefix,     // the text begins with the word
     exact,      // the text is the word
@@ -15,7 +17,7 @@ enum class Match : unsigned char {
 struct SpecialRow {
     const char* word;
     Match match;
-    void (*action)(char* text);    // called with the whole trimmed text
+    void (*action)(const SpecialContext& ctx, char* text);   // called with the whole trimmed text
     bool sets_special_header;      // scan rows: the output needs "special.pro"
 };
 

@@ -16,21 +16,21 @@ namespace {
 
 // A length beyond what a special may hold (or a negative one): the bytes are
 // read past, so that the DVI input stays in step.
-bool outside_limits(int32_t length, bool report)
+bool outside_limits(const SpecialContext& ctx, int32_t length, bool report)
 {
     if (length >= 0 && length <= max_special_length)
         return false;
     if (report)
-        special_error(format_text("special of length %ld ignored", static_cast<long>(length)).c_str());
+        special_error(ctx, format_text("special of length %ld ignored", static_cast<long>(length)).c_str());
     dvi_skip(length);
     return true;
 }
 
 // Reads the text into the dispatcher's buffer (with a zero byte after it),
 // where it lives until the next special is read.
-char* read_text(int32_t length)
+char* read_text(const SpecialContext& ctx, int32_t length)
 {
-    std::string& text = specials.specials.text;
+    std::string& text = ctx.specials.specials.text;
     text.resize(static_cast<size_t>(length));
     dvi_read_bytes(text.data(), length);
     return text.data();
@@ -58,22 +58,22 @@ const SpecialRow* find_row(const char* text, SpecialRows configuration, SpecialR
 
 // A special that no row claims may be a figure: the fonts its PostScript
 // file uses are scanned before output.
-void keyword_step(char* text)
+void keyword_step(const SpecialContext& ctx, char* text)
 {
-    specials.specials.keyword_steps += 1;
-    KeywordResult k = parse_keyword(text);
+    ctx.specials.specials.keyword_steps += 1;
+    KeywordResult k = parse_keyword(ctx, text);
     if (k.cursor && k.index == 0)
         scan_included_fonts(k.value_text);
 }
 
 } // namespace
 
-void special_at_scan(int32_t length, bool page_is_output)
+void special_at_scan(const SpecialContext& ctx, int32_t length, bool page_is_output)
 {
-    if (outside_limits(length, !dvi_input.marking_glyphs))
+    if (outside_limits(ctx, length, !dvi_input.marking_glyphs))
         return;
     check_special_room(length);
-    char* text = read_text(length);
+    char* text = read_text(ctx, length);
     text = trimmed(text, length);
     if (!text)
         return;
@@ -81,55 +81,55 @@ void special_at_scan(int32_t length, bool page_is_output)
         // The glyph-marking pass acts on nothing but the fonts of figures,
         // whose characters it marks with the page's own.
         if (page_is_output && text[0] != '"' && !find_row(text, configuration_scan_rows, shared_scan_rows))
-            keyword_step(text);
+            keyword_step(ctx, text);
         return;
     }
     if (debugging(debug_specials))
         std::fprintf(stderr, "Preprocessing special: %s\n", text);
     if (const SpecialRow* row = find_row(text, configuration_scan_rows, shared_scan_rows)) {
         if (row->sets_special_header)
-            specials.specials.special_header_needed = true;
-        row->action(text);
+            ctx.specials.specials.special_header_needed = true;
+        row->action(ctx, text);
         return;
     }
-    specials.specials.special_header_needed = true;
+    ctx.specials.specials.special_header_needed = true;
     if (page_is_output && text[0] != '"')
-        keyword_step(text);
+        keyword_step(ctx, text);
 }
 
 namespace {
 
-void dispatch_at_output(char* text)
+void dispatch_at_output(const SpecialContext& ctx, char* text)
 {
     if (debugging(debug_specials))
         std::fprintf(stderr, "Processing special: %s\n", text);
     if (const SpecialRow* row = find_row(text, configuration_output_rows, shared_output_rows))
-        row->action(text);
+        row->action(ctx, text);
     else
-        figure_special(text);
+        figure_special(ctx, text);
 }
 
 // The limit the string pool's room sets, as at scan time.
 void check_output_room(int32_t length)
 {
-    if (length > string_pool.limit - string_pool.next_string)
+    if (length > storage.string_pool.limit - storage.string_pool.next_string)
         fatal_error("! out of string space in dospecial");
 }
 
 } // namespace
 
-void special_at_output(int32_t length)
+void special_at_output(const SpecialContext& ctx, int32_t length)
 {
-    if (outside_limits(length, false))
+    if (outside_limits(ctx, length, false))
         return;
     check_output_room(length);
-    if (char* text = trimmed(read_text(length), length))
-        dispatch_at_output(text);
+    if (char* text = trimmed(read_text(ctx, length), length))
+        dispatch_at_output(ctx, text);
 }
 
-void special_text_at_output(char* text, int32_t length)
+void special_text_at_output(const SpecialContext& ctx, char* text, int32_t length)
 {
     check_output_room(length);
     if (char* trimmed_text = trimmed(text, length))
-        dispatch_at_output(trimmed_text);
+        dispatch_at_output(ctx, trimmed_text);
 }

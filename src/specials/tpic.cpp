@@ -36,35 +36,35 @@ int held_16(long value)
     return value > INT16_MAX ? INT16_MAX : value < INT16_MIN ? INT16_MIN : static_cast<int>(value);
 }
 
-long conv_h(double mils)
+long conv_h(const SpecialContext& ctx, double mils)
 {
-    return tpic_pixels_h(mils);
+    return tpic_pixels_h(ctx, mils);
 }
 
-long conv_v(double mils)
+long conv_v(const SpecialContext& ctx, double mils)
 {
-    return tpic_pixels_v(mils);
+    return tpic_pixels_v(ctx, mils);
 }
 
-long point_h(int i)
+long point_h(const SpecialContext& ctx, int i)
 {
-    return output.positions.cur_h + conv_h(specials.tpic.path_x[i]);
+    return ctx.output.positions.cur_h + conv_h(ctx, ctx.specials.tpic.path_x[i]);
 }
 
-long point_v(int i)
+long point_v(const SpecialContext& ctx, int i)
 {
-    return output.positions.cur_v + conv_v(specials.tpic.path_y[i]);
+    return ctx.output.positions.cur_v + conv_v(ctx, ctx.specials.tpic.path_y[i]);
 }
 
-void point_out(int i)
+void point_out(const SpecialContext& ctx, int i)
 {
-    num_out(point_h(i));
-    num_out(point_v(i));
+    num_out(point_h(ctx, i));
+    num_out(point_v(ctx, i));
 }
 
-bool same_point(int i, int j)
+bool same_point(const SpecialContext& ctx, int i, int j)
 {
-    return specials.tpic.path_x[i] == specials.tpic.path_x[j] && specials.tpic.path_y[i] == specials.tpic.path_y[j];
+    return ctx.specials.tpic.path_x[i] == ctx.specials.tpic.path_x[j] && ctx.specials.tpic.path_y[i] == ctx.specials.tpic.path_y[j];
 }
 
 double degrees(double radians)
@@ -72,41 +72,41 @@ double degrees(double radians)
     return 360.0 * radians / 6.28318530716;
 }
 
-void trace_point(int i)
+void trace_point(const SpecialContext& ctx, int i)
 {
     std::fprintf(stderr, "flushpath(%d): hh=%ld, vv=%ld, x=%ld, y=%ld, xPS=%ld, yPS=%ld\n", i,
-                 static_cast<long>(output.positions.cur_h), static_cast<long>(output.positions.cur_v),
-                 static_cast<long>(specials.tpic.path_x[i]), static_cast<long>(specials.tpic.path_y[i]), point_h(i), point_v(i));
+                 static_cast<long>(ctx.output.positions.cur_h), static_cast<long>(ctx.output.positions.cur_v),
+                 static_cast<long>(ctx.specials.tpic.path_x[i]), static_cast<long>(ctx.specials.tpic.path_y[i]), point_h(ctx, i), point_v(ctx, i));
 }
 
 // The path from point 1: a move, lines to the inner points, and for the
 // last point either the closing of the path (when it repeats point 1) or a
 // line to it. Returns whether the path was closed.
-bool path_out(bool trace)
+bool path_out(const SpecialContext& ctx, bool trace)
 {
-    int last = static_cast<int>(specials.tpic.path_length);
+    int last = static_cast<int>(ctx.specials.tpic.path_length);
     cmd_out("np");
-    point_out(1);
+    point_out(ctx, 1);
     cmd_out("a");
     for (int i = 2; i < last; ++i) {
         if (trace)
-            trace_point(i);
-        point_out(i);
+            trace_point(ctx, i);
+        point_out(ctx, i);
         cmd_out("li");
     }
-    if (same_point(last, 1)) {
+    if (same_point(ctx, last, 1)) {
         cmd_out("closepath");
         return true;
     }
-    point_out(last);
+    point_out(ctx, last);
     cmd_out("li");
     return false;
 }
 
-void fill_done()
+void fill_done(const SpecialContext& ctx)
 {
     cmd_out("fil");
-    specials.tpic.fill_pending = 0;
+    ctx.specials.tpic.fill_pending = 0;
     cmd_out("0 setgray");
 }
 
@@ -141,43 +141,43 @@ void dash_out(std::initializer_list<DashEntry> entries)
     cmd_out("setdash");
 }
 
-void flushpath(bool invisible)
+void flushpath(const SpecialContext& ctx, bool invisible)
 {
-    if (specials.tpic.path_length < 2) {
+    if (ctx.specials.tpic.path_length < 2) {
         report_error("Path less than 2 points - ignored");
-        specials.tpic.path_length = 0;
+        ctx.specials.tpic.path_length = 0;
         return;
     }
     const bool trace = debugging(debug_specials);
     if (trace)
-        trace_point(1);
-    if (specials.tpic.fill_pending) {
-        if (!path_out(trace)) {
+        trace_point(ctx, 1);
+    if (ctx.specials.tpic.fill_pending) {
+        if (!path_out(ctx, trace)) {
             cmd_out("closepath");
-            int last = static_cast<int>(specials.tpic.path_length);
+            int last = static_cast<int>(ctx.specials.tpic.path_length);
             report_error("Attempt to fill a non-closed path");
             std::fprintf(stderr, "\tfirst point: x=%ld, y=%ld; last point: x=%ld, y=%ld\n",
-                         static_cast<long>(specials.tpic.path_x[1]), static_cast<long>(specials.tpic.path_y[1]),
-                         static_cast<long>(specials.tpic.path_x[last]), static_cast<long>(specials.tpic.path_y[last]));
+                         static_cast<long>(ctx.specials.tpic.path_x[1]), static_cast<long>(ctx.specials.tpic.path_y[1]),
+                         static_cast<long>(ctx.specials.tpic.path_x[last]), static_cast<long>(ctx.specials.tpic.path_y[last]));
         }
-        fill_done();
+        fill_done(ctx);
     }
     if (!invisible) {
-        path_out(false);
+        path_out(ctx, false);
         cmd_out("st");
     }
-    specials.tpic.path_length = 0;
+    ctx.specials.tpic.path_length = 0;
 }
 
 // One edge with a dash pattern of its own, which fits a whole number of
 // dashes (an odd number, for dashes, so that both ends get one) on it.
-void dashed_edge(int i, int dash, bool dotted)
+void dashed_edge(const SpecialContext& ctx, int i, int dash, bool dotted)
 {
-    double dx = static_cast<double>(point_h(i - 1) - point_h(i));
-    double dy = static_cast<double>(point_v(i - 1) - point_v(i));
+    double dx = static_cast<double>(point_h(ctx, i - 1) - point_h(ctx, i));
+    double dy = static_cast<double>(point_v(ctx, i - 1) - point_v(ctx, i));
     float length = static_cast<float>(std::sqrt(dx * dx + dy * dy));
     if (dotted)
-        length -= static_cast<float>(specials.tpic.pen_width);
+        length -= static_cast<float>(ctx.specials.tpic.pen_width);
     long n = static_cast<long>(length / dash + 0.5f);
     if (n > 2 && n % 2 == 0 && !dotted) {
         if (std::fabs(dash - length / (n - 1)) < std::fabs(dash - length / (n + 1)))
@@ -191,20 +191,20 @@ void dashed_edge(int i, int dash, bool dotted)
     if (step <= 0)
         step = 1;
     if (dotted)
-        dash_out({{static_cast<double>(specials.tpic.pen_width), false},
-                  {std::fabs(step - static_cast<float>(specials.tpic.pen_width)), true}});
+        dash_out({{static_cast<double>(ctx.specials.tpic.pen_width), false},
+                  {std::fabs(step - static_cast<float>(ctx.specials.tpic.pen_width)), true}});
     else
         dash_out({{step, true}});
-    point_out(i - 1);
+    point_out(ctx, i - 1);
     cmd_out("a");
-    point_out(i);
+    point_out(ctx, i);
     cmd_out("li");
     cmd_out("st");
 }
 
-void dashed_path(const char* text, bool dotted)
+void dashed_path(const SpecialContext& ctx, const char* text, bool dotted)
 {
-    long remembered = specials.tpic.path_length;
+    long remembered = ctx.specials.tpic.path_length;
     float length;
     if (std::sscanf(text, " %f ", &length) != 1 || !std::isfinite(length)) {
         report_error("Illegal format for dotted/dashed line");
@@ -215,25 +215,25 @@ void dashed_path(const char* text, bool dotted)
         return;
     }
     length *= 1000;
-    flushpath(true);   // a pending fill first
-    specials.tpic.path_length = remembered;
-    int dash = held_16(conv_h(std::trunc(length)));
+    flushpath(ctx, true);   // a pending fill first
+    ctx.specials.tpic.path_length = remembered;
+    int dash = held_16(conv_h(ctx, std::trunc(length)));
     if (dash == 0)
         dash = 1;
-    if (specials.tpic.path_length < 2) {
+    if (ctx.specials.tpic.path_length < 2) {
         report_error("Path less than 2 points - ignored");
-        specials.tpic.path_length = 0;
+        ctx.specials.tpic.path_length = 0;
     } else {
         cmd_out("np");
-        for (int i = 2; i <= specials.tpic.path_length; ++i)
-            dashed_edge(i, dash, dotted);
+        for (int i = 2; i <= ctx.specials.tpic.path_length; ++i)
+            dashed_edge(ctx, i, dash, dotted);
         cmd_out("[] 0 setdash");
-        specials.tpic.path_length = 0;
+        ctx.specials.tpic.path_length = 0;
     }
     cmd_out("[] 0 setdash");
 }
 
-void arc(const char* special, bool invisible)
+void arc(const SpecialContext& ctx, const char* special, bool invisible)
 {
     TpicArc parsed;
     if (!parse_tpic_arc(special, parsed)) {
@@ -242,20 +242,20 @@ void arc(const char* special, bool invisible)
     }
     const long cx = parsed.cx, cy = parsed.cy, rx = parsed.rx, ry = parsed.ry;
     const float s = parsed.start, e = parsed.end;
-    const long h = output.positions.cur_h + conv_h(cx);
-    const long v = output.positions.cur_v + conv_v(cy);
-    if (specials.tpic.fill_pending) {
+    const long h = ctx.output.positions.cur_h + conv_h(ctx, cx);
+    const long v = ctx.output.positions.cur_v + conv_v(ctx, cy);
+    if (ctx.specials.tpic.fill_pending) {
         cmd_out("np");
         num_out(h);
         num_out(v);
-        num_out(conv_h(rx));
-        bool circle = rx == ry && settings.h_dpi == settings.v_dpi;
+        num_out(conv_h(ctx, rx));
+        bool circle = rx == ry && ctx.settings.h_dpi == ctx.settings.v_dpi;
         if (!circle)
-            num_out(conv_h(ry));
+            num_out(conv_h(ctx, ry));
         float_out(degrees(s));
         float_out(degrees(e));
         cmd_out(circle ? "arc" : "ellipse");
-        fill_done();
+        fill_done(ctx);
     }
     if (invisible)
         return;
@@ -265,9 +265,9 @@ void arc(const char* special, bool invisible)
     if (a != b) {
         num_out(h);
         num_out(v);
-        num_out(conv_h(rx));
+        num_out(conv_h(ctx, rx));
         if (rx != ry)
-            num_out(conv_h(ry));
+            num_out(conv_h(ctx, ry));
         float_out(a);
         float_out(b);
         cmd_out(rx == ry ? "arc" : "ellipse");
@@ -276,11 +276,11 @@ void arc(const char* special, bool invisible)
         double t = (static_cast<double>(s) + e) / 2;
         long px = held_32(std::trunc(std::cos(t) * rx + cx));
         long py = held_32(std::trunc(std::sin(t) * ry + cy));
-        num_out(output.positions.cur_h + conv_h(px));
-        num_out(output.positions.cur_v + conv_v(py));
+        num_out(ctx.output.positions.cur_h + conv_h(ctx, px));
+        num_out(ctx.output.positions.cur_v + conv_v(ctx, py));
         cmd_out("a");
-        num_out(output.positions.cur_h + conv_h(px) + 1);
-        num_out(output.positions.cur_v + conv_v(py) + 1);
+        num_out(ctx.output.positions.cur_h + conv_h(ctx, px) + 1);
+        num_out(ctx.output.positions.cur_v + conv_v(ctx, py) + 1);
         cmd_out("li");
     }
     cmd_out("st");
@@ -303,22 +303,22 @@ int one_bits(char digit)
 
 } // namespace
 
-long tpic_pixels_h(double mils)
+long tpic_pixels_h(const SpecialContext& ctx, double mils)
 {
-    return held_32(std::trunc(mils * dvi_input.mag * settings.h_dpi / 1000000.0));
+    return held_32(std::trunc(mils * dvi_input.mag * ctx.settings.h_dpi / 1000000.0));
 }
 
-long tpic_pixels_v(double mils)
+long tpic_pixels_v(const SpecialContext& ctx, double mils)
 {
-    return held_32(std::trunc(mils * dvi_input.mag * settings.v_dpi / 1000000.0));
+    return held_32(std::trunc(mils * dvi_input.mag * ctx.settings.v_dpi / 1000000.0));
 }
 
-bool parse_tpic_pen(const char* special, long& pixels)
+bool parse_tpic_pen(const SpecialContext& ctx, const char* special, long& pixels)
 {
     long size;
     if (std::sscanf(special + 2, " %ld ", &size) != 1)
         return false;
-    pixels = static_cast<long>(page_line_width(static_cast<double>(conv_h(held_32(size)))));
+    pixels = static_cast<long>(page_line_width(ctx, static_cast<double>(conv_h(ctx, held_32(size)))));
     return true;
 }
 
@@ -343,47 +343,47 @@ bool parse_tpic_arc(const char* special, TpicArc& arc)
     return true;
 }
 
-void tpic_pn(const char* special)
+void tpic_pn(const SpecialContext& ctx, const char* special)
 {
     long pixels;
-    if (!parse_tpic_pen(special, pixels)) {
+    if (!parse_tpic_pen(ctx, special, pixels)) {
         report_error("Illegal .ps command format");
         return;
     }
-    specials.tpic.pen_width = pixels;
-    num_out(specials.tpic.pen_width);
+    ctx.specials.tpic.pen_width = pixels;
+    num_out(ctx.specials.tpic.pen_width);
     cmd_out("setlinewidth");
 }
 
-void tpic_pa(const char* special)
+void tpic_pa(const SpecialContext& ctx, const char* special)
 {
-    if (++specials.tpic.path_length > tpic_max_points)
+    if (++ctx.specials.tpic.path_length > tpic_max_points)
         fatal_error("! Too many points");
-    if (!parse_tpic_point(special, specials.tpic.path_x[specials.tpic.path_length], specials.tpic.path_y[specials.tpic.path_length]))
+    if (!parse_tpic_point(special, ctx.specials.tpic.path_x[ctx.specials.tpic.path_length], ctx.specials.tpic.path_y[ctx.specials.tpic.path_length]))
         fatal_error("! Malformed path expression");
 }
 
-void tpic_fp(const char*)
+void tpic_fp(const SpecialContext& ctx, const char*)
 {
-    flushpath(false);
+    flushpath(ctx, false);
 }
 
-void tpic_ip(const char*)
+void tpic_ip(const SpecialContext& ctx, const char*)
 {
-    flushpath(true);
+    flushpath(ctx, true);
 }
 
-void tpic_da(const char* special)
+void tpic_da(const SpecialContext& ctx, const char* special)
 {
-    dashed_path(special + 2, false);
+    dashed_path(ctx, special + 2, false);
 }
 
-void tpic_dt(const char* special)
+void tpic_dt(const SpecialContext& ctx, const char* special)
 {
-    dashed_path(special + 2, true);
+    dashed_path(ctx, special + 2, true);
 }
 
-void tpic_sp(const char* special)
+void tpic_sp(const SpecialContext& ctx, const char* special)
 {
     const char* text = optional_argument(special);
     float length = 0;
@@ -395,34 +395,34 @@ void tpic_sp(const char* special)
         }
         dash = held_16(held_32(std::trunc(length * 1000.0)));
     }
-    const int last = static_cast<int>(specials.tpic.path_length);
+    const int last = static_cast<int>(ctx.specials.tpic.path_length);
     if (last < 2) {
         report_error("Spline less than two points - ignored");
-        specials.tpic.path_length = 0;
+        ctx.specials.tpic.path_length = 0;
         return;
     }
     if (*text && dash != 0) {
         if (length < 0)
-            dash_out({{static_cast<double>(specials.tpic.pen_width), false},
-                      {static_cast<double>(std::labs(conv_h(-dash) - specials.tpic.pen_width)), false}});
+            dash_out({{static_cast<double>(ctx.specials.tpic.pen_width), false},
+                      {static_cast<double>(std::labs(conv_h(ctx, -dash) - ctx.specials.tpic.pen_width)), false}});
         else
-            dash_out({{static_cast<double>(conv_h(dash)), false}});
+            dash_out({{static_cast<double>(conv_h(ctx, dash)), false}});
     }
-    const int32_t* x = specials.tpic.path_x;
-    const int32_t* y = specials.tpic.path_y;
+    const int32_t* x = ctx.specials.tpic.path_x;
+    const int32_t* y = ctx.specials.tpic.path_y;
     cmd_out("np");
-    point_out(1);
+    point_out(ctx, 1);
     cmd_out("a");
-    num_out(conv_h((static_cast<long>(x[2]) - x[1]) / 2));
-    num_out(conv_v((static_cast<long>(y[2]) - y[1]) / 2));
+    num_out(conv_h(ctx, (static_cast<long>(x[2]) - x[1]) / 2));
+    num_out(conv_v(ctx, (static_cast<long>(y[2]) - y[1]) / 2));
     cmd_out("rl");
     // Each curve runs from the middle of one edge to the middle of the next,
     // guided by their shared corner.
     for (int i = 2; i < last; ++i) {
-        long dx1 = conv_h(static_cast<long>(x[i]) - x[i - 1]);
-        long dy1 = conv_v(static_cast<long>(y[i]) - y[i - 1]);
-        long dx2 = conv_h(static_cast<long>(x[i + 1]) - x[i]);
-        long dy2 = conv_v(static_cast<long>(y[i + 1]) - y[i]);
+        long dx1 = conv_h(ctx, static_cast<long>(x[i]) - x[i - 1]);
+        long dy1 = conv_v(ctx, static_cast<long>(y[i]) - y[i - 1]);
+        long dx2 = conv_h(ctx, static_cast<long>(x[i + 1]) - x[i]);
+        long dy2 = conv_v(ctx, static_cast<long>(y[i + 1]) - y[i]);
         num_out(dx1 / 3);
         num_out(dy1 / 3);
         num_out((3 * dx1 + dx2) / 6);
@@ -431,25 +431,25 @@ void tpic_sp(const char* special)
         num_out((dy1 + dy2) / 2);
         cmd_out("rc");
     }
-    point_out(last);
+    point_out(ctx, last);
     cmd_out("li");
     cmd_out("st");
-    specials.tpic.path_length = 0;
+    ctx.specials.tpic.path_length = 0;
     if (*text)
         cmd_out("[] 0 setdash");
 }
 
-void tpic_ar(const char* special)
+void tpic_ar(const SpecialContext& ctx, const char* special)
 {
-    arc(special, false);
+    arc(ctx, special, false);
 }
 
-void tpic_ia(const char* special)
+void tpic_ia(const SpecialContext& ctx, const char* special)
 {
-    arc(special, true);
+    arc(ctx, special, true);
 }
 
-void tpic_sh(const char* special)
+void tpic_sh(const SpecialContext& ctx, const char* special)
 {
     const char* text = optional_argument(special);
     if (*text) {
@@ -459,29 +459,29 @@ void tpic_sh(const char* special)
         else if (!(level >= 0 && level <= 1))
             report_error("Invalid shade level");
         else
-            specials.tpic.shade = 1 - level;
+            ctx.specials.tpic.shade = 1 - level;
     }
-    specials.tpic.fill_pending = 2;
+    ctx.specials.tpic.fill_pending = 2;
     char gray[32];
-    std::snprintf(gray, sizeof gray, "%1.3f setgray", specials.tpic.shade);
+    std::snprintf(gray, sizeof gray, "%1.3f setgray", ctx.specials.tpic.shade);
     cmd_out(gray);
 }
 
-void tpic_wh(const char*)
+void tpic_wh(const SpecialContext& ctx, const char*)
 {
-    specials.tpic.fill_pending = 3;
+    ctx.specials.tpic.fill_pending = 3;
     cmd_out("1 setgray");
 }
 
-void tpic_bk(const char*)
+void tpic_bk(const SpecialContext& ctx, const char*)
 {
-    specials.tpic.fill_pending = 1;
+    ctx.specials.tpic.fill_pending = 1;
     cmd_out("0 setgray");
 }
 
 // The gray of a texture is the fraction of white in its pattern; it is
 // written by the next sh without a level.
-void tpic_tx(const char* special)
+void tpic_tx(const SpecialContext& ctx, const char* special)
 {
     int count = 0, bits = 0;
     for (const char* p = optional_argument(special); *p; ++p) {
@@ -496,6 +496,6 @@ void tpic_tx(const char* special)
     }
     // A pattern without digits leaves the shade as it was.
     if (count > 0)
-        specials.tpic.shade = 1 - static_cast<double>(bits) / count;
-    specials.tpic.fill_pending = 2;
+        ctx.specials.tpic.shade = 1 - static_cast<double>(bits) / count;
+    ctx.specials.tpic.fill_pending = 2;
 }

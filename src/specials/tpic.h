@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "specials/special_kit.h"
+
 constexpr int tpic_max_points = 599;
 
 struct TpicState {
@@ -20,13 +22,13 @@ struct TpicState {
 
 // Milli-inches to pixels as drawn: magnified, truncated toward zero, held
 // to 32 bits.
-long tpic_pixels_h(double mils);
-long tpic_pixels_v(double mils);
+long tpic_pixels_h(const SpecialContext& ctx, double mils);
+long tpic_pixels_v(const SpecialContext& ctx, double mils);
 
 // The arguments of the commands that take numbers, read once for the writer
 // and for the bounding box of -E; false when they are malformed. special is
 // the whole special ("pa 100 200").
-bool parse_tpic_pen(const char* special, long& pixels);   // pn: the pen width as drawn
+bool parse_tpic_pen(const SpecialContext& ctx, const char* special, long& pixels);   // pn: the pen width as drawn
 bool parse_tpic_point(const char* special, int32_t& x, int32_t& y);   // pa: held to 32 bits
 
 struct TpicArc {
@@ -39,18 +41,18 @@ bool parse_tpic_arc(const char* special, TpicArc& arc);   // ar, ia
 // dispatcher has trimmed it (for example "pa 100 200" or "sp"), draws at the
 // page's wanted position and reads its arguments from the text after the
 // command letters.
-using TpicCommand = void (*)(const char* special);
+using TpicCommand = void (*)(const SpecialContext& ctx, const char* special);
 
-void tpic_pn(const char* special);   // pen size, milli-inches
-void tpic_pa(const char* special);   // add a point
-void tpic_fp(const char* special);   // draw the path
-void tpic_ip(const char* special);   // fill the path without outline
-void tpic_da(const char* special);   // dashed path, dash length in inches
-void tpic_dt(const char* special);   // dotted path, dot spacing in inches
-void tpic_sp(const char* special);   // spline, optional dash length (negative: dotted)
-void tpic_ar(const char* special);   // arc
-void tpic_ia(const char* special);   // filled arc without outline
-void tpic_sh(const char* special);   // gray fill, optional level 0..1
-void tpic_wh(const char* special);   // white fill
-void tpic_bk(const char* special);   // black fill
-void tpic_tx(const char* special);   // texture pattern in hexadecimal digits
+void tpic_pn(const SpecialContext& ctx, const char* special);   // pen size, milli-inches
+void tpic_pa(const SpecialContext& ctx, const char* special);   // add a point
+void tpic_fp(const SpecialContext& ctx, const char* special);   // draw the path
+void tpic_ip(const SpecialContext& ctx, const char* special);   // fill the path without outline
+void tpic_da(const SpecialContext& ctx, const char* special);   // dashed path, dash length in inches
+void tpic_dt(const SpecialContext& ctx, const char* special);   // dotted path, dot spacing in inches
+void tpic_sp(const SpecialContext& ctx, const char* special);   // spline, optional dash length (negative: dotted)
+void tpic_ar(const SpecialContext& ctx, const char* special);   // arc
+void tpic_ia(const SpecialContext& ctx, const char* special);   // filled arc without outline
+void tpic_sh(const SpecialContext& ctx, const char* special);   // gray fill, optional level 0..1
+void tpic_wh(const SpecialContext& ctx, const char* special);   // white fill
+void tpic_bk(const SpecialContext& ctx, const char* special);   // black fill
+void tpic_tx(const SpecialContext& ctx, const char* special);   // texture pattern in hexadecimal digits

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "dvi/run_state.h"
 #include "dvifile/dvi_input.h"
 #include "fuzz/fuzz_fixture.h"
 #include "fuzz/fuzz_targets.h"
@@ -50,14 +51,14 @@ void fuzz_special(const uint8_t* data, size_t size)
     const std::vector<std::string> pieces = pieces_of(data, size);
     until_run_ends([&] {
         for (const std::string& text : pieces)
-            as_special(text, [](int32_t length) { special_at_scan(length, true); });
+            as_special(text, [](int32_t length) { special_at_scan(special_context(the_run), length, true); });
         add_requested_prologues();
         send_headers();
-        emit_header_specials();
+        emit_header_specials(special_context(the_run));
         ::output.positions.cur_h = 300;
         ::output.positions.cur_v = 600;
         for (const std::string& text : pieces)
-            as_special(text, special_at_output);
+            as_special(text, [](int32_t length) { special_at_output(special_context(the_run), length); });
     });
 }
 
@@ -65,6 +66,6 @@ void fuzz_picture(const uint8_t* data, size_t size)
 {
     fresh_fuzz_run();
     write_input("fuzz.pic", data, size);
-    until_run_ends([] { include_graph("fuzz.pic", 0, 0); });
+    until_run_ends([] { include_graph(special_context(the_run), "fuzz.pic", 0, 0); });
     end_fuzz_run();
 }

@@ -15,6 +15,7 @@
 #include "fuzz/fuzz_targets.h"
 #include "output/headers.h"
 #include "config/config_part.h"
+#include "dvi/run_state.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void use_resident_fonts()
             CharSet codes;
             for (int code : {0, 32, 65, 120, 200, 255})
                 codes.add(code);
-            download_font(font, codes, ++n);
+            download_font(the_run.fonts, font, codes, ++n);
         }
     send_headers();
 }
@@ -48,7 +49,7 @@ void fuzz_config(const uint8_t* data, size_t size)
     fresh_fuzz_run();
     write_input("fuzz.cfg", data, size);
     until_run_ends([] {
-        read_config_file("fuzz.cfg");
+        read_config_file(config_target(the_run), "fuzz.cfg");
         read_font_maps();
     });
 }

@@ -8,7 +8,7 @@
 FontDesc* HandMadeFonts::font(const char* name)
 {
     constexpr int32_t ten_points = 10 << 16;
-    FontDesc* d = new_font_desc(0, ten_points, ten_points, new_string(name), string_pool.empty_string);
+    FontDesc* d = new_font_desc(0, ten_points, ten_points, new_string(name), storage.string_pool.empty_string);
     d->next = ::fonts.font_tables.font_list;
     ::fonts.font_tables.font_list = d;
     return d;

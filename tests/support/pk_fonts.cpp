@@ -9,6 +9,7 @@
 #include "fonts/pk_font.h"
 #include "support/tfm_writer.h"
 #include "fonts/font_part.h"
+#include "dvi/run_state.h"
 
 void PkFontTest::SetUp()
 {
@@ -47,5 +48,5 @@ void PkFontTest::write_tfm(const std::string& name) const
 
 Outcome PkFontTest::load(FontDesc* f)
 {
-    return capture([f] { load_font(*f); });
+    return capture([f] { load_font(the_run.fonts, *f); });
 }

@@ -1,3 +1,4 @@
+#include "dvi/run_state.h"
 #include "support/special_cases.h"
 
 #include <cstring>
@@ -131,7 +132,7 @@ bool background_set()
 
 bool red_pushed()
 {
-    return std::strcmp(color_stack_top(), "Red") == 0 && std::strstr(::specials.color_state.stack, "Black");
+    return std::strcmp(color_stack_top(special_context(the_run)), "Red") == 0 && std::strstr(::specials.color_state.stack, "Black");
 }
 
 bool header_added()
@@ -179,7 +180,7 @@ void expect_scan_row(const ScanRowCase& c, bool alternative)
         TempDir dir;
         dir.write("extra.pro", "% extra\n");
         settings.header_path = dir.path.c_str();
-        bop_color(false);   // the page's colour record, for the background
+        bop_color(special_context(the_run), false);   // the page's colour record, for the background
         Outcome o = capture([&] { scan_special(c.text, page_is_output); });
         EXPECT_EQ(o.exit_code, 0) << label;
         EXPECT_EQ(o.err, "") << label;

@@ -1,3 +1,4 @@
+#include "dvi/run_state.h"
 #include "support/special_pages.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +34,12 @@ void as_packet(const std::string& text, void (*reader)(int32_t, bool), bool page
 
 void scan_special(const std::string& text, bool page_is_output)
 {
-    as_packet(text, special_at_scan, page_is_output);
+    as_packet(text, [](int32_t length, bool output) { special_at_scan(special_context(the_run), length, output); }, page_is_output);
 }
 
 void output_special(const std::string& text)
 {
-    as_packet(text, [](int32_t length, bool) { special_at_output(length); }, false);
+    as_packet(text, [](int32_t length, bool) { special_at_output(special_context(the_run), length); }, false);
 }
 
 SpecialOutput::SpecialOutput(int dpi) : file(dir.path / "out.ps")
@@ -58,7 +59,7 @@ void SpecialOutput::open(const std::vector<std::string>& prologues)
     for (const std::string& name : prologues)
         add_header(name.c_str());
     open_output(0);
-    emit_header_specials();
+    emit_header_specials(special_context(the_run));
     write_section_head("(test.dvi)");
 }
 
@@ -98,15 +99,15 @@ void SpecialDocument::scan(const std::set<int>& output_pages)
             skip_page();
             continue;
         }
-        specials_page_begin(false);
+        specials_page_begin(special_context(the_run), false);
         for (int c; (c = dvi_byte()) != op_eop;) {
             const DviCommand& command = dvi_commands[c];
             if (command.kind == DviKind::xxx)
-                special_at_scan(dvi_parameter(command), true);
+                special_at_scan(special_context(the_run), dvi_parameter(command), true);
             else
                 dvi_skip(command.bytes);
         }
-        specials_page_end(false);
+        specials_page_end(special_context(the_run), false);
     }
 }
 
@@ -114,13 +115,13 @@ void SpecialDocument::output(int n)
 {
     seek_page(n);
     page_begin();
-    specials_page_begin(true);
+    specials_page_begin(special_context(the_run), true);
     PositionState& p = ::output.positions;
     p.cur_h = p.cur_v = 0;
     for (int c; (c = dvi_byte()) != op_eop;) {
         const DviCommand& command = dvi_commands[c];
         if (command.kind == DviKind::xxx) {
-            special_at_output(dvi_parameter(command));
+            special_at_output(special_context(the_run), dvi_parameter(command));
         } else if (c == op_set_rule || c == op_put_rule) {
             int height = dvi_signed_quad();
             int width = dvi_signed_quad();
@@ -135,6 +136,6 @@ void SpecialDocument::output(int n)
             dvi_skip(command.bytes);
         }
     }
-    specials_page_end(true);
+    specials_page_end(special_context(the_run), true);
     page_end();
 }

@@ -80,16 +80,16 @@ using Memory = QuillTest;
 
 TEST_F(Memory, AllocateLimitsZeroSizeAndTotal)
 {
-    long before = memory_state.total_allocated;
+    long before = storage.memory_state.total_allocated;
     auto* one = static_cast<unsigned char*>(allocate(0));
     one[0] = 7;   // a usable byte (the sanitizer build checks the bound)
-    EXPECT_EQ(memory_state.total_allocated, before + 1);
+    EXPECT_EQ(storage.memory_state.total_allocated, before + 1);
     allocate(-5);
-    EXPECT_EQ(memory_state.total_allocated, before + 2);
+    EXPECT_EQ(storage.memory_state.total_allocated, before + 2);
 
     auto* big = static_cast<unsigned char*>(allocate(65500));
     big[65499] = 1;
-    EXPECT_EQ(memory_state.total_allocated, before + 2 + 65500);
+    EXPECT_EQ(storage.memory_state.total_allocated, before + 2 + 65500);
 
     Outcome o = capture([] { allocate(65501); });
     EXPECT_EQ(o.exit_code, 1);
@@ -153,44 +153,44 @@ TEST_F(StringPoolTest, CopiesNeverMoveAndNoneStaysNone)
 {
     EXPECT_EQ(new_string(static_cast<const char*>(nullptr)), nullptr);
     char* first = new_string("first");
-    char* block_before = string_pool.block;
+    char* block_before = storage.string_pool.block;
     std::vector<char*> later;
     for (int i = 0; i < 10; ++i)
         later.push_back(new_string(std::string(10000, 'a' + i).c_str()));
-    EXPECT_NE(string_pool.block, block_before) << "new blocks were started";
+    EXPECT_NE(storage.string_pool.block, block_before) << "new blocks were started";
     EXPECT_STREQ(first, "first");
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(later[i], std::string(10000, 'a' + i));
-    EXPECT_STREQ(string_pool.empty_string, "");
+    EXPECT_STREQ(storage.string_pool.empty_string, "");
 }
 
 TEST_F(StringPoolTest, NewBlockStartsOnePastAnEmptyString)
 {
     new_string_block();
-    EXPECT_EQ(string_pool.next_string, string_pool.block + 1);
-    EXPECT_EQ(string_pool.block[0], '\0');
-    EXPECT_EQ(string_pool.limit, string_pool.block + 24800);
+    EXPECT_EQ(storage.string_pool.next_string, storage.string_pool.block + 1);
+    EXPECT_EQ(storage.string_pool.block[0], '\0');
+    EXPECT_EQ(storage.string_pool.limit, storage.string_pool.block + 24800);
 }
 
 TEST_F(StringPoolTest, EnsureRoomStartsBlockOnlyPastHalf)
 {
     new_string_block();
-    char* block = string_pool.block;
+    char* block = storage.string_pool.block;
     new_string(std::string(12498, 'a').c_str());   // 1 + 12499 = 12500 bytes used
     ensure_string_room();
-    EXPECT_EQ(string_pool.block, block);
+    EXPECT_EQ(storage.string_pool.block, block);
     new_string("b");
     ensure_string_room();
-    EXPECT_NE(string_pool.block, block);
+    EXPECT_NE(storage.string_pool.block, block);
 }
 
 TEST_F(StringPoolTest, DirectWriteMovesToNewBlockWhenFull)
 {
     new_string_block();
     new_string(std::string(24790, 'a').c_str());
-    char* block = string_pool.block;
+    char* block = storage.string_pool.block;
     char* name = pool_write(std::string(300, 'n'));
-    EXPECT_NE(string_pool.block, block);
+    EXPECT_NE(storage.string_pool.block, block);
     EXPECT_EQ(std::string(name), std::string(300, 'n'));
 }
 
@@ -236,7 +236,7 @@ TEST_F(OutputNames, CommandOutputStaysAndEmptyNameIsFatal)
         next_output_name(::output.output_numbering);
         EXPECT_STREQ(facts.output_name, name);
     }
-    facts.output_name = string_pool.empty_string;
+    facts.output_name = storage.string_pool.empty_string;
     Outcome o = capture([] { next_output_name(::output.output_numbering); });
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! need an output file name to specify separate files\n");

@@ -17,6 +17,7 @@
 #include "config/config_part.h"
 #include "fonts/font_part.h"
 #include "output/output_part.h"
+#include "dvi/run_state.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ protected:
     Outcome read(const std::string& text, const char* name = "test.cfg")
     {
         dir.write(name, text);
-        return capture([&] { read_config_file(name); });
+        return capture([&] { read_config_file(config_target(the_run), name); });
     }
 };
 
@@ -382,7 +383,7 @@ TEST_F(ConfigFile, TextModeFiles)
 TEST_F(ConfigFile, WhichFileIsRead)
 {
     // A missing named file is skipped.
-    Outcome o = capture([] { read_config_file("nosuch.ps"); });
+    Outcome o = capture([] { read_config_file(config_target(the_run), "nosuch.ps"); });
     EXPECT_EQ(o.exit_code, 0);
     EXPECT_EQ(o.err, "");
 
@@ -390,7 +391,7 @@ TEST_F(ConfigFile, WhichFileIsRead)
     dir.write("home/quill.ini", "D 400\n");
     {
         ScopedEnv other_home("HOME", (dir.path / "home").c_str());
-        read_config_file(nullptr);
+        read_config_file(config_target(the_run), nullptr);
     }
     EXPECT_EQ(settings.h_dpi, 400);
 
@@ -398,18 +399,18 @@ TEST_F(ConfigFile, WhichFileIsRead)
     reset_run("quill");
     ScopedEnv no_home("HOME", nullptr);
     ScopedDirectory here(dir.path / "home");
-    read_config_file(nullptr);
+    read_config_file(config_target(the_run), nullptr);
     EXPECT_EQ(settings.h_dpi, 400);
 
     // A chosen printer names the file whatever name is passed.
     dir.write("lj.cfg", "D 1200\n");
     settings.config_path = new_string(dir.path.string());
     settings.printer_name = "lj";
-    read_config_file("quill.ini");
+    read_config_file(config_target(the_run), "quill.ini");
     EXPECT_EQ(settings.h_dpi, 1200);
 
     settings.printer_name = "nosuch";
-    o = capture([] { read_config_file(nullptr); });
+    o = capture([] { read_config_file(config_target(the_run), nullptr); });
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! no such printer (can't find corresponding config file)\n");
 }

@@ -141,15 +141,15 @@ TEST_F(FontMaps, PoolHasRoomAfterTheMaps)
 {
     settings.font_map_name = "nowhere.map";
     new_string(std::string(13000, 'x'));
-    const char* full_block = string_pool.block;
+    const char* full_block = storage.string_pool.block;
     read_font_maps();
-    EXPECT_NE(string_pool.block, full_block);
-    EXPECT_LE(string_pool.next_string - string_pool.block, 1);
+    EXPECT_NE(storage.string_pool.block, full_block);
+    EXPECT_LE(storage.string_pool.next_string - storage.string_pool.block, 1);
 
     // A block less than half used stays.
-    const char* block = string_pool.block;
+    const char* block = storage.string_pool.block;
     read_font_maps();
-    EXPECT_EQ(string_pool.block, block);
+    EXPECT_EQ(storage.string_pool.block, block);
 }
 
 // Additional maps ("p +" lines) beat the main map, a later additional map

@@ -88,7 +88,7 @@ protected:
     // A font of the document at 40 points, decided on first use.
     FontDesc* resident(const char* name)
     {
-        FontDesc* f = new_font_desc(0, 40 * pt, 10 * pt, new_string(name), string_pool.empty_string);
+        FontDesc* f = new_font_desc(0, 40 * pt, 10 * pt, new_string(name), storage.string_pool.empty_string);
         bool became_resident = false;
         Outcome o = capture([&] { became_resident = resident_font(*f); });
         EXPECT_EQ(o.exit_code, 0) << o.err;

@@ -6,6 +6,7 @@
 #include "output/headers.h"
 #include "support/in_process.h"
 #include "output/output_part.h"
+#include "dvi/run_state.h"
 
 namespace {
 
@@ -400,7 +401,7 @@ TEST_F(Options, RangesAreSharedWithConfigurationLetters)
                 EXPECT_EQ(settings.*c.field, value) << c.option << number;
             }
             reset_run("quill");
-            o = capture([&] { process_config_line((std::string(c.letter) + " " + number).c_str()); });
+            o = capture([&] { process_config_line(config_target(the_run), (std::string(c.letter) + " " + number).c_str()); });
             EXPECT_EQ(o.exit_code, inside ? 0 : 1) << c.letter << " " << number;
             if (inside) {
                 EXPECT_EQ(settings.*c.field, value) << c.letter << " " << number;

@@ -95,7 +95,7 @@ TEST_F(RunSequence, EpsfRefusals)
         {"collated", [] { facts.collated_passes = 2; }, false},
         {"copies", [] { settings.copies = 2; }, false},
         {"crop marks", [] { settings.crop_marks = true; }, false},
-        {"filter input", [] { settings.input_name = string_pool.empty_string; }, false},
+        {"filter input", [] { settings.input_name = storage.string_pool.empty_string; }, false},
     };
     for (const Case& c : cases) {
         reset_run("quill");

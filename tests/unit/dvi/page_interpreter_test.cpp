@@ -53,7 +53,7 @@ protected:
 
     static FontDesc* new_font(int32_t size)
     {
-        FontDesc* f = new_font_desc(0, size, size, new_string("f"), string_pool.empty_string);
+        FontDesc* f = new_font_desc(0, size, size, new_string("f"), storage.string_pool.empty_string);
         f->next = ::fonts.font_tables.font_list;
         ::fonts.font_tables.font_list = f;
         f->load_state = load_loaded;

@@ -2,6 +2,7 @@
 
 #include "base/settings.h"
 #include "dvi/page_skip.h"
+#include "dvi/run_state.h"
 #include "dvifile/dvi_input.h"
 #include "fonts/font_desc.h"
 #include "specials/color.h"
@@ -85,7 +86,7 @@ TEST_F(PageSkipTest, SpecialsReachTheScanTimeDispatch)
     ASSERT_TRUE(::specials.specials.header_specials);
     EXPECT_STREQ(::specials.specials.header_specials->text, "/x 1 def");
     EXPECT_EQ(facts.paper_width, 5 * 4736286);
-    EXPECT_STREQ(color_stack_top(), "Red");
+    EXPECT_STREQ(color_stack_top(special_context(the_run)), "Red");
     EXPECT_EQ(::specials.specials.keyword_steps, 0);
     EXPECT_TRUE(::specials.specials.special_header_needed);
     EXPECT_TRUE(::specials.specials.color_header_needed);

@@ -10,6 +10,7 @@
 #include "fonts/pk_font.h"
 #include "support/output_capture.h"
 #include "support/pk_fonts.h"
+#include "dvi/run_state.h"
 
 namespace {
 
@@ -23,12 +24,12 @@ protected:
         FontDesc* f = font("cmr");
         OutputCapture out;
         return capture([f] {
-            load_font(*f);
+            load_font(the_run.fonts, *f);
             CharSet stored;
             for (int code = 0; code < 256; ++code)
                 if (f->chars[code].packet)
                     stored.add(code);
-            download_font(*f, stored, 1);
+            download_font(the_run.fonts, *f, stored, 1);
         });
     }
 

@@ -21,6 +21,7 @@
 #include "support/pk_fonts.h"
 #include "support/section_head.h"
 #include "output/output_part.h"
+#include "dvi/run_state.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ protected:
                 CharSet all;
                 for (const PkChar& c : t.chars)
                     all.add(c.code);
-                download_font(*t.desc, all, n++);
+                download_font(the_run.fonts, *t.desc, all, n++);
             }
             new_line();
             out_line("count 0 ne { (operand stack not empty) = } if");

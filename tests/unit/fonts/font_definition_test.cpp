@@ -9,6 +9,7 @@
 #include "support/dvi_writer.h"
 #include "support/in_process.h"
 #include "fonts/font_part.h"
+#include "dvi/run_state.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ protected:
         attach_dvi_bytes(DviWriter().preamble().bytes() + defs.bytes());
         read_dvi_preamble();
         for (int c; (c = dvi_byte()) != 138;)
-            define_font(c - 242);
+            define_font(the_run.fonts, c - 242);
     }
     void define(DviWriter& defs) { define(static_cast<const DviWriter&>(defs.nop())); }
 
@@ -77,12 +78,12 @@ TEST_F(FontDefinitionTest, TwoNumbersShareADescriptor)
     attach_dvi_bytes(DviWriter().preamble().bytes() + dvi.bytes());
     read_dvi_preamble();
     dvi_byte();
-    define_font(1);
-    char* after_first = string_pool.next_string;
+    define_font(the_run.fonts, 1);
+    char* after_first = storage.string_pool.next_string;
     dvi_byte();
-    define_font(1);
+    define_font(the_run.fonts, 1);
     // The second name is given back to the pool; its empty area stays.
-    EXPECT_EQ(string_pool.next_string, after_first + 1);
+    EXPECT_EQ(storage.string_pool.next_string, after_first + 1);
     EXPECT_EQ(count_fonts(), 1);
     EXPECT_EQ(count_numbers(), 2);
     EXPECT_EQ(font_of(1), font_of(2));
@@ -132,9 +133,9 @@ TEST_F(FontDefinitionTest, MatchingWithScaleNames)
         {10 * pt - 66, "Times", nullptr},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(match_font("ptmr", "", c.size, c.scale_name), c.found)
+        EXPECT_EQ(match_font(the_run.fonts, "ptmr", "", c.size, c.scale_name), c.found)
             << c.size - 10 * pt << " " << (c.scale_name ? c.scale_name : "none");
-    EXPECT_EQ(match_font("ptmr", "/a/", 10 * pt, nullptr), nullptr);
+    EXPECT_EQ(match_font(the_run.fonts, "ptmr", "/a/", 10 * pt, nullptr), nullptr);
 }
 
 TEST_F(FontDefinitionTest, FastTableHoldsNumbersUpTo255)
@@ -225,9 +226,9 @@ TEST_F(FontDefinitionTest, PoolLimit)
 {
     attach_dvi_bytes(DviWriter().preamble().fnt_def(1, "0123456789", 10 * pt, 0, 0, "abcde").bytes());
     read_dvi_preamble();
-    string_pool.next_string = string_pool.limit - 14;
+    storage.string_pool.next_string = storage.string_pool.limit - 14;
     dvi_byte();
-    Outcome out = capture([] { define_font(1); });
+    Outcome out = capture([] { define_font(the_run.fonts, 1); });
     EXPECT_EQ(out.exit_code, 1);
     EXPECT_EQ(out.err, "quill: ! out of string space\n");
 
@@ -235,9 +236,9 @@ TEST_F(FontDefinitionTest, PoolLimit)
     settings.quiet = true;
     attach_dvi_bytes(DviWriter().preamble().fnt_def(1, "0123456789", 10 * pt, 0, 0, "abcde").bytes());
     read_dvi_preamble();
-    string_pool.next_string = string_pool.limit - 15;
+    storage.string_pool.next_string = storage.string_pool.limit - 15;
     dvi_byte();
-    EXPECT_EQ(capture([] { define_font(1); }).exit_code, 0);
+    EXPECT_EQ(capture([] { define_font(the_run.fonts, 1); }).exit_code, 0);
     EXPECT_STREQ(font_of(1)->name, "0123456789");
 }
 
@@ -251,7 +252,7 @@ TEST_F(FontDefinitionTest, TruncatedDefinitions)
         attach_dvi_bytes(preamble + def.substr(0, cut));
         Outcome out = capture([] {
             read_dvi_preamble();
-            define_font(dvi_byte() - 242);
+            define_font(the_run.fonts, dvi_byte() - 242);
         });
         EXPECT_EQ(out.err, "quill: ! unexpected eof on DVI file\n") << cut;
     }

@@ -17,6 +17,7 @@
 #include "support/output_capture.h"
 #include "support/pk_fonts.h"
 #include "support/tfm_writer.h"
+#include "dvi/run_state.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ protected:
         for (int code : codes)
             set.add(code);
         OutputCapture out;
-        download_font(f, set, n);
+        download_font(the_run.fonts, f, set, n);
         new_line();
         return out.text();
     }

@@ -14,6 +14,7 @@
 #include "support/in_process.h"
 #include "support/programs.h"
 #include "support/scoped.h"
+#include "dvi/run_state.h"
 
 namespace fs = std::filesystem;
 
@@ -228,8 +229,8 @@ TEST_F(FontMakingTest, JobFileRequests)
                      "Appending {font=cmbx10; mag=1.003333;} to fonts.job\n"
                      "quill: Font name bad;mag=9;} not written to fonts.job\n");
     EXPECT_FALSE(fs::exists(dir.path / "ran"));
-    EXPECT_TRUE(close_mfjob_file());
-    EXPECT_FALSE(close_mfjob_file()) << "closed once";
+    EXPECT_TRUE(close_mfjob_file(the_run.fonts));
+    EXPECT_FALSE(close_mfjob_file(the_run.fonts)) << "closed once";
     EXPECT_EQ(read_file(dir.path / "fonts.job"), "input[pintox];\n{\ndriver=quill;\nmode=ljfour[300];\n"
                                                  "output=pk[c:\\fonts\\ljfour\\300dpi\\pk\\@f.@Rrpk%];\n"
                                                  "{font=cmr10; mag=1.200000;}\n"
@@ -263,7 +264,7 @@ TEST_F(FontMakingTest, JobFileHeads)
         settings.v_dpi = c.v_dpi;
         Outcome o = make("cmr10", 300);
         EXPECT_EQ(o.err, std::string(c.warnings) + "Appending {font=cmr10; mag=1.000000;} to fonts.job\n");
-        EXPECT_TRUE(close_mfjob_file());
+        EXPECT_TRUE(close_mfjob_file(the_run.fonts));
         EXPECT_EQ(read_file(dir.path / "fonts.job"),
                   "input[pintox];\n{\ndriver=quill;\n" + c.head + "{font=cmr10; mag=1.000000;}\n}\n")
             << c.pk_path;
@@ -277,13 +278,13 @@ TEST_F(FontMakingTest, NoJobFile)
     settings.mfjob_name = "nosuch/fonts.job";
     EXPECT_EQ(make("cmr10", 300).err, "");
     EXPECT_EQ(make("cmbx10", 300).err, "");
-    EXPECT_FALSE(close_mfjob_file());
+    EXPECT_FALSE(close_mfjob_file(the_run.fonts));
 
     SetUp();
     settings.mfjob_name = "fonts.job";
     settings.no_font_making = true;
     EXPECT_EQ(make("cmr10", 300).err, "Appending font creation commands to missfont.log\n");
-    EXPECT_FALSE(close_mfjob_file());
+    EXPECT_FALSE(close_mfjob_file(the_run.fonts));
     EXPECT_FALSE(fs::exists(dir.path / "fonts.job"));
     EXPECT_EQ(read_file(dir.path / "missfont.log"), "MakeTeXP cmr10 300 300  1.000000000\n");
 }

@@ -24,6 +24,7 @@
 #include "support/pk_fonts.h"
 #include "support/repacked_glyphs.h"
 #include "fonts/font_part.h"
+#include "dvi/run_state.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ Bytes stream_of(const Glyph& g)
     long stride = 0;
     std::vector<unsigned char> raster = raster_of_glyph(g, stride);
     ::fonts.repack_state.out_length = 0;
-    repack_rows(raster.data(), g.width, g.height, stride);
+    repack_rows(the_run.fonts, raster.data(), g.width, g.height, stride);
     return Bytes(::fonts.repack_state.out, ::fonts.repack_state.out + ::fonts.repack_state.out_length);
 }
 
@@ -266,7 +267,7 @@ TEST_F(Repack, PacketsDecodeToTheirGlyphs)
     FontDesc* f = loaded(chars);
     for (const PkChar& pc : chars) {
         CharDesc& c = f->chars[pc.code];
-        repack_glyph(c);
+        repack_glyph(the_run.fonts, c);
         ASSERT_TRUE(c.flags & char_repacked);
         EXPECT_EQ(glyph_header(c.packet).width, pc.glyph.width);
         DecodedGlyph d = decode_repacked_packet(c.packet, c.packet_length, c.flags & char_big);
@@ -290,7 +291,7 @@ TEST_F(Repack, ShorterPacketsStayLongerOnesMove)
     // A black square: far shorter than its bitmap, re-packed in place.
     CharDesc& a = f->chars['a'];
     unsigned char* before = a.packet;
-    repack_glyph(a);
+    repack_glyph(the_run.fonts, a);
     EXPECT_EQ(a.packet, before);
     EXPECT_EQ(a.packet_length, 5u + 4 + 6 + 5);
     EXPECT_EQ(repacked_length(a.packet), 6u);
@@ -300,7 +301,7 @@ TEST_F(Repack, ShorterPacketsStayLongerOnesMove)
     CharDesc& b = f->chars['b'];
     before = b.packet;
     unsigned char* pool_next = ::fonts.raster_pool.next;
-    repack_glyph(b);
+    repack_glyph(the_run.fonts, b);
     EXPECT_NE(b.packet, before);
     EXPECT_EQ(b.packet, pool_next);
     EXPECT_EQ(repacked_length(b.packet), 2u);
@@ -309,11 +310,11 @@ TEST_F(Repack, ShorterPacketsStayLongerOnesMove)
     // its own and the old one is given back.
     CharDesc& c = f->chars['c'];
     before = c.packet;
-    size_t blocks = memory_state.blocks.size();
-    repack_glyph(c);
+    size_t blocks = storage.memory_state.blocks.size();
+    repack_glyph(the_run.fonts, c);
     EXPECT_NE(c.packet, before);
     EXPECT_GT(c.packet_length, 240u);
-    EXPECT_EQ(memory_state.blocks.size(), blocks) << "one block taken, one given back";
+    EXPECT_EQ(storage.memory_state.blocks.size(), blocks) << "one block taken, one given back";
     DecodedGlyph d = decode_repacked_packet(c.packet, c.packet_length, false);
     EXPECT_TRUE(d.glyph == noise) << d.error;
 }
@@ -322,13 +323,13 @@ TEST_F(Repack, TracesAndFaults)
 {
     FontDesc* f = loaded({{.code = 'a', .glyph = Glyph(10, 7, true), .dx = 10, .encoding = PkRaster::bitmap}});
     settings.debug_flags = debug_compression;
-    Outcome o = capture([&] { repack_glyph(f->chars['a']); });
+    Outcome o = capture([&] { repack_glyph(the_run.fonts, f->chars['a']); });
     settings.debug_flags = 0;
     // The bitmap of 70 pixels takes 9 bytes, of which unpacking passes 8;
     // the stream 234 255 192 167 is counted with the 5 bytes of room.
     EXPECT_EQ(o.err, "PK 8 bytes, unpacked 14, compressed 9\n");
 
-    o = capture([&] { repack_glyph(f->chars['b']); });
+    o = capture([&] { repack_glyph(the_run.fonts, f->chars['b']); });
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! no raster?\n");
 
@@ -379,7 +380,7 @@ TEST_F(Repack, TheDownloadRepacksWhatIsNotYet)
     CharSet codes;
     codes.add('x');
     OutputCapture out;
-    download_font(*f, codes, 1);
+    download_font(the_run.fonts, *f, codes, 1);
     new_line();
     EXPECT_EQ(out.text(), "/Fa 1 121 df<12FF0801808007>120 D E\n");
     EXPECT_TRUE(f->chars['x'].flags & char_repacked);

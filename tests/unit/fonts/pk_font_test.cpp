@@ -19,6 +19,7 @@
 #include "support/pk_fonts.h"
 #include "support/tfm_writer.h"
 #include "fonts/font_part.h"
+#include "dvi/run_state.h"
 
 namespace {
 
@@ -378,7 +379,7 @@ TEST_F(PkLoad, RasterPoolChunks)
     for (const auto& s : steps) {
         settings.compress_fonts = s.compress;
         unsigned char* before = ::fonts.raster_pool.next;
-        unsigned char* p = take_raster(s.n);
+        unsigned char* p = take_raster(the_run.fonts, s.n);
         EXPECT_EQ(::fonts.raster_pool.left, s.left) << s.n;
         if (!s.own && previous_end && s.left < raster_chunk_size - s.n) {
             EXPECT_EQ(p, before) << s.n << " comes next in the chunk";
@@ -390,7 +391,7 @@ TEST_F(PkLoad, RasterPoolChunks)
     }
     settings.debug_flags = debug_memory;
     settings.compress_fonts = true;
-    Outcome o = capture([] { take_raster(300); });
+    Outcome o = capture([] { take_raster(the_run.fonts, 300); });
     settings.debug_flags = 0;
     EXPECT_EQ(o.err, "Allocating new raster memory (300 req, 8020 left)\nAlloc 300\n");
 }

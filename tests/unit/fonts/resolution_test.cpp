@@ -4,6 +4,7 @@
 #include "fonts/resolution.h"
 #include "support/in_process.h"
 #include "fonts/font_part.h"
+#include "dvi/run_state.h"
 
 using ResolutionTest = QuillTest;
 
@@ -20,7 +21,7 @@ TEST_F(ResolutionTest, MagstepTables)
     for (const auto& c : cases) {
         reset_run("quill");
         settings.h_dpi = c.h_dpi;
-        check_dpi(100);
+        check_dpi(the_run.fonts, 100);
         std::vector<int> got;
         for (int s : ::fonts.known_sizes.sizes)
             if (s || got.empty())
@@ -41,11 +42,11 @@ TEST_F(ResolutionTest, RoundsToNearbySizes)
         {1, 1}, {0, 0}, {65535, 65535}, {5000, 5000},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(check_dpi(c.dpi), c.result) << c.dpi;
+        EXPECT_EQ(check_dpi(the_run.fonts, c.dpi), c.result) << c.dpi;
 }
 
 TEST_F(ResolutionTest, UpperNeighbourWinsATie)
 {
     settings.h_dpi = 3;   // sizes 3, 4, 5, 6, 7, 9, 11, 13, 15: 8 lies between 7 and 9
-    EXPECT_EQ(check_dpi(8), 9);
+    EXPECT_EQ(check_dpi(the_run.fonts, 8), 9);
 }

@@ -32,7 +32,7 @@ protected:
 
     FontDesc* font(const char* name, int32_t checksum = 0, int32_t design = 10 * pt)
     {
-        return new_font_desc(checksum, 10 * pt, design, new_string(name), string_pool.empty_string);
+        return new_font_desc(checksum, 10 * pt, design, new_string(name), storage.string_pool.empty_string);
     }
 
     Outcome load(FontDesc* f, int* count = nullptr)

@@ -17,6 +17,7 @@
 #include "support/tfm_writer.h"
 #include "support/vf_writer.h"
 #include "fonts/font_part.h"
+#include "dvi/run_state.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ protected:
         FontDesc* f = font("v", 300, checksum);
         if (loaded)
             *loaded = f;
-        Outcome o = capture([f] { EXPECT_EQ(load_virtual_font(*f), 1); });
+        Outcome o = capture([f] { EXPECT_EQ(load_virtual_font(the_run.fonts, *f), 1); });
         return o;
     }
 
@@ -89,7 +90,7 @@ TEST_F(VirtualFont, ReadsLocalFontsAndPackets)
     v = font("v");
     // What the font held before is forgotten.
     v->chars['q'] = {123, nullptr, 4, static_cast<uint8_t>(char_exists | char_prev_page), 0};
-    Outcome o = capture([v] { EXPECT_EQ(load_virtual_font(*v), 1); });
+    Outcome o = capture([v] { EXPECT_EQ(load_virtual_font(the_run.fonts, *v), 1); });
     ASSERT_EQ(o.exit_code, 0) << o.err;
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(v->load_state, load_virtual);
@@ -142,7 +143,7 @@ TEST_F(VirtualFont, NoFileLeavesTheFontAlone)
 {
     FontDesc* f = font("v");
     f->chars['a'] = {5, nullptr, 1, char_exists, 0};
-    Outcome o = capture([f] { EXPECT_EQ(load_virtual_font(*f), 0); });
+    Outcome o = capture([f] { EXPECT_EQ(load_virtual_font(the_run.fonts, *f), 0); });
     EXPECT_EQ(o.exit_code, 0);
     EXPECT_EQ(o.err, "") << "a missing VF file is not reported";
     EXPECT_EQ(f->load_state, load_defined);
@@ -164,17 +165,17 @@ TEST_F(VirtualFont, AreaOrPath)
 
     FontDesc* from_path = font("v");
     FontDesc* from_area = font("v", 300, 0, (dir.path / "sub").c_str());
-    ASSERT_EQ(load_virtual_font(*from_path), 1);
-    ASSERT_EQ(load_virtual_font(*from_area), 1);
+    ASSERT_EQ(load_virtual_font(the_run.fonts, *from_path), 1);
+    ASSERT_EQ(load_virtual_font(the_run.fonts, *from_area), 1);
     EXPECT_TRUE(from_path->chars['p'].packet);
     EXPECT_TRUE(from_area->chars['a'].packet);
     EXPECT_FALSE(from_area->chars['p'].packet);
 
     settings.vf_path = new_string((dir.path / "sub").string());
     FontDesc* elsewhere = font("v", 300, 0, (dir.path / "nowhere").c_str());
-    EXPECT_EQ(load_virtual_font(*elsewhere), 0);
+    EXPECT_EQ(load_virtual_font(the_run.fonts, *elsewhere), 0);
     FontDesc* w = font("w");
-    EXPECT_EQ(load_virtual_font(*w), 0);
+    EXPECT_EQ(load_virtual_font(the_run.fonts, *w), 0);
 }
 
 // Checksums are compared when both are known; the design size may be off
@@ -340,7 +341,7 @@ TEST_F(VirtualFont, PacketStorage)
     FontDesc* v = font("v");
     Outcome o = capture([v] {
         settings.debug_flags = debug_memory;
-        load_virtual_font(*v);
+        load_virtual_font(the_run.fonts, *v);
         settings.debug_flags = 0;
     });
     ASSERT_EQ(o.exit_code, 0) << o.err;
@@ -372,8 +373,8 @@ TEST_F(VirtualFont, StringSpace)
     vf.font_def({.name = "longname"}).character({.code = 'a'});
     dir.write("v.vf", vf.bytes());
     FontDesc* v = font("v");
-    string_pool.next_string = string_pool.limit - 5;
-    Outcome o = capture([v] { load_virtual_font(*v); });
+    storage.string_pool.next_string = storage.string_pool.limit - 5;
+    Outcome o = capture([v] { load_virtual_font(the_run.fonts, *v); });
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! out of string space\n");
 }

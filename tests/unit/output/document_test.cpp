@@ -518,7 +518,7 @@ TEST_F(Document, FatalErrorFinishesTheOutput)
 
 TEST_F(Document, StandardOutputWhenNoName)
 {
-    facts.output_name = string_pool.empty_string;
+    facts.output_name = storage.string_pool.empty_string;
     ::testing::internal::CaptureStdout();
     capture([] {
         open_output(0);

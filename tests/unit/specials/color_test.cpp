@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dvifile/dvi_input.h"
+#include "dvi/run_state.h"
 #include "output/primitives.h"
 #include "specials/color.h"
 #include "specials/specials.h"
@@ -60,13 +61,13 @@ TEST_F(ColorTest, SetColorForms)
         {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(written_by([&] { set_color(c.text); }), c.written) << c.text;
+        EXPECT_EQ(written_by([&] { set_color(special_context(the_run), c.text); }), c.written) << c.text;
     std::string model = std::string(92, 'm') + " 1";
     std::string written;
-    Outcome o = capture([&] { written = written_by([&] { set_color(model.c_str()); }); });
+    Outcome o = capture([&] { written = written_by([&] { set_color(special_context(the_run), model.c_str()); }); });
     EXPECT_EQ(written, "");
     EXPECT_EQ(o.err, "quill: color model name too long; ignored\n");
-    EXPECT_EQ(written_by([] { set_color((std::string(91, 'm') + " 1").c_str()); }),
+    EXPECT_EQ(written_by([] { set_color(special_context(the_run), (std::string(91, 'm') + " 1").c_str()); }),
               "1\nTeXcolor" + std::string(91, 'm'));   // too long for the line
 }
 
@@ -74,24 +75,24 @@ TEST_F(ColorTest, PushPopAndReplace)
 {
     EXPECT_EQ(stack(), "Black");
     EXPECT_EQ(written_by([] {
-                  push_color("Red", true);
-                  push_color("cmyk 0 0 1 0", false);
-                  pop_color(true);
+                  push_color(special_context(the_run), "Red", true);
+                  push_color(special_context(the_run), "cmyk 0 0 1 0", false);
+                  pop_color(special_context(the_run), true);
               }),
               "Red Red");
     EXPECT_EQ(stack(), "Black|Red");
-    pop_color(false);
-    EXPECT_EQ(written_by([] { pop_color(true); }), "") << "the bottom stays";
+    pop_color(special_context(the_run), false);
+    EXPECT_EQ(written_by([] { pop_color(special_context(the_run), true); }), "") << "the bottom stays";
     EXPECT_EQ(stack(), "Black");
     // A colour outside push and pop replaces the whole stack; a pop then
     // finds only the new bottom.
-    push_color("Red", false);
+    push_color(special_context(the_run), "Red", false);
     std::string written;
-    Outcome o = capture([&] { written = written_by([] { reset_color_stack("cmyk 0 0 0 1", true); }); });
+    Outcome o = capture([&] { written = written_by([] { reset_color_stack(special_context(the_run), "cmyk 0 0 0 1", true); }); });
     EXPECT_EQ(o.err, "") << "no message at output time";
     EXPECT_EQ(written, "0 0 0 1 TeXcolorcmyk");
     EXPECT_EQ(stack(), "cmyk 0 0 0 1");
-    pop_color(false);
+    pop_color(special_context(the_run), false);
     EXPECT_EQ(stack(), "cmyk 0 0 0 1");
 }
 
@@ -100,10 +101,10 @@ TEST_F(ColorTest, StackLimit)
     // "\nBlack" holds 6 characters: an entry of 2991 fills the stack to
     // 2998 with its newline, the most there is room for.
     std::string entry(2991, 'c');
-    EXPECT_EQ(capture([&] { push_color(entry.c_str(), false); }).exit_code, 0);
-    pop_color(false);
+    EXPECT_EQ(capture([&] { push_color(special_context(the_run), entry.c_str(), false); }).exit_code, 0);
+    pop_color(special_context(the_run), false);
     entry += 'c';
-    Outcome o = capture([&] { push_color(entry.c_str(), false); });
+    Outcome o = capture([&] { push_color(special_context(the_run), entry.c_str(), false); });
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! out of color stack space\n");
 }
@@ -119,7 +120,7 @@ TEST_F(ColorTest, GlobalChangeInsideNestedColors)
     EXPECT_EQ(o.err, "You've mistakenly made a global color change to Blue within nested colors\n"
                      "on page 7. Will try to recover.\n");
     EXPECT_EQ(stack(), "Green");
-    push_color("Red", false);
+    push_color(special_context(the_run), "Red", false);
     OutputCapture out;
     o = capture([] { output_special("color Blue"); });
     EXPECT_EQ(o.err, "");
@@ -152,13 +153,13 @@ TEST_F(ColorTest, ColorSpecialForms)
 TEST_F(ColorTest, BackgroundNames)
 {
     attach_dvi_bytes("");
-    bop_color(false);
-    set_background("");
+    bop_color(special_context(the_run), false);
+    set_background(special_context(the_run), "");
     EXPECT_STREQ(::specials.color_state.current_page->background, "");
     std::string name(120, 'n');
-    set_background(name.c_str());
+    set_background(special_context(the_run), name.c_str());
     EXPECT_EQ(::specials.color_state.current_page->background, name);
-    Outcome o = capture([&] { set_background((name + "n").c_str()); });
+    Outcome o = capture([&] { set_background(special_context(the_run), (name + "n").c_str()); });
     EXPECT_EQ(o.err, "quill:  color name too long; ignored\n");
     EXPECT_EQ(::specials.color_state.current_page->background, name);
     scan_special("background");   // nothing after the word
@@ -359,13 +360,13 @@ TEST_F(ColorTest, PagesBeyondTwoGigabytes)
     for (long position : far) {
         ASSERT_TRUE(dvi_seek(position));
         ASSERT_EQ(dvi_tell(), position);
-        bop_color(false);
-        push_color("Red", false);
+        bop_color(special_context(the_run), false);
+        push_color(special_context(the_run), "Red", false);
     }
     const char* starts[] = {"", "Red", "Red"};
     for (int i : {2, 0, 1}) {
         ASSERT_TRUE(dvi_seek(far[i]));
-        EXPECT_EQ(written_by([] { bop_color(true); }), starts[i]) << far[i];
+        EXPECT_EQ(written_by([] { bop_color(special_context(the_run), true); }), starts[i]) << far[i];
     }
     EXPECT_STREQ(::specials.color_state.stack, "\nBlack\nRed");
 }
@@ -379,20 +380,20 @@ TEST_F(ColorTest, RecordsOfManyPagesAreFoundAgain)
     constexpr long pages = 3000;
     for (long n = 0; n < pages; ++n) {
         ASSERT_TRUE(dvi_seek(1000 + 89 * n));
-        bop_color(false);
+        bop_color(special_context(the_run), false);
         if (n % 7 == 0) {
-            pop_color(false);   // the bottom stays
-            push_color(("Gray" + std::to_string(n)).c_str(), false);
+            pop_color(special_context(the_run), false);   // the bottom stays
+            push_color(special_context(the_run), ("Gray" + std::to_string(n)).c_str(), false);
         }
         if (n % 11 == 0)
-            set_background(("Shade" + std::to_string(n)).c_str());
+            set_background(special_context(the_run), ("Shade" + std::to_string(n)).c_str());
     }
     EXPECT_GT(::specials.color_state.chains.size(), static_cast<size_t>(pages / 2));
     for (long n = pages - 1; n >= 0; n -= 13) {
         ASSERT_TRUE(dvi_seek(1000 + 89 * n));
-        bop_color(false);
+        bop_color(special_context(the_run), false);
         const long pushed = (n - 1) / 7 * 7;   // the last push on an earlier page
-        EXPECT_EQ(std::string(color_stack_top()), n == 0 ? "Black" : "Gray" + std::to_string(pushed)) << n;
+        EXPECT_EQ(std::string(color_stack_top(special_context(the_run))), n == 0 ? "Black" : "Gray" + std::to_string(pushed)) << n;
         const long shaded = n / 11 * 11;       // set on the page itself or before
         EXPECT_EQ(std::string(::specials.color_state.current_page->background), "Shade" + std::to_string(shaded)) << n;
     }

@@ -163,7 +163,7 @@ TEST_F(Converter, StandardOutput)
     Converters converters;
     SpecialOutput file(144);
     file.dir.write("pic.iff", "picture");
-    facts.output_name = string_pool.empty_string;
+    facts.output_name = storage.string_pool.empty_string;
     fs::path captured = file.dir.path / "stdout.ps";
     {
         StdoutToFile redirect(captured);

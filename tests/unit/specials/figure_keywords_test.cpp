@@ -3,6 +3,7 @@
 #include <string>
 
 #include "output/primitives.h"
+#include "dvi/run_state.h"
 #include "specials/figure_keywords.h"
 #include "specials/figure_special.h"
 #include "support/in_process.h"
@@ -18,7 +19,7 @@ std::string parse_all(std::string text)
 {
     std::string result;
     for (char* cursor = text.data();;) {
-        KeywordResult k = parse_keyword(cursor);
+        KeywordResult k = parse_keyword(special_context(the_run), cursor);
         if (!k.cursor)
             break;
         cursor = k.cursor;
@@ -115,7 +116,7 @@ TEST_F(FigureKeywords, Frames)
         file.dir.write("c.tek", "% c\n");
         OutputCapture out;
         std::string text = c.text;
-        Outcome o = capture([&] { figure_special(text.data()); });
+        Outcome o = capture([&] { figure_special(special_context(the_run), text.data()); });
         EXPECT_EQ(o.exit_code, 0) << c.text;
         EXPECT_EQ(o.err, c.err) << c.text;
         // Included files show as [name].
@@ -146,6 +147,6 @@ TEST_F(FigureKeywords, AtTheReferencePoint)
     ::output.positions.cur_h = 120;
     ::output.positions.cur_v = 340;
     std::string text = "hsize=1";
-    capture([&] { figure_special(text.data()); });
+    capture([&] { figure_special(special_context(the_run), text.data()); });
     EXPECT_EQ(out.text().substr(0, 24), "120 340 a @beginspecial ");
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/settings.h"
+#include "dvi/run_state.h"
 #include "output/primitives.h"
 #include "specials/ky_special.h"
 #include "specials/specials.h"
@@ -173,15 +174,15 @@ TEST_F(KySpecial, DebugTraces)
 
 TEST_F(KySpecial, ResetPointsForgetsThemAndReusesTheirRecords)
 {
-    define_point(1, 10, 20);
-    KyPoint* first = define_point(2, 30, 40);
-    reset_points();
-    Outcome o = capture([] { EXPECT_EQ(find_point(2), nullptr); });
+    define_point(special_context(the_run), 1, 10, 20);
+    KyPoint* first = define_point(special_context(the_run), 2, 30, 40);
+    reset_points(special_context(the_run));
+    Outcome o = capture([] { EXPECT_EQ(find_point(special_context(the_run), 2), nullptr); });
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: !ky: point 2 not defined\n");
-    KyPoint* again = define_point(7, 1, 2);
+    KyPoint* again = define_point(special_context(the_run), 7, 1, 2);
     EXPECT_EQ(again, first) << "a record of the old page is used again";
-    EXPECT_EQ(find_point(7), again);
+    EXPECT_EQ(find_point(special_context(the_run), 7), again);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dvifile/dvi_input.h"
+#include "dvi/run_state.h"
 #include "output/primitives.h"
 #include "specials/literal_ps.h"
 #include "specials/specials.h"
@@ -82,7 +83,7 @@ TEST_F(LiteralPs, LineBreaking)
     for (const auto& c : cases) {
         OutputCapture out;
         int column = ::output.output_state.line_pos = 17;
-        emit_literal_ps(c.text.c_str());
+        emit_literal_ps(special_context(the_run), c.text.c_str());
         EXPECT_EQ(out.text(), c.output) << c.text;
         EXPECT_EQ(::output.output_state.line_pos, column) << "the column count is left alone";
     }
@@ -116,12 +117,12 @@ TEST_F(LiteralPs, PlotFiles)
 TEST_F(LiteralPs, HeaderTextOldestFirst)
 {
     OutputCapture none;
-    emit_header_specials();
+    emit_header_specials(special_context(the_run));
     EXPECT_EQ(none.text(), "");
     scan_special("!/a 1 def");
     scan_special("  ! /b 2 def ", 0);
     OutputCapture out;
-    emit_header_specials();
+    emit_header_specials(special_context(the_run));
     EXPECT_EQ(out.text(), "TeXDict begin @defspecial\n\n/a 1 def\n\n /b 2 def\n \n@fedspecial end");
 }
 

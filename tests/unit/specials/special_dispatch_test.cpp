@@ -7,6 +7,7 @@
 #include "base/program_identity.h"
 #include "base/settings.h"
 #include "base/string_pool.h"
+#include "dvi/run_state.h"
 #include "dvifile/dvi_input.h"
 #include "output/headers.h"
 #include "specials/specials.h"
@@ -70,10 +71,10 @@ TEST_F(SpecialDispatch, LongSpecialGetsAPoolBlock)
 {
     std::string text = "!" + std::string(20000, 'a') + "z";
     new_string(std::string(10000, 'x'));
-    char* old_block = string_pool.block;
+    char* old_block = storage.string_pool.block;
     scan_special(text);
-    EXPECT_NE(string_pool.block, old_block);
-    EXPECT_EQ(string_pool.limit - string_pool.block, 2 * 20002 + 700);
+    EXPECT_NE(storage.string_pool.block, old_block);
+    EXPECT_EQ(storage.string_pool.limit - storage.string_pool.block, 2 * 20002 + 700);
     ASSERT_TRUE(::specials.specials.header_specials);
     EXPECT_EQ(::specials.specials.header_specials->text, text.substr(1));
     // At output time the room is there.
@@ -92,8 +93,8 @@ TEST_F(SpecialDispatch, TextIsNotKeptInThePool)
     settings.header_path = new_string(dir.path.string());
     for (const char* text : {"header=extra.pro", "!/x 1 def", "color push Red", "psfile=fig.eps hscale=50",
                              "ps: 0 0 moveto", "papersize=5in,7in"}) {
-        char* block = string_pool.block;
-        char* cursor = string_pool.next_string;
+        char* block = storage.string_pool.block;
+        char* cursor = storage.string_pool.next_string;
         std::memset(cursor, '#', 64);
         OutputCapture out;
         capture([&] {
@@ -102,10 +103,10 @@ TEST_F(SpecialDispatch, TextIsNotKeptInThePool)
         });
         // What the handlers stored went in at the cursor; beyond it the free
         // end is as it was.
-        ASSERT_EQ(string_pool.block, block) << text;
-        const long used = string_pool.next_string - cursor;
+        ASSERT_EQ(storage.string_pool.block, block) << text;
+        const long used = storage.string_pool.next_string - cursor;
         ASSERT_LT(used, 64) << text;
-        EXPECT_EQ(std::string(string_pool.next_string, 64 - used), std::string(64 - used, '#')) << text;
+        EXPECT_EQ(std::string(storage.string_pool.next_string, 64 - used), std::string(64 - used, '#')) << text;
     }
     ASSERT_FALSE(::output.header_list.headers.empty());
     EXPECT_STREQ(::output.header_list.headers[0]->name, "extra.pro");
@@ -157,7 +158,7 @@ TEST_F(SpecialDispatch, GlyphMarkingOnlyConsumes)
 // for fatal messages.
 TEST_F(SpecialDispatch, SpecialErrorLimit)
 {
-    EXPECT_EQ(capture([] { special_error("! fatal while counting"); }).exit_code, 1);
+    EXPECT_EQ(capture([] { special_error(special_context(the_run), "! fatal while counting"); }).exit_code, 1);
     reset_run("quill");
     std::string expected;
     for (int i = 0; i < 20; ++i)
@@ -166,8 +167,8 @@ TEST_F(SpecialDispatch, SpecialErrorLimit)
     OutputCapture out;
     Outcome o = capture([] {
         for (int i = 0; i < 30; ++i)
-            special_error(("bad " + std::to_string(i)).c_str());
-        special_error("! fatal, but dropped");
+            special_error(special_context(the_run), ("bad " + std::to_string(i)).c_str());
+        special_error(special_context(the_run), "! fatal, but dropped");
         output_special("unknown");
     });
     EXPECT_EQ(o.exit_code, 0);
