@@ -92,16 +92,23 @@ inline void advance(int32_t dvi_units, int32_t pixels)
 
 // Small movements add up in pixels; a large one takes the pixel position
 // afresh from the exact one. Leftwards up to six thin spaces count as small.
+// d is in DVI units; h and dvi_h are the positions it moves (the page's, or
+// a word's copies of them in set_word).
+inline void move_h_by(int32_t d, int32_t& h, int32_t& dvi_h)
+{
+    const PageState& page = the_run.pages.page;
+    dvi_h = wrapped(int64_t{dvi_h} + d);
+    if (d >= page.thin_limit || int64_t{d} <= -6 * int64_t{page.thin_limit}) {
+        h = h_pixels(dvi_h);
+    } else {
+        h = wrapped(int64_t{h} + h_pixels(d));
+        h = corrected(h, h_pixels(dvi_h), page.max_drift);
+    }
+}
+
 void move_right(int32_t d)
 {
-    d = packet_amount(d);
-    the_run.pages.page.dvi_h = wrapped(int64_t{the_run.pages.page.dvi_h} + d);
-    if (d >= the_run.pages.page.thin_limit || int64_t{d} <= -6 * int64_t{the_run.pages.page.thin_limit}) {
-        the_run.pages.page.h = h_pixels(the_run.pages.page.dvi_h);
-    } else {
-        the_run.pages.page.h = wrapped(int64_t{the_run.pages.page.h} + h_pixels(d));
-        h_drift();
-    }
+    move_h_by(packet_amount(d), the_run.pages.page.h, the_run.pages.page.dvi_h);
 }
 
 void move_down(int32_t d)
@@ -213,6 +220,26 @@ constexpr bool moves_right(DviKind kind)
            kind == DviKind::x;
 }
 
+// The amount of a horizontal movement (moves_right) whose parameter, if it
+// has one, starts at `at` with four bytes to read there; w and x take their
+// new values.
+int32_t horizontal_amount(const DviCommand& command, const unsigned char* at)
+{
+    PageState& page = the_run.pages.page;
+    switch (command.kind) {
+    case DviKind::w:
+        return page.w = parameter_in_word(command, at);
+    case DviKind::w0:
+        return page.w;
+    case DviKind::x:
+        return page.x = parameter_in_word(command, at);
+    case DviKind::x0:
+        return page.x;
+    default:
+        return parameter_in_word(command, at);
+    }
+}
+
 // Makes a horizontal movement (moves_right); false for any other command.
 bool horizontal_move(const DviCommand& command)
 {
@@ -305,21 +332,29 @@ void set_word(FontDesc& font, int code)
         if (at == end)
             break;
         if (*at > op_set1 - 1) {
-            // A horizontal movement: made by the interpreter's own step;
-            // when the next word's letter follows it in the buffer, that
-            // word goes on here (its first letter moves the output to it).
+            // A horizontal movement. When the next word's letter follows
+            // it in the buffer, that word goes on here (its first letter
+            // moves the output to it, unless it stands where the literal
+            // ends). With its parameter in the buffer (and more), it is
+            // made on the locals; otherwise by the interpreter's own step.
             const DviCommand& command = dvi_commands[*at];
             if (!moves_right(command.kind))
                 break;
-            ++at;
-            hand_back();
-            horizontal_move(command);
-            at = in.buffer_pos;
-            end = in.buffer_end;
-            h = page.h;
-            dvi_h = page.dvi_h;
+            if (end - at > 4) {
+                const int32_t d = horizontal_amount(command, at + 1);
+                at += 1 + command.bytes;
+                move_h_by(d, h, dvi_h);
+            } else {
+                ++at;
+                hand_back();
+                horizontal_move(command);
+                at = in.buffer_pos;
+                end = in.buffer_end;
+                h = page.h;
+                dvi_h = page.dvi_h;
+            }
             if (at == end || *at > op_set1 - 1)
-                return;
+                break;
         }
         code = *at++;
     }
