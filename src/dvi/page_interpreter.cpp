@@ -1,6 +1,7 @@
 #include "dvi/page_interpreter.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -68,14 +69,24 @@ inline int32_t corrected(int32_t pixels, int32_t exact, int64_t limit)
 }
 
 // Whether corrected() would leave the pixel position as it is, told from
-// the exact position unrounded (x = DVI units × conv + 0.5): the rounded
-// one lies within limit of pixels exactly when x does not reach limit + 1
-// beyond it nor fall below pixels - limit. Cheaper than rounding x; where
-// the answer is no (or x is NaN), the caller rounds and corrects.
-inline bool within_drift(int32_t pixels, double x, double limit)
+// the exact position before rounding (product = DVI units × conv; the
+// rounded one is the floor of product + 0.5, which is exact in a double
+// wherever it matters). It lies within limit of pixels exactly when
+// product - pixels lies in [-limit - 0.5, limit + 0.5); the difference
+// is taken in doubles, whose rounding never carries it across a bound that
+// a double holds exactly, so a yes is always right. A no (also at the
+// bound, or for NaN) only sends the caller to round and correct.
+// bound: limit + 0.5 (drift_bound).
+inline bool within_drift(int32_t pixels, double product, double bound)
 {
-    const double at = pixels;
-    return x >= at - limit && x < at + limit + 1;
+    return std::fabs(product - pixels) < bound;
+}
+
+// within_drift's bound for a drift limit; a limit too large for limit + 0.5
+// to be held exactly gets 0, which always sends the caller to correct.
+inline double drift_bound(int64_t limit)
+{
+    return limit >= 0 && limit < (int64_t{1} << 40) ? static_cast<double>(limit) + 0.5 : 0.0;
 }
 
 inline void h_drift()
@@ -286,7 +297,7 @@ void set_word(FontDesc& font, int code)
     const int32_t v = page.v;
     const double conv = page.conv;
     const int64_t max_drift = page.max_drift;
-    const double drift_limit = static_cast<double>(max_drift);
+    const double bound = drift_bound(max_drift);
     int32_t h = page.h;
     int32_t dvi_h = page.dvi_h;
     char* const literal_full = o.pending_string + string_split_length;
@@ -326,9 +337,9 @@ void set_word(FontDesc& font, int code)
         }
         dvi_h = wrapped(int64_t{dvi_h} + c.tfm_width);
         h = wrapped(int64_t{h} + c.pixel_width);
-        const double exact = dvi_h * conv + 0.5;
-        if (!within_drift(h, exact, drift_limit))
-            h = corrected(h, floor_to_int32(exact), max_drift);
+        const double product = dvi_h * conv;
+        if (!within_drift(h, product, bound))
+            h = corrected(h, floor_to_int32(product + 0.5), max_drift);
         if (at == end)
             break;
         if (*at > op_set1 - 1) {
