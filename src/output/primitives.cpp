@@ -15,7 +15,7 @@ void out_newline(OutputState& o)
 
 // Before a token: a line break when the line is full, else a blank unless
 // the token follows a break or a literal.
-void separate(OutputState& o, bool full)
+[[gnu::always_inline]] inline void separate(OutputState& o, bool full)
 {
     if (full) {
         out_newline(o);
@@ -27,7 +27,9 @@ void separate(OutputState& o, bool full)
 }
 
 // A one-letter command (sync_position's movements, a literal's "p").
-inline void one_letter_cmd(OutputState& o, char c)
+// Always inline, with separate: sync_position writes one at nearly every
+// word, and as calls they cost more than their own work.
+[[gnu::always_inline]] inline void one_letter_cmd(OutputState& o, char c)
 {
     separate(o, (!o.after_break && o.line_pos >= 52) || o.line_pos + 2 > output_line_length);
     out_char(o, c);
