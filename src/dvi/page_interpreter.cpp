@@ -301,17 +301,22 @@ void set_word(FontDesc& font, int code)
     int32_t h = page.h;
     int32_t dvi_h = page.dvi_h;
     char* const literal_full = o.pending_string + string_split_length;
-    char* literal = nullptr;    // the open literal's end; none before the first draw
+    // The open literal's end. Before the first draw it stands at the end of
+    // the literal's buffer, where no literal ends (a full one ends a letter
+    // past literal_full at most): beyond literal_full, so that the letter's
+    // one test sends the first letter to be drawn.
+    char* const none = o.pending_string + sizeof o.pending_string;
+    char* literal = none;
     int32_t drawn_h = 0;        // where the last letter drawn stood
     int32_t out_h = 0;          // where it ended
     // The locals back into the output, the page and the input, so that
     // others may go on from there.
     auto hand_back = [&] {
-        if (literal) {
+        if (literal != none) {
             o.pending_length = static_cast<int>(literal - o.pending_string);
             p.cur_h = drawn_h;
             p.out_h = out_h;
-            literal = nullptr;
+            literal = none;
         }
         in.buffer_pos = at;
         page.h = h;
@@ -320,12 +325,12 @@ void set_word(FontDesc& font, int code)
     for (;;) {
         const CharDesc& c = font.chars[code];
         if (c.flags & char_exists) {
-            if (literal && h == out_h && literal <= literal_full) {
+            if (h == out_h && literal <= literal_full) {
                 const StringByte& b = string_bytes[code];
                 std::memcpy(literal, b.text, sizeof b.text);
                 literal += b.length;
             } else {
-                if (literal) {
+                if (literal != none) {
                     o.pending_length = static_cast<int>(literal - o.pending_string);
                     p.out_h = out_h;
                 }
