@@ -1,6 +1,7 @@
 #include "dvi/page_interpreter.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -68,14 +69,24 @@ inline int32_t corrected(int32_t pixels, int32_t exact, int64_t limit)
 }
 
 // Whether corrected() would leave the pixel position as it is, told from
-// the exact position unrounded (x = DVI units × conv + 0.5): the rounded
-// one lies within limit of pixels exactly when x does not reach limit + 1
-// beyond it nor fall below pixels - limit. Cheaper than rounding x; where
-// the answer is no (or x is NaN), the caller rounds and corrects.
-inline bool within_drift(int32_t pixels, double x, double limit)
+// the exact position before rounding (product = DVI units × conv; the
+// rounded one is the floor of product + 0.5, which is exact in a double
+// wherever it matters). It lies within limit of pixels exactly when
+// product - pixels lies in [-limit - 0.5, limit + 0.5); the difference
+// is taken in doubles, whose rounding never carries it across a bound that
+// a double holds exactly, so a yes is always right. A no (also at the
+// bound, or for NaN) only sends the caller to round and correct.
+// bound: limit + 0.5 (drift_bound).
+inline bool within_drift(int32_t pixels, double product, double bound)
 {
-    const double at = pixels;
-    return x >= at - limit && x < at + limit + 1;
+    return std::fabs(product - pixels) < bound;
+}
+
+// within_drift's bound for a drift limit; a limit too large for limit + 0.5
+// to be held exactly gets 0, which always sends the caller to correct.
+inline double drift_bound(int64_t limit)
+{
+    return limit >= 0 && limit < (int64_t{1} << 40) ? static_cast<double>(limit) + 0.5 : 0.0;
 }
 
 inline void h_drift()
@@ -92,16 +103,23 @@ inline void advance(int32_t dvi_units, int32_t pixels)
 
 // Small movements add up in pixels; a large one takes the pixel position
 // afresh from the exact one. Leftwards up to six thin spaces count as small.
+// d is in DVI units; h and dvi_h are the positions it moves (the page's, or
+// a word's copies of them in set_word).
+inline void move_h_by(int32_t d, int32_t& h, int32_t& dvi_h)
+{
+    const PageState& page = the_run.pages.page;
+    dvi_h = wrapped(int64_t{dvi_h} + d);
+    if (d >= page.thin_limit || int64_t{d} <= -6 * int64_t{page.thin_limit}) {
+        h = h_pixels(dvi_h);
+    } else {
+        h = wrapped(int64_t{h} + h_pixels(d));
+        h = corrected(h, h_pixels(dvi_h), page.max_drift);
+    }
+}
+
 void move_right(int32_t d)
 {
-    d = packet_amount(d);
-    the_run.pages.page.dvi_h = wrapped(int64_t{the_run.pages.page.dvi_h} + d);
-    if (d >= the_run.pages.page.thin_limit || int64_t{d} <= -6 * int64_t{the_run.pages.page.thin_limit}) {
-        the_run.pages.page.h = h_pixels(the_run.pages.page.dvi_h);
-    } else {
-        the_run.pages.page.h = wrapped(int64_t{the_run.pages.page.h} + h_pixels(d));
-        h_drift();
-    }
+    move_h_by(packet_amount(d), the_run.pages.page.h, the_run.pages.page.dvi_h);
 }
 
 void move_down(int32_t d)
@@ -213,6 +231,26 @@ constexpr bool moves_right(DviKind kind)
            kind == DviKind::x;
 }
 
+// The amount of a horizontal movement (moves_right) whose parameter, if it
+// has one, starts at `at` with four bytes to read there; w and x take their
+// new values.
+int32_t horizontal_amount(const DviCommand& command, const unsigned char* at)
+{
+    PageState& page = the_run.pages.page;
+    switch (command.kind) {
+    case DviKind::w:
+        return page.w = parameter_in_word(command, at);
+    case DviKind::w0:
+        return page.w;
+    case DviKind::x:
+        return page.x = parameter_in_word(command, at);
+    case DviKind::x0:
+        return page.x;
+    default:
+        return parameter_in_word(command, at);
+    }
+}
+
 // Makes a horizontal movement (moves_right); false for any other command.
 bool horizontal_move(const DviCommand& command)
 {
@@ -259,21 +297,26 @@ void set_word(FontDesc& font, int code)
     const int32_t v = page.v;
     const double conv = page.conv;
     const int64_t max_drift = page.max_drift;
-    const double drift_limit = static_cast<double>(max_drift);
+    const double bound = drift_bound(max_drift);
     int32_t h = page.h;
     int32_t dvi_h = page.dvi_h;
     char* const literal_full = o.pending_string + string_split_length;
-    char* literal = nullptr;    // the open literal's end; none before the first draw
+    // The open literal's end. Before the first draw it stands at the end of
+    // the literal's buffer, where no literal ends (a full one ends a letter
+    // past literal_full at most): beyond literal_full, so that the letter's
+    // one test sends the first letter to be drawn.
+    char* const none = o.pending_string + sizeof o.pending_string;
+    char* literal = none;
     int32_t drawn_h = 0;        // where the last letter drawn stood
     int32_t out_h = 0;          // where it ended
     // The locals back into the output, the page and the input, so that
     // others may go on from there.
     auto hand_back = [&] {
-        if (literal) {
+        if (literal != none) {
             o.pending_length = static_cast<int>(literal - o.pending_string);
             p.cur_h = drawn_h;
             p.out_h = out_h;
-            literal = nullptr;
+            literal = none;
         }
         in.buffer_pos = at;
         page.h = h;
@@ -282,12 +325,12 @@ void set_word(FontDesc& font, int code)
     for (;;) {
         const CharDesc& c = font.chars[code];
         if (c.flags & char_exists) {
-            if (literal && h == out_h && literal <= literal_full) {
+            if (h == out_h && literal <= literal_full) {
                 const StringByte& b = string_bytes[code];
                 std::memcpy(literal, b.text, sizeof b.text);
                 literal += b.length;
             } else {
-                if (literal) {
+                if (literal != none) {
                     o.pending_length = static_cast<int>(literal - o.pending_string);
                     p.out_h = out_h;
                 }
@@ -299,27 +342,35 @@ void set_word(FontDesc& font, int code)
         }
         dvi_h = wrapped(int64_t{dvi_h} + c.tfm_width);
         h = wrapped(int64_t{h} + c.pixel_width);
-        const double exact = dvi_h * conv + 0.5;
-        if (!within_drift(h, exact, drift_limit))
-            h = corrected(h, floor_to_int32(exact), max_drift);
+        const double product = dvi_h * conv;
+        if (!within_drift(h, product, bound))
+            h = corrected(h, floor_to_int32(product + 0.5), max_drift);
         if (at == end)
             break;
         if (*at > op_set1 - 1) {
-            // A horizontal movement: made by the interpreter's own step;
-            // when the next word's letter follows it in the buffer, that
-            // word goes on here (its first letter moves the output to it).
+            // A horizontal movement. When the next word's letter follows
+            // it in the buffer, that word goes on here (its first letter
+            // moves the output to it, unless it stands where the literal
+            // ends). With its parameter in the buffer (and more), it is
+            // made on the locals; otherwise by the interpreter's own step.
             const DviCommand& command = dvi_commands[*at];
             if (!moves_right(command.kind))
                 break;
-            ++at;
-            hand_back();
-            horizontal_move(command);
-            at = in.buffer_pos;
-            end = in.buffer_end;
-            h = page.h;
-            dvi_h = page.dvi_h;
+            if (end - at > 4) {
+                const int32_t d = horizontal_amount(command, at + 1);
+                at += 1 + command.bytes;
+                move_h_by(d, h, dvi_h);
+            } else {
+                ++at;
+                hand_back();
+                horizontal_move(command);
+                at = in.buffer_pos;
+                end = in.buffer_end;
+                h = page.h;
+                dvi_h = page.dvi_h;
+            }
             if (at == end || *at > op_set1 - 1)
-                return;
+                break;
         }
         code = *at++;
     }

@@ -127,12 +127,22 @@ constexpr std::array<DviCommand, 256> build_dvi_commands()
 // The command of every command byte.
 inline constexpr std::array<DviCommand, 256> dvi_commands = build_dvi_commands();
 
+// The parameter of a command (1 to 4 bytes) that starts at `at`, where at
+// least four bytes can be read: they are taken as one big-endian word, and
+// the parameter is its first bytes, shifted down (with the sign for a
+// signed value; a 4-byte one is the word itself either way).
+inline int32_t parameter_in_word(const DviCommand& command, const unsigned char* at)
+{
+    const uint32_t word = uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | at[3];
+    const int shift = 32 - 8 * command.bytes;
+    if (command.signed_value)
+        return static_cast<int32_t>(word) >> shift;
+    return static_cast<int32_t>(word >> shift);
+}
+
 // Reads the one parameter of a command that has one (set1, put1, the
-// movements, fnt, the length of xxx, the number of fnt_def).
-// Outside packets four bytes are most often in the buffer already: they
-// are taken as one big-endian word, and the parameter is its first bytes,
-// shifted down (with the sign for a signed value; a 4-byte one is the
-// word itself either way).
+// movements, fnt, the length of xxx, the number of fnt_def). Outside
+// packets four bytes are most often in the buffer already.
 inline int32_t dvi_parameter(const DviCommand& command)
 {
     DviInput& in = dvi_input;
@@ -140,11 +150,7 @@ inline int32_t dvi_parameter(const DviCommand& command)
     if (!in.packet_pos && bytes > 0 && in.buffer_end - in.buffer_pos >= 4) {
         const unsigned char* at = in.buffer_pos;
         in.buffer_pos += bytes;
-        const uint32_t word = uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | at[3];
-        const int shift = 32 - 8 * bytes;
-        if (command.signed_value)
-            return static_cast<int32_t>(word) >> shift;
-        return static_cast<int32_t>(word >> shift);
+        return parameter_in_word(command, at);
     }
     return command.signed_value ? dvi_signed_value(bytes) : dvi_length(bytes);
 }

@@ -315,8 +315,12 @@ long tpic_pixels_v(const SpecialContext& ctx, double mils)
 
 bool parse_tpic_pen(const SpecialContext& ctx, const char* special, long& pixels)
 {
-    long size;
-    if (std::sscanf(special + 2, " %ld ", &size) != 1)
+    // As " %ld " reads it, with the conversion that format uses (blanks, a
+    // sign, digits; clamped to a long), but without interpreting a format.
+    const char* at = special + 2;
+    char* end;
+    const long size = std::strtol(at, &end, 10);
+    if (end == at)
         return false;
     pixels = static_cast<long>(page_line_width(ctx, static_cast<double>(conv_h(ctx, held_32(size)))));
     return true;
@@ -324,8 +328,17 @@ bool parse_tpic_pen(const SpecialContext& ctx, const char* special, long& pixels
 
 bool parse_tpic_point(const char* special, int32_t& x, int32_t& y)
 {
-    long read_x, read_y;
-    if (std::sscanf(special + 2, " %ld %ld ", &read_x, &read_y) != 2)
+    // As " %ld %ld " reads them, with the conversion that format uses
+    // (blanks, a sign, digits; clamped to a long), but without interpreting
+    // a format at every point of a path.
+    const char* at = special + 2;
+    char* end;
+    const long read_x = std::strtol(at, &end, 10);
+    if (end == at)
+        return false;
+    at = end;
+    const long read_y = std::strtol(at, &end, 10);
+    if (end == at)
         return false;
     x = static_cast<int32_t>(held_32(read_x));
     y = static_cast<int32_t>(held_32(read_y));

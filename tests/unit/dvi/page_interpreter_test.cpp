@@ -473,6 +473,10 @@ TEST_F(Interpreter, WordsAreWrittenAsLetterByLetter)
         {"other commands inside a word", commands().fnt(0).set("ca").put('c').set("ne").set(200).set("ac")
                                              .fnt(2).set("oo").fnt(0).set("cc").push().down(5 * px).set("ca").pop().set("e")},
         {"words on several lines", commands().fnt(0).set("cane").down(40 * px).set("cane").w(25 * px).set("ace").w0().set("ace")},
+        {"movements of every form and width between words",
+         commands().fnt(0).set("ca").right(400).set("ce").right(-300, 4).set("an").x(12 * px, 4).set("ne").x0().set("ac")
+             .right(-2 * px, 3).set("ca").w(-7 * px).set("e").w0().set("n").right(40 * px).set("aaa").right(1700, 2)
+             .set("ec").right(100, 1).set('c')},
     };
     for (const Case& c : cases) {
         std::string written[2];

@@ -262,6 +262,54 @@ TEST_F(Primitives, EveryMovementBranch)
     }
 }
 
+// The literal and the one-letter movement after it near the end of the
+// line (72 columns): the literal starts a new line when its line would
+// reach column 70, the letter when it would pass the end; and near the
+// end of the output buffer, whose flush must keep every byte.
+TEST_F(Primitives, LiteralAndMovementAtTheEndOfTheLineAndBuffer)
+{
+    const struct {
+        int line_pos;
+        const char* expect;
+        int line_pos_after;
+    } lines[] = {
+        {0, "(sss)g", 6},
+        {64, "(sss)g", 70},
+        {65, "(sss)g", 71},
+        {66, "(sss)\ng", 1},
+        {67, "\n(sss)g", 6},
+        {72, "\n(sss)g", 6},
+    };
+    for (const auto& c : lines) {
+        OutputCapture out;
+        ::output.positions.out_h = ::output.positions.last_delta = 10;
+        ::output.positions.out_v = ::output.positions.cur_v = 20;
+        ::output.positions.cur_h = 20;
+        for (int i = 0; i < 3; ++i)
+            string_char_out(::output.output_state, 's');
+        ::output.output_state.line_pos = c.line_pos;
+        ::output.output_state.after_break = false;
+        sync_position(::output.output_state, ::output.positions);
+        EXPECT_EQ(out.text(), c.expect) << c.line_pos;
+        EXPECT_EQ(::output.output_state.line_pos, c.line_pos_after) << c.line_pos;
+        ::output.output_state = OutputState{};
+    }
+    const std::string literal(60, 's');
+    for (size_t room = 55; room <= 90; ++room) {
+        OutputCapture out;
+        const std::string filler(output_buffer_size - room, 'x');
+        out_bytes(filler.data(), filler.size());
+        ::output.positions.out_h = ::output.positions.last_delta = 10;
+        ::output.positions.out_v = ::output.positions.cur_v = 20;
+        ::output.positions.cur_h = 20;
+        for (char letter : literal)
+            string_char_out(::output.output_state, static_cast<unsigned char>(letter));
+        sync_position(::output.output_state, ::output.positions);
+        EXPECT_EQ(out.text(), filler + "(" + literal + ")g") << room;
+        ::output.output_state = OutputState{};
+    }
+}
+
 // A move between positions far apart is wider than 32 bits; the prologue
 // remembers it whole, and so must the next move's letter.
 TEST_F(Primitives, RememberedDeltaWiderThanThirtyTwoBits)

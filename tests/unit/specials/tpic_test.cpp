@@ -134,6 +134,44 @@ TEST_F(Tpic, MostPointsAndMalformedPoints)
     }
 }
 
+// The numbers of a point are read as C's "%ld" reads them: blanks of any
+// kind before each, a sign, leading zeros, text after the second; values
+// beyond 32 bits are held there; anything else before a second number is
+// malformed.
+TEST_F(Tpic, PointsReadAsDecimalNumbers)
+{
+    struct Case {
+        const char* text;
+        bool read;
+        int32_t x, y;
+    };
+    const Case cases[] = {
+        {"pa 12 -34", true, 12, -34},
+        {"pa\t+12\n\v-34 and more", true, 12, -34},
+        {"pa0012 00", true, 12, 0},
+        {"pa 1 0x5", true, 1, 0},
+        {"pa 3000000000 -3000000000", true, INT32_MAX, INT32_MIN},
+        {"pa 99999999999999999999999 -99999999999999999999999", true, INT32_MAX, INT32_MIN},
+        {"pa 5e3 7", false, 0, 0},
+        {"pa 1 - 2", false, 0, 0},
+        {"pa -", false, 0, 0},
+        {"pa 7", false, 0, 0},
+        {"pa", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t x = 0, y = 0;
+        EXPECT_EQ(parse_tpic_point(c.text, x, y), c.read) << c.text;
+        if (c.read) {
+            EXPECT_EQ(x, c.x) << c.text;
+            EXPECT_EQ(y, c.y) << c.text;
+        }
+    }
+    long pixels = 0;
+    EXPECT_TRUE(parse_tpic_pen("pn\t+10pt", pixels));
+    EXPECT_EQ(pixels, 3);
+    EXPECT_FALSE(parse_tpic_pen("pn -", pixels));
+}
+
 TEST_F(Tpic, FlushTrace)
 {
     settings.debug_flags = debug_specials;
