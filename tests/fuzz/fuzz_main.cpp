@@ -2,16 +2,14 @@
 // limits are given to libFuzzer ahead of the command line's flags, which
 // may override them: the input size, the time for one input, the memory,
 // the target's dictionary; and a report of every input slower than a second.
-// Each input runs in the fixture directory.
+// Each input runs in the fixture directory (run_in_fixture).
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_fixture.h"
 #include "fuzz/fuzz_targets.h"
-#include "support/scoped.h"
 
 namespace {
 
@@ -52,12 +50,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // Files a run writes into the current directory (the log of missing
-    // fonts, which the font targets and the whole conversion write) land
-    // in the fixture directory, and go after each input, which would
-    // otherwise lengthen them without end.
-    ScopedDirectory here(fuzz_directory());
-    this_target().entry(data, size);
-    std::filesystem::remove("missfont.log");
+    run_in_fixture(this_target().entry, data, size);
     return 0;
 }
