@@ -88,13 +88,14 @@ void run_in_fixture(void (*entry)(const uint8_t* data, size_t size), const uint8
 
 void end_fuzz_run()
 {
+    // The harness's only reset: every entry's fresh start comes here too.
     reset_run("quill");
 }
 
 void fresh_fuzz_run()
 {
     const Fixture& f = fixture();
-    reset_run("quill");
+    end_fuzz_run();
     settings.quiet = true;
     settings.secure = true;
     settings.no_font_making = true;
