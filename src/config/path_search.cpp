@@ -155,8 +155,9 @@ FileHandle search_open(const char* path, const char* name, const char* mode)
     std::string buffer;
     for (;;) {
         begin_element(p, config.path_search.home_for_search, buffer);
-        while (*p && *p != ';')
-            buffer += *p++;
+        const size_t length = std::strcspn(p, ";");
+        buffer.append(p, length);
+        p += length;
         append_file_name(buffer, name);
         check_length(buffer);
         if (debugging(debug_paths))
@@ -183,7 +184,9 @@ FileHandle pk_search_open(const char* path, const char* name, const char* mode,
         bool formatted = false;
         while (*p && *p != ';') {
             if (*p != '%') {
-                buffer += *p++;
+                const size_t length = std::strcspn(p, ";%");
+                buffer.append(p, length);
+                p += length;
                 continue;
             }
             formatted = true;

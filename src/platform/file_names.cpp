@@ -1,5 +1,6 @@
 #include "platform/file_names.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -103,7 +104,10 @@ std::string native_name(std::string_view name)
                 result += '/';
         }
     }
-    for (char c : name)
-        result += c == '\\' ? '/' : c;
+    // The rest in one piece, then its separators turned: one append
+    // instead of one per character (every file search comes here).
+    const size_t rest = result.size();
+    result.append(name);
+    std::replace(result.begin() + static_cast<std::ptrdiff_t>(rest), result.end(), '\\', '/');
     return result;
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,13 +68,13 @@ int run_command(std::string_view command_line, const std::vector<EnvChange>& cha
     char* argv[] = {sh, dash_c, command.data(), nullptr};
     std::fflush(stdout);
     std::fflush(stderr);
-    pid_t pid = fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        execve("/bin/sh", argv, envp.data());
-        _exit(127);
-    }
+    // posix_spawn rather than fork: the child shares our memory until it
+    // runs the shell, where a fork would first copy the page tables of a
+    // process that may hold a large document (a noticeable time per
+    // command); a shell that cannot be run counts as a command not found.
+    pid_t pid = 0;
+    if (int error = posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, envp.data()); error != 0)
+        return error == ENOENT || error == EACCES || error == ENOEXEC ? 127 : -1;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)

@@ -1,5 +1,5 @@
 // A whole conversion of a DVI file with the fixture's fonts.
-#include <filesystem>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +17,21 @@ const std::vector<std::string> option_bits[] = {
     {"-a"}, {"-Z"}, {"-r"}, {"-E"}, {"-i", "-S", "1"}, {"-pp1:2,-3", "-n", "3"}, {"-d", "255", "-k", "-s"},
     {"-D", "600"},
 };
+
+// Removes what the run wrote: out.ps, or with -i out.001, out.002 and on
+// (numbered from 1 without a gap), so that the next run writes new files
+// (see write_input) and a long campaign leaves no files behind; by name,
+// which costs far less than listing the directory.
+void remove_outputs(const std::string& dir)
+{
+    std::remove((dir + "/out.ps").c_str());
+    for (int number = 1;; ++number) {
+        char name[16];
+        std::snprintf(name, sizeof name, "/out.%03d", number);
+        if (std::remove((dir + name).c_str()) != 0)
+            break;
+    }
+}
 
 } // namespace
 
@@ -37,11 +52,6 @@ void fuzz_dvi(const uint8_t* data, size_t size)
     environment.push_back(std::make_unique<ScopedEnv>("QUILLHEADERS", (dir + ";").c_str()));
     environment.push_back(std::make_unique<ScopedEnv>("PINTOXGRAPH", nullptr));
 
-    // The outputs of the run before go first (see write_input).
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        if (entry.path().stem() == "out")
-            std::filesystem::remove(entry.path());
-
     std::vector<std::string> words{"quill", "-q", "-R", "-M", "-o", dir + "/out.ps"};
     for (int bit = 0; bit < 8; ++bit)
         if (options >> bit & 1)
@@ -52,4 +62,5 @@ void fuzz_dvi(const uint8_t* data, size_t size)
         argv.push_back(w.data());
     run_quill(static_cast<int>(argv.size()), argv.data());
     end_fuzz_run();
+    remove_outputs(dir);
 }

@@ -1,7 +1,7 @@
 #include "fuzz/fuzz_fixture.h"
 
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
 
 #include "base/settings.h"
 #include "base/string_pool.h"
@@ -14,6 +14,7 @@
 #include "platform/file_io.h"
 #include "support/dvi_writer.h"
 #include "support/programs.h"
+#include "support/scoped.h"
 #include "fonts/font_part.h"
 #include "output/output_part.h"
 
@@ -59,8 +60,12 @@ std::string write_input(const char* name, const uint8_t* data, size_t size)
     // A new file rather than the old one cut short: some file systems write
     // a truncated file out to the disk when it is closed.
     std::remove(path.c_str());
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                    static_cast<std::streamsize>(size));
+    // Plain stdio: an ofstream costs more to make than the write.
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        if (size)
+            std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
     return path;
 }
 
@@ -74,15 +79,23 @@ FontDesc& fuzz_font(const char* name, int32_t checksum, int dpi)
     return *f;
 }
 
+void run_in_fixture(void (*entry)(const uint8_t* data, size_t size), const uint8_t* data, size_t size)
+{
+    ScopedDirectory here(fuzz_directory());
+    entry(data, size);
+    std::filesystem::remove("missfont.log");
+}
+
 void end_fuzz_run()
 {
+    // The harness's only reset: every entry's fresh start comes here too.
     reset_run("quill");
 }
 
 void fresh_fuzz_run()
 {
     const Fixture& f = fixture();
-    reset_run("quill");
+    end_fuzz_run();
     settings.quiet = true;
     settings.secure = true;
     settings.no_font_making = true;

@@ -2,16 +2,16 @@
 // limits are given to libFuzzer ahead of the command line's flags, which
 // may override them: the input size, the time for one input, the memory,
 // the target's dictionary; and a report of every input slower than a second.
-// Each input runs in the fixture directory.
+// Each input runs in the fixture directory (run_in_fixture).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_fixture.h"
 #include "fuzz/fuzz_targets.h"
-#include "support/scoped.h"
 
 namespace {
 
@@ -23,6 +23,22 @@ const FuzzTarget& this_target()
         std::abort();
     }
     return *target;
+}
+
+// The flag with its path made absolute, for a flag that names where faults
+// go by a relative path; else empty.
+std::string absolute_artifact_flag(std::string_view flag)
+{
+    for (std::string_view name : {"-artifact_prefix=", "-exact_artifact_path="}) {
+        if (!flag.starts_with(name))
+            continue;
+        std::string_view path = flag.substr(name.size());
+        if (path.empty() || path.front() == '/')
+            return {};
+        // The prefix may end in a separator, which must stay.
+        return std::string(name) + (std::filesystem::current_path() / std::string(path)).string();
+    }
+    return {};
 }
 
 } // namespace
@@ -38,12 +54,19 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         "-report_slow_units=1",
         std::string("-dict=") + QUILL_SOURCE_DIR + "/tests/fuzz/dict/" + t.dict,
     };
+    // Each input runs in the fixture directory, and a fault is written out
+    // while it runs: a relative artifact path is made absolute from where
+    // the program started, else the failing input would land (or fail to
+    // land) in the fixture directory.
+    for (int i = 1; i < *argc; ++i)
+        if (std::string absolute = absolute_artifact_flag((*argv)[i]); !absolute.empty())
+            flags.push_back(absolute);
+        else
+            flags.push_back((*argv)[i]);
     static std::vector<char*> words;
     words.push_back((*argv)[0]);
     for (std::string& f : flags)
         words.push_back(f.data());
-    for (int i = 1; i < *argc; ++i)
-        words.push_back((*argv)[i]);
     words.push_back(nullptr);
     *argc = static_cast<int>(words.size()) - 1;
     *argv = words.data();
@@ -52,12 +75,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // Files a run writes into the current directory (the log of missing
-    // fonts, which the font targets and the whole conversion write) land
-    // in the fixture directory, and go after each input, which would
-    // otherwise lengthen them without end.
-    ScopedDirectory here(fuzz_directory());
-    this_target().entry(data, size);
-    std::filesystem::remove("missfont.log");
+    run_in_fixture(this_target().entry, data, size);
     return 0;
 }

@@ -1,6 +1,8 @@
 // Special texts through the dispatch of the program this is linked with
 // (standard or alternative), and the picture decoders.
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/run.h"
@@ -21,14 +23,15 @@ namespace {
 // first zero byte for every handler anyway).
 std::vector<std::string> pieces_of(const uint8_t* data, size_t size)
 {
-    std::vector<std::string> pieces(1);
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i])
-            pieces.back() += static_cast<char>(data[i]);
-        else
-            pieces.emplace_back();
+    std::vector<std::string> pieces;
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    for (size_t start = 0;;) {
+        const size_t end = std::min(input.find('\0', start), input.size());
+        pieces.emplace_back(input.substr(start, end - start));
+        if (end == input.size())
+            return pieces;
+        start = end + 1;
     }
-    return pieces;
 }
 
 // Reads a special of this text through the DVI byte readers, as if it stood

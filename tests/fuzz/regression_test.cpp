@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "base/program_identity.h"
+#include "fuzz/fuzz_fixture.h"
 #include "fuzz/fuzz_targets.h"
 #include "support/in_process.h"
 #include "support/programs.h"
@@ -43,7 +44,10 @@ void feed(const FuzzTarget& t, const fs::path& file)
     const std::string bytes = read_file(file);
     ASSERT_LE(bytes.size(), t.max_len) << "longer than the fuzzer tries";
     ::testing::internal::CaptureStdout();   // the notes of the runs
-    Outcome o = capture([&] { t.entry(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); });
+    // In the fixture directory, as the fuzzer runs it: the log of missing
+    // fonts stays out of the build directory.
+    Outcome o = capture(
+        [&] { run_in_fixture(t.entry, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); });
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(o.exit_code, 0) << "the entry lets the run's end through";
 }

@@ -17,6 +17,7 @@
 #include "fonts/pk_font.h"
 #include "fonts/raster_pool.h"
 #include "support/pk_fonts.h"
+#include "support/scoped.h"
 #include "support/tfm_writer.h"
 #include "fonts/font_part.h"
 #include "dvi/run_state.h"
@@ -73,6 +74,9 @@ PkWriter sample_font()
 
 TEST_F(PkLoad, SearchOrderOverResolutions)
 {
+    // The log of the fonts not found goes to the current directory: the
+    // test's own, not the build directory.
+    ScopedDirectory here(dir.path);
     const struct {
         const char* what;
         std::vector<int> files;
