@@ -167,9 +167,9 @@ TEST_F(Tpic, PointsReadAsDecimalNumbers)
         }
     }
     long pixels = 0;
-    EXPECT_TRUE(parse_tpic_pen("pn\t+10pt", pixels));
+    EXPECT_TRUE(parse_tpic_pen(special_context(the_run), "pn\t+10pt", pixels));
     EXPECT_EQ(pixels, 3);
-    EXPECT_FALSE(parse_tpic_pen("pn -", pixels));
+    EXPECT_FALSE(parse_tpic_pen(special_context(the_run), "pn -", pixels));
 }
 
 TEST_F(Tpic, FlushTrace)
