@@ -1,6 +1,7 @@
 // Diagnostics: every warning and fatal error goes through report_error.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -8,7 +9,7 @@ struct Diagnostics {
     std::string invocation_name = "quill";
     int progress_column = 0;     // characters on the terminal's progress line
     // Finishes the output after a fatal error; set while an output is open.
-    void (*finish_output_hook)() = nullptr;
+    std::function<void()> finish_output_hook;
     // Notes kept while an option pass may still choose the output.
     bool holding_notes = false;
     std::string held_notes;

@@ -11,7 +11,7 @@
 // Room kept behind the copied name for the digits and their terminator.
 constexpr int number_room = 8;
 
-void next_output_name(OutputNumbering& numbering)
+void next_output_name(RunFacts& facts, OutputNumbering& numbering)
 {
     char* name = facts.output_name;
     if (!name || !*name)

@@ -119,9 +119,6 @@ struct RunFacts {
     bool landscape = false;
 };
 
-// The facts of the run in progress (dvi/run_state.cpp).
-extern RunFacts& facts;
-
 enum DebugBits : unsigned {
     debug_specials = 1,
     debug_paths = 2,

@@ -22,7 +22,7 @@ bool read_config_file(const ConfigTarget& to, const char* name)
         file_name = "quill.ini";
         path = "~";
     }
-    FileHandle file = search_open(path, file_name.c_str(), "r");
+    FileHandle file = search_open(to.config.path_search, path, file_name.c_str(), "r");
     if (!file) {
         if (to.settings.printer_name)
             fatal_error("! no such printer (can't find corresponding config file)");

@@ -113,7 +113,7 @@ void command(const ConfigTarget& to, const char* argument)
 
 void header(const ConfigTarget& to, const char* argument)
 {
-    add_header(word_of(to, argument).c_str());
+    add_header(to.parts(), word_of(to, argument).c_str());
 }
 
 void separate_files(const ConfigTarget& to, const char* argument)

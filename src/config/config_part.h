@@ -14,6 +14,3 @@ struct ConfigPart {
     ResidentFonts resident_fonts;
     PathSearch path_search;
 };
-
-// The part of the run in progress (dvi/run_state.cpp).
-extern ConfigPart& config;

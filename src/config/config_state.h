@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "output/run_parts.h"
+
 struct PaperSize;
 
 // An additional resident-font map named by a "p +" line.
@@ -23,17 +25,20 @@ struct ConfigState {
 
 // A configuration line holds at most 499 characters with its newline; a
 // longer physical line is read as several lines.
-struct ConfigPart;
-struct FontPart;
 struct Settings;
 
 // What the lines of the configuration files fill: the settings, the
 // configuration part of the run (paper definitions, font maps, the line
-// being read) and, for the printer memory, the font part's budget.
+// being read), for the printer memory the font part's budget, and for the
+// header lines the output's headers (measured against the facts' memory).
 struct ConfigTarget {
     Settings& settings;
     ConfigPart& config;
     FontPart& fonts;
+    OutputPart& output;
+    RunFacts& facts;
+
+    RunParts parts() const { return {facts, config, fonts, output}; }
 };
 
 constexpr size_t config_line_size = 500;

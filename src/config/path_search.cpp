@@ -8,7 +8,6 @@
 #include "base/string_pool.h"
 #include "platform/file_names.h"
 #include "platform/system.h"
-#include "config/config_part.h"
 
 
 namespace {
@@ -63,26 +62,26 @@ void check_length(const std::string& buffer)
         fatal_error("! overran allocated storage in search()");
 }
 
-const char* mode_from_resolution()
+const char* mode_from_resolution(PathSearch& search)
 {
     if (settings.mf_mode)
         return settings.mf_mode;
-    if (!config.path_search.derived_mf_mode) {
+    if (!search.derived_mf_mode) {
         switch (settings.h_dpi) {
-        case 300: config.path_search.derived_mf_mode = "imagen"; break;
-        case 400: config.path_search.derived_mf_mode = "nexthi"; break;
-        case 635: config.path_search.derived_mf_mode = "linolo"; break;
-        case 1270: config.path_search.derived_mf_mode = "linohi"; break;
-        case 2540: config.path_search.derived_mf_mode = "linosuper"; break;
+        case 300: search.derived_mf_mode = "imagen"; break;
+        case 400: search.derived_mf_mode = "nexthi"; break;
+        case 635: search.derived_mf_mode = "linolo"; break;
+        case 1270: search.derived_mf_mode = "linohi"; break;
+        case 2540: search.derived_mf_mode = "linosuper"; break;
         default: fatal_error("! MF mode not set, but used in pk path");
         }
     }
-    return config.path_search.derived_mf_mode;
+    return search.derived_mf_mode;
 }
 
 } // namespace
 
-FileHandle subdir_open(const char* name, const char* mode)
+FileHandle subdir_open(PathSearch& search, const char* name, const char* mode)
 {
     const char* slash = nullptr;
     for (const char* p = name; *p; ++p)
@@ -99,12 +98,12 @@ FileHandle subdir_open(const char* name, const char* mode)
             marks = 2;
         }
     }
-    config.path_search.last_built_name = directory + '\\' + file;
+    search.last_built_name = directory + '\\' + file;
     if (marks && debugging(debug_paths))
-        std::fprintf(stderr, "search: Trying to open %s\n", config.path_search.last_built_name.c_str());
-    if (FileHandle f = open_file(config.path_search.last_built_name, mode)) {
+        std::fprintf(stderr, "search: Trying to open %s\n", search.last_built_name.c_str());
+    if (FileHandle f = open_file(search.last_built_name, mode)) {
         // Without a mark the name opened is the one given.
-        config.path_search.opened_name = marks ? config.path_search.last_built_name : std::string(name);
+        search.opened_name = marks ? search.last_built_name : std::string(name);
         return f;
     }
     if (!marks)
@@ -126,35 +125,35 @@ FileHandle subdir_open(const char* name, const char* mode)
                 std::fputs(":( ", stderr);
         }
         if (f) {
-            config.path_search.opened_name = deeper;
+            search.opened_name = deeper;
             return f;
         }
     }
     return nullptr;
 }
 
-FileHandle traced_open(const char* name, const char* mode)
+FileHandle traced_open(PathSearch& search, const char* name, const char* mode)
 {
     if (!debugging(debug_files))
-        return subdir_open(name, mode);
+        return subdir_open(search, name, mode);
     std::fprintf(stderr, "<%s(%s)> ", name, mode);
-    FileHandle f = subdir_open(name, mode);
+    FileHandle f = subdir_open(search, name, mode);
     std::fputs(f ? "succeeded\n" : "failed\n", stderr);
     return f;
 }
 
-FileHandle search_open(const char* path, const char* name, const char* mode)
+FileHandle search_open(PathSearch& search, const char* path, const char* name, const char* mode)
 {
     if (is_absolute(name)) {
-        FileHandle f = subdir_open(name, mode);
+        FileHandle f = subdir_open(search, name, mode);
         if (f)
-            config.path_search.found_name = config.path_search.opened_name;
+            search.found_name = search.opened_name;
         return f;
     }
     const char* p = path ? path : "";
     std::string buffer;
     for (;;) {
-        begin_element(p, config.path_search.home_for_search, buffer);
+        begin_element(p, search.home_for_search, buffer);
         const size_t length = std::strcspn(p, ";");
         buffer.append(p, length);
         p += length;
@@ -162,8 +161,8 @@ FileHandle search_open(const char* path, const char* name, const char* mode)
         check_length(buffer);
         if (debugging(debug_paths))
             std::fprintf(stderr, "search: Trying to open %s\n", buffer.c_str());
-        if (FileHandle f = traced_open(buffer.c_str(), mode)) {
-            config.path_search.found_name = config.path_search.opened_name;
+        if (FileHandle f = traced_open(search, buffer.c_str(), mode)) {
+            search.found_name = search.opened_name;
             return f;
         }
         if (!*p)
@@ -172,15 +171,15 @@ FileHandle search_open(const char* path, const char* name, const char* mode)
     }
 }
 
-FileHandle pk_search_open(const char* path, const char* name, const char* mode,
+FileHandle pk_search_open(PathSearch& search, const char* path, const char* name, const char* mode,
                           const char* font_name, int resolution)
 {
     if (is_absolute(name))
-        return subdir_open(name, mode);
+        return subdir_open(search, name, mode);
     const char* p = path ? path : "";
     std::string buffer;
     for (;;) {
-        begin_element(p, config.path_search.home_for_pk, buffer);
+        begin_element(p, search.home_for_pk, buffer);
         bool formatted = false;
         while (*p && *p != ';') {
             if (*p != '%') {
@@ -194,7 +193,7 @@ FileHandle pk_search_open(const char* path, const char* name, const char* mode,
             case 'b': buffer += std::to_string(settings.h_dpi); break;
             case 'd': buffer += std::to_string(resolution); break;
             case 'f': buffer += font_name; break;
-            case 'm': buffer += mode_from_resolution(); break;
+            case 'm': buffer += mode_from_resolution(search); break;
             case 'p': buffer += "pk"; break;
             case '%': buffer += '%'; break;
             default: fatal_error("! bad format character in pk path");
@@ -205,7 +204,7 @@ FileHandle pk_search_open(const char* path, const char* name, const char* mode,
         check_length(buffer);
         if (debugging(debug_paths))
             std::fprintf(stderr, "pksearch: Trying to open %s\n", buffer.c_str());
-        if (FileHandle f = traced_open(buffer.c_str(), mode))
+        if (FileHandle f = traced_open(search, buffer.c_str(), mode))
             return f;
         if (!*p)
             return nullptr;

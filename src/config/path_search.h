@@ -22,9 +22,9 @@ struct PathSearch {
 
 constexpr size_t name_buffer_size = 256;
 
-FileHandle search_open(const char* path, const char* name, const char* mode);
-FileHandle pk_search_open(const char* path, const char* name, const char* mode,
+FileHandle search_open(PathSearch& search, const char* path, const char* name, const char* mode);
+FileHandle pk_search_open(PathSearch& search, const char* path, const char* name, const char* mode,
                           const char* font_name, int resolution);
-FileHandle traced_open(const char* name, const char* mode);
-FileHandle subdir_open(const char* name, const char* mode);
+FileHandle traced_open(PathSearch& search, const char* name, const char* mode);
+FileHandle subdir_open(PathSearch& search, const char* name, const char* mode);
 

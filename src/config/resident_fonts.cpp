@@ -33,7 +33,7 @@ const char* end_of_word(const char* p)
 
 } // namespace
 
-void read_map_line(const char* line)
+void read_map_line(ResidentFonts& resident_fonts, const char* line)
 {
     if (!line[0] || is_blank_code(line[0]) || std::strchr("*#;%", line[0]))
         return;
@@ -74,7 +74,7 @@ void read_map_line(const char* line)
     entry->ps_name = ps_name.empty() ? entry->tex_name : new_string(ps_name);
     entry->instructions = instructions.empty() ? nullptr : new_string(instructions);
     entry->download = download.empty() ? nullptr : new_string(download);
-    ResidentFont*& chain = config.resident_fonts.chains[chain_of(entry->key)];
+    ResidentFont*& chain = resident_fonts.chains[chain_of(entry->key)];
     entry->next = chain;
     chain = entry;
 }
@@ -93,40 +93,40 @@ std::string map_line_of(const ResidentFont& entry)
     return line;
 }
 
-void read_font_map(const char* name)
+void read_font_map(ConfigPart& config, const char* name)
 {
-    FileHandle f = search_open(settings.config_path, name ? name : settings.font_map_name, "r");
+    FileHandle f = search_open(config.path_search, settings.config_path, name ? name : settings.font_map_name, "r");
     if (!f)
         return;
     std::string line;
     while (file_gets(line, map_line_size, *f)) {
         if (!line.empty() && line.back() == '\n')
             line.pop_back();
-        read_map_line(line.c_str());
+        read_map_line(config.resident_fonts, line.c_str());
     }
 }
 
-void reverse_font_chains()
+void reverse_font_chains(ResidentFonts& resident_fonts)
 {
-    for (ResidentFont*& chain : config.resident_fonts.chains)
+    for (ResidentFont*& chain : resident_fonts.chains)
         chain = reverse_list(chain);
 }
 
-void read_font_maps()
+void read_font_maps(ConfigPart& config)
 {
     for (const FontMapName* map : config.config_state.extra_font_maps)
-        read_font_map(map->name);
-    reverse_font_chains();
-    read_font_map(nullptr);
-    reverse_font_chains();
+        read_font_map(config, map->name);
+    reverse_font_chains(config.resident_fonts);
+    read_font_map(config, nullptr);
+    reverse_font_chains(config.resident_fonts);
     // A large map may have filled most of the pool block; the font names of
     // the DVI file are written straight into it later.
     ensure_string_room();
 }
 
-ResidentFont* find_resident(const char* tex_name)
+ResidentFont* find_resident(const ResidentFonts& resident_fonts, const char* tex_name)
 {
-    for (ResidentFont* entry = config.resident_fonts.chains[chain_of(tex_name)]; entry; entry = entry->next)
+    for (ResidentFont* entry = resident_fonts.chains[chain_of(tex_name)]; entry; entry = entry->next)
         if (std::strcmp(entry->key, tex_name) == 0)
             return entry;
     return nullptr;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+struct ConfigPart;
+
 // One map entry; every text lives in the string pool.
 struct ResidentFont {
     ResidentFont* next;         // the next entry of the same chain
@@ -31,24 +33,24 @@ constexpr size_t map_line_size = 500;
 // Reads one map file (none: the main map) along the configuration path into
 // the chains, each entry at the head of its chain. A missing file is
 // skipped silently.
-void read_font_map(const char* name);
+void read_font_map(ConfigPart& config, const char* name);
 
 // Reads one line of a map file into the chains (comment lines and lines
 // without a TeX name add nothing).
-void read_map_line(const char* line);
+void read_map_line(ResidentFonts& resident_fonts, const char* line);
 
 // An entry written as a map line that read_map_line reads back to the same
 // entry.
 std::string map_line_of(const ResidentFont& entry);
 
 // Reverses every chain.
-void reverse_font_chains();
+void reverse_font_chains(ResidentFonts& resident_fonts);
 
 // Reads the maps in the order that makes the precedence come out right: the
 // additional maps of "p +" lines first, then the main map between two
 // reversals, so that an additional map read later beats an earlier one and
 // the main map, and within the main map the first line wins.
-void read_font_maps();
+void read_font_maps(ConfigPart& config);
 
 // The entry that counts for a TeX name, or none.
-ResidentFont* find_resident(const char* tex_name);
+ResidentFont* find_resident(const ResidentFonts& resident_fonts, const char* tex_name);

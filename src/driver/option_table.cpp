@@ -176,7 +176,7 @@ void header(OptionPass& pass, char)
     if (name && std::strcmp(name, "-") == 0)
         settings.no_headers = true;
     else if (name && *name)
-        add_header(name);
+        add_header(run_parts(pass.run), name);
 }
 
 void last_page(OptionPass& pass, char)
@@ -210,7 +210,7 @@ void page_choice(OptionPass& pass, char)
     if (second == 'p') {
         pass.own += 1;
         const char* text = pass.value();
-        if (parse_page_list(text ? text : "") != 0)
+        if (parse_page_list(pass.run, text ? text : "") != 0)
             fatal_error("! Bad page list specifier (-pp).");
         settings.page_list_given = true;
     } else if (second == 'j' || second == 'v') {
@@ -230,7 +230,7 @@ void printer(OptionPass& pass, char)
     const char* name = pass.value();
     settings.printer_name = new_string(name ? name : "");
     settings.printer_chosen = true;
-    read_printer_config(config_target(the_run), nullptr);
+    read_printer_config(config_target(pass.run), nullptr);
 }
 
 void paper_format(OptionPass& pass, char)

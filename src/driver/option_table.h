@@ -9,8 +9,11 @@
 
 #include "base/text_reading.h"
 
+struct Run;
+
 // One option word being processed, with the words after it.
 struct OptionPass {
+    Run& run;           // the run the options configure
     const Words& words;
     size_t index;       // the word being processed
     const char* own;    // the text after the option letter

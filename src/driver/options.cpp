@@ -32,7 +32,7 @@ void read_early_debug(const Words& words)
     settings.debug_flags = read_decimal(text, &n) ? static_cast<unsigned>(n) : 0;
 }
 
-void process_option_words(const Words& words)
+void process_option_words(Run& run, const Words& words)
 {
     for (size_t i = 1; i < words.size(); ++i) {
         const std::string& word = words[i];
@@ -40,7 +40,7 @@ void process_option_words(const Words& words)
             set_input_name(word);
             continue;
         }
-        OptionPass pass{words, i, word.c_str() + (word.size() > 1 ? 2 : 1)};
+        OptionPass pass{run, words, i, word.c_str() + (word.size() > 1 ? 2 : 1)};
         const char letter = word.size() > 1 ? word[1] : '\0';
         const OptionRow* row = find_option(letter);
         if (!row)

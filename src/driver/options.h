@@ -12,7 +12,7 @@
 void read_early_debug(const Words& words);
 
 // One pass over the words; word 0 is the invocation name.
-void process_option_words(const Words& words);
+void process_option_words(Run& run, const Words& words);
 
 // Asks "Options: " and returns the answer's words behind the invocation name.
 Words read_options_from_terminal(const std::string& invocation_name);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/diagnostics.h"
@@ -47,7 +48,7 @@
 #include "dvi/run_state.h"
 
 // What the run derives starts from the settings as configured.
-void start_run_facts()
+void start_run_facts(RunFacts& facts)
 {
     facts.output_name = settings.output_name;
     facts.full_input_name = storage.string_pool.empty_string;
@@ -62,19 +63,17 @@ void start_run_facts()
     facts.landscape = settings.landscape;
 }
 
-void reset_run(const char* invocation_name, unsigned debug_flags)
+void start_fresh_globals(const char* invocation_name, unsigned debug_flags)
 {
     diagnostics = Diagnostics{};
     diagnostics.invocation_name = invocation_name;
     dvi_input = DviInput{};
-    start_fresh_run();
     release_all_memory();
     // The early -d traces the pool's first block already.
     settings.debug_flags = debug_flags;
     init_string_pool();
     set_default_settings();
     settings.debug_flags = debug_flags;
-    start_run_facts();
 }
 
 char* derive_output_name(const char* input_name)
@@ -107,39 +106,39 @@ int default_max_drift(int dpi)
     return dpi / 400 + 6;
 }
 
-void add_requested_prologues()
+void add_requested_prologues(Run& run)
 {
-    if (output.included_fonts.included_fonts_used)
-        add_header("finclude.pro");
-    if (config.resident_fonts.resident_fonts_used)
-        add_header("texps.pro");
-    if (specials.specials.special_header_needed)
-        add_header("special.pro");
-    if (specials.specials.color_header_needed)
-        add_header("color.pro");
+    if (run.output.included_fonts.included_fonts_used)
+        add_header(run_parts(run), "finclude.pro");
+    if (run.config.resident_fonts.resident_fonts_used)
+        add_header(run_parts(run), "texps.pro");
+    if (run.specials.specials.special_header_needed)
+        add_header(run_parts(run), "special.pro");
+    if (run.specials.specials.color_header_needed)
+        add_header(run_parts(run), "color.pro");
 }
 
-void plan_copies(int section_count)
+void plan_copies(Run& run, int section_count)
 {
-    output.document.total_pages *= facts.collated_passes;
+    run.output.document.total_pages *= run.facts.collated_passes;
     if (section_count <= 1) {
-        facts.copies_per_section = facts.collated_passes;
-        facts.collated_passes = 1;
+        run.facts.copies_per_section = run.facts.collated_passes;
+        run.facts.collated_passes = 1;
     } else if (!settings.separate_files) {
-        output.document.multiple_sections = true;
+        run.output.document.multiple_sections = true;
     }
-    output.document.total_pages *= settings.page_copies;
+    run.output.document.total_pages *= settings.page_copies;
 }
 
-void check_epsf()
+void check_epsf(Run& run)
 {
-    if (!facts.encapsulated)
+    if (!run.facts.encapsulated)
         return;
-    if (output.document.total_pages != 1 || facts.paper_format || facts.landscape ||
-        settings.manual_feed || facts.collated_passes > 1 || settings.copies > 1 ||
+    if (run.output.document.total_pages != 1 || run.facts.paper_format || run.facts.landscape ||
+        settings.manual_feed || run.facts.collated_passes > 1 || settings.copies > 1 ||
         settings.crop_marks || !*settings.input_name) {
         report_error("Can't make it EPSF, sorry");
-        facts.encapsulated = false;
+        run.facts.encapsulated = false;
     }
 }
 
@@ -158,23 +157,23 @@ Words words_of(int argc, char** argv)
 // One pass over option words, then the PRINTER file when nothing chose a
 // printer. Configuration files put each paper definition at the head of the
 // list; the reversal leaves it in reading order with the printer's first.
-void option_pass(const Words& words)
+void option_pass(Run& run, const Words& words)
 {
     hold_notes();
-    process_option_words(words);
+    process_option_words(run, words);
     if (!settings.printer_chosen)
         if (const char* printer = env_value("PRINTER"))
-            read_printer_config(config_target(the_run), (std::string(printer) + ".cfg").c_str());
+            read_printer_config(config_target(run), (std::string(printer) + ".cfg").c_str());
     release_notes();
-    config.paper_list.paper_sizes = reverse_list(config.paper_list.paper_sizes);
+    run.config.paper_list.paper_sizes = reverse_list(run.config.paper_list.paper_sizes);
 }
 
-void read_configuration(const Words& command_line)
+void read_configuration(Run& run, const Words& command_line)
 {
     read_environment(true);
-    read_config_file(config_target(the_run), "config.ps");
-    read_config_file(config_target(the_run), nullptr);
-    option_pass(command_line);
+    read_config_file(config_target(run), "config.ps");
+    read_config_file(config_target(run), nullptr);
+    option_pass(run, command_line);
     while (settings.prompt_for_options) {
         print_banner();
         print_usage();
@@ -183,29 +182,29 @@ void read_configuration(const Words& command_line)
             break;
         // Back to the order of reading, so that the pass's own reversal
         // keeps the first definition first.
-        config.paper_list.paper_sizes = reverse_list(config.paper_list.paper_sizes);
-        option_pass(answer);
+        run.config.paper_list.paper_sizes = reverse_list(run.config.paper_list.paper_sizes);
+        option_pass(run, answer);
     }
     read_environment(false);
-    read_font_maps();
+    read_font_maps(run.config);
 }
 
-void open_dvi_file()
+void open_dvi_file(Run& run)
 {
     char* name = settings.input_name;
     if (!*name)
         return;
-    dvi_input.dvi_file = traced_open(name, "rb");
+    dvi_input.dvi_file = traced_open(run.config.path_search, name, "rb");
     if (!dvi_input.dvi_file) {
         name[std::strlen(name) - 4] = '\0';
-        dvi_input.dvi_file = traced_open(name, "rb");
+        dvi_input.dvi_file = traced_open(run.config.path_search, name, "rb");
     }
 }
 
-void trace_paths()
+void trace_paths(Run& run)
 {
     std::fprintf(stderr, "input file %s output file %s swmem %ld\n", settings.input_name,
-                 facts.output_name, static_cast<long>(facts.printer_memory));
+                 run.facts.output_name, static_cast<long>(run.facts.printer_memory));
     std::fprintf(stderr, "tfm path %s\npk path %s\n", settings.tfm_path, settings.pk_path);
     std::fprintf(stderr, "fig path %s\nvf path %s\n", settings.figure_path, settings.vf_path);
     std::fprintf(stderr, "config path %s\nheader path %s\n", settings.config_path, settings.header_path);
@@ -213,25 +212,25 @@ void trace_paths()
                  settings.font_library_names);
 }
 
-void build_full_input_name()
+void build_full_input_name(Run& run)
 {
     char* input = settings.input_name;
     if (input[0] == '/' || input[0] == '\\') {
-        facts.full_input_name = input;
+        run.facts.full_input_name = input;
         return;
     }
     std::string directory = current_directory();
     if (directory.size() > 258)
         directory.resize(258);
-    facts.full_input_name = pool_write(directory + "/" + input);
+    run.facts.full_input_name = pool_write(directory + "/" + input);
 }
 
 // Every character of a resident font that some section sends, per font
 // descriptor (each size apart).
-std::vector<FontUse> resident_font_uses()
+std::vector<FontUse> resident_font_uses(Run& run)
 {
     std::vector<FontUse> uses;
-    for (const Section* s : pages.sectioning.sections) {
+    for (const Section* s : run.pages.sectioning.sections) {
         for (const SectionFont* f = s->fonts; f; f = f->next) {
             if (!f->font->resident)
                 continue;
@@ -249,22 +248,22 @@ std::vector<FontUse> resident_font_uses()
     return uses;
 }
 
-int section_count()
+int section_count(Run& run)
 {
-    return static_cast<int>(pages.sectioning.sections.size());
+    return static_cast<int>(run.pages.sectioning.sections.size());
 }
 
-void open_output_file(int pages)
+void open_output_file(Run& run, int pages)
 {
-    open_output(pages);
-    emit_header_specials(the_run_specials);
+    open_output(run_parts(run), pages);
+    emit_header_specials(special_context(run));
 }
 
 // Progress before a section: its file name, or a dot.
-void announce_section()
+void announce_section(Run& run)
 {
     if (settings.separate_files) {
-        std::string item = format_text("(-> %s) ", facts.output_name);
+        std::string item = format_text("(-> %s) ", run.facts.output_name);
         progress_break(static_cast<int>(item.size()));
         progress_write(item);
     } else {
@@ -275,26 +274,26 @@ void announce_section()
 
 // One output for the document, or one file per section (-i); the whole
 // document once per collated copy.
-void write_sections()
+void write_sections(Run& run)
 {
     const bool separate = settings.separate_files;
     if (!separate)
-        open_output_file(0);
-    for (int copy = 0; copy < facts.collated_passes; ++copy) {
-        for (const Section* s : pages.sectioning.sections) {
+        open_output_file(run, 0);
+    for (int copy = 0; copy < run.facts.collated_passes; ++copy) {
+        for (const Section* s : run.pages.sectioning.sections) {
             if (separate)
-                next_output_name(output.output_numbering);
-            announce_section();
+                next_output_name(run.facts, run.output.output_numbering);
+            announce_section(run);
             if (separate)
-                open_output_file(static_cast<int>(s->page_count));
+                open_output_file(run, static_cast<int>(s->page_count));
             std::fflush(stderr);
-            do_section(*s, facts.copies_per_section);
+            do_section(run, *s, run.facts.copies_per_section);
             if (separate)
-                finish_output();
+                finish_output(run_parts(run));
         }
     }
     if (!separate)
-        finish_output();
+        finish_output(run_parts(run));
 }
 
 // After the section scan wrote requests into the job file: the user may stop the
@@ -302,9 +301,9 @@ void write_sections()
 // goes to standard output the question goes to the error stream, so that it
 // does not end up in the output; when the DVI file is standard input no
 // answer can be read there, and the run goes on.
-void ask_to_stop_for_fonts()
+void ask_to_stop_for_fonts(Run& run)
 {
-    const bool output_to_stdout = !*facts.output_name;
+    const bool output_to_stdout = !*run.facts.output_name;
     FILE* terminal = output_to_stdout ? stderr : stdout;
     std::fputs("Exit to make missing fonts now (y/n)? ", terminal);
     std::fflush(terminal);
@@ -316,27 +315,27 @@ void ask_to_stop_for_fonts()
 }
 
 // Returns false when the run ends with the usage text.
-bool run_steps(const Words& words)
+bool run_steps(Run& run, const Words& words)
 {
-    read_configuration(words);
-    start_run_facts();
+    read_configuration(run, words);
+    start_run_facts(run.facts);
 
     if (!settings.quiet)
         print_banner();
-    open_dvi_file();
-    if (std::strcmp(facts.output_name, "-") == 0)
-        facts.output_name = storage.string_pool.empty_string;
-    if (!*facts.output_name && !settings.filter_mode)
-        facts.output_name = derive_output_name(settings.input_name);
+    open_dvi_file(run);
+    if (std::strcmp(run.facts.output_name, "-") == 0)
+        run.facts.output_name = storage.string_pool.empty_string;
+    if (!*run.facts.output_name && !settings.filter_mode)
+        run.facts.output_name = derive_output_name(settings.input_name);
     if (debugging(debug_paths))
-        trace_paths();
+        trace_paths(run);
     if (settings.config_warning)
         report_error(settings.config_warning);
-    output.header_list.state = HeaderListState::ready;
-    add_header(settings.compress_fonts ? "texc.pro" : "tex.pro");
+    run.output.header_list.state = HeaderListState::ready;
+    add_header(run_parts(run), settings.compress_fonts ? "texc.pro" : "tex.pro");
 
     if (*settings.input_name) {
-        build_full_input_name();
+        build_full_input_name(run);
     } else if (settings.filter_mode) {
         dvi_input.dvi_file = wrap_stream(stdin, false);
     } else {
@@ -347,30 +346,30 @@ bool run_steps(const Words& words)
         fatal_error(format_text("! DVI file <%s> can't be opened.", settings.input_name));
     if (!file_seek(*dvi_input.dvi_file, 0))
         fatal_error("! DVI file must not be a pipe.");
-    load_font_libraries(fonts);
+    load_font_libraries(run.fonts);
 
     // The headers' declared memory comes off the printer's.
-    facts.printer_memory += fonts.font_budget.font_memory_left;
-    if (facts.max_drift < 0)
-        facts.max_drift = default_max_drift(settings.h_dpi);
-    if (facts.v_max_drift < 0)
-        facts.v_max_drift = default_max_drift(settings.v_dpi);
+    run.facts.printer_memory += run.fonts.font_budget.font_memory_left;
+    if (run.facts.max_drift < 0)
+        run.facts.max_drift = default_max_drift(settings.h_dpi);
+    if (run.facts.v_max_drift < 0)
+        run.facts.v_max_drift = default_max_drift(settings.v_dpi);
 
     // With -a only the glyphs of the characters that the selected pages use
     // are loaded: the glyph-marking pass marks them first.
     if (settings.conserve_memory)
-        mark_used_glyphs();
-    scan_sections();
-    if (close_mfjob_file(fonts))
-        ask_to_stop_for_fonts();
-    add_requested_prologues();
+        mark_used_glyphs(run);
+    scan_sections(run);
+    if (close_mfjob_file(run.fonts))
+        ask_to_stop_for_fonts(run);
+    add_requested_prologues(run);
     // What the sections send is known now: the font programs can be cut.
     if (settings.subset_fonts)
-        plan_font_subsets(resident_font_uses(), font_download_only_headers());
-    plan_copies(section_count());
-    check_epsf();
-    output.document.measure_page_box = compute_bounding_box;
-    write_sections();
+        plan_font_subsets(run.fonts, resident_font_uses(run), font_download_only_headers(run_parts(run)));
+    plan_copies(run, section_count(run));
+    check_epsf(run);
+    run.output.document.measure_page_box = [&run] { return compute_bounding_box(run); };
+    write_sections(run);
     if (!settings.quiet)
         std::fputc('\n', stderr);
     return true;
@@ -380,20 +379,31 @@ bool run_steps(const Words& words)
 
 int run_quill(int argc, char** argv)
 {
+    // A conversion is a fresh run. Its parts hold large buffers and tables:
+    // it lives on the heap.
+    auto run = std::make_unique<Run>();
+    return run_quill_on(*run, argc, argv);
+}
+
+int run_quill_on(Run& run, int argc, char** argv)
+{
     Words words = words_of(argc, argv);
     // The early -d is read before anything else, the first allocation
     // included.
     settings.debug_flags = 0;
     read_early_debug(words);
-    reset_run(words[0].c_str(), settings.debug_flags);
-    output.document.command_line = words;
+    start_fresh_globals(words[0].c_str(), settings.debug_flags);
+    start_run_facts(run.facts);
+    run.output.document.command_line = words;
+    int code = 0;
     try {
-        if (run_steps(words) && debugging(debug_memory))
+        if (run_steps(run, words) && debugging(debug_memory))
             std::fprintf(stderr, "Total memory allocated:  %ld\n", storage.memory_state.total_allocated);
     } catch (const RunExit& end) {
-        std::fflush(stdout);
-        return end.code;
+        code = end.code;
     }
+    // Nothing of this run is left to finish once it is gone.
+    diagnostics.finish_output_hook = nullptr;
     std::fflush(stdout);
-    return 0;
+    return code;
 }

@@ -31,6 +31,7 @@ struct FontBoxes {
 // The state of one measurement: the extremes, and the boxes of the fonts
 // met so far, each read from its TFM file once.
 struct Measure {
+    Run& run;
     PageExtremes extremes;
     DviPoint origin;
     std::vector<std::unique_ptr<FontBoxes>> fonts;
@@ -46,10 +47,10 @@ int32_t sum(int64_t a, int64_t b)
 // x_right is the width the interpreter advances by; a leaning font leans
 // its box by the slant: to the right at the top, to the left at the
 // bottom.
-std::unique_ptr<FontBoxes> read_boxes(const FontDesc& font)
+std::unique_ptr<FontBoxes> read_boxes(PathSearch& search, const FontDesc& font)
 {
     auto extents = std::make_unique<TfmExtents>();
-    read_tfm_extents(font, *extents);
+    read_tfm_extents(search, font, *extents);
     auto boxes = std::make_unique<FontBoxes>();
     boxes->font = &font;
     for (int code = 0; code < 256; ++code) {
@@ -68,7 +69,7 @@ const CharBox& box_of(Measure& m, const FontDesc& font, int code)
     for (const auto& f : m.fonts)
         if (f->font == &font)
             return f->box[code];
-    m.fonts.push_back(read_boxes(font));
+    m.fonts.push_back(read_boxes(m.run.config.path_search, font));
     return m.fonts.back()->box[code];
 }
 
@@ -104,7 +105,8 @@ void cover_pixels(void* context, double left, double top, double right, double b
 
 void measure_page_special(void* context, const SpecialAt& special)
 {
-    measure_special(the_run_specials, {special.text, static_cast<size_t>(special.length)}, special.pixel.h, special.pixel.v, static_cast<Measure*>(context)->specials);
+    Measure& m = *static_cast<Measure*>(context);
+    measure_special(special_context(m.run), {special.text, static_cast<size_t>(special.length)}, special.pixel.h, special.pixel.v, static_cast<Measure*>(context)->specials);
 }
 
 void nothing(void*) {}
@@ -143,9 +145,9 @@ std::string box_in_points(const PageExtremes& e)
     return std::to_string(llx) + " " + std::to_string(lly) + " " + std::to_string(urx) + " " + std::to_string(ury);
 }
 
-PageExtremes measure_page(long contents)
+PageExtremes measure_page(Run& run, long contents)
 {
-    Measure m;
+    Measure m{run, {}, {}, {}, {}};
     m.origin = page_origin();
     m.specials.context = &m;
     m.specials.cover = cover_pixels;
@@ -153,14 +155,14 @@ PageExtremes measure_page(long contents)
                            measure_character};
     long saved = dvi_tell();
     dvi_seek(contents);
-    interpret_page_to(sink);
+    interpret_page_to(run, sink);
     dvi_seek(saved);
     return m.extremes;
 }
 
-const char* compute_bounding_box()
+const char* compute_bounding_box(Run& run)
 {
-    if (pages.sectioning.first_page < 0)
+    if (run.pages.sectioning.first_page < 0)
         return nullptr;
-    return new_string(box_in_points(measure_page(pages.sectioning.first_page)));
+    return new_string(box_in_points(measure_page(run, run.pages.sectioning.first_page)));
 }

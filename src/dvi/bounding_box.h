@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+struct Run;
+
 // The extremes that a page's contents reach, in DVI units from the page's
 // origin (h rightwards, v downwards). Nothing covered: min above max.
 struct PageExtremes {
@@ -33,8 +35,8 @@ std::string box_in_points(const PageExtremes& extremes);
 // (a virtual character's own box and those of its pieces), every rule,
 // and what the specials that tell their extent draw (special_extent.h).
 // The page must have been scanned; the file position is kept.
-PageExtremes measure_page(long contents);
+PageExtremes measure_page(Run& run, long contents);
 
 // The box of the first page the section scan scanned, as box_in_points gives
 // it, copied into the string pool; none when no page was scanned.
-const char* compute_bounding_box();
+const char* compute_bounding_box(Run& run);

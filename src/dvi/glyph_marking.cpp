@@ -20,16 +20,17 @@
 #include "output/output_part.h"
 #include "dvi/page_part.h"
 #include "fonts/font_part.h"
+#include "dvi/run_state.h"
 
 namespace {
 
-bool select_font(FontDesc& font)
+bool select_font(Run& run, FontDesc& font)
 {
-    mark_font_use(font);
+    mark_font_use(run, font);
     return true;
 }
 
-bool mark_char(FontDesc& font, int code)
+bool mark_char(Run&, FontDesc& font, int code)
 {
     if (font.load_state == load_glyphs_marked)
         font.chars[code].flags = char_exists;
@@ -38,62 +39,69 @@ bool mark_char(FontDesc& font, int code)
 
 // A figure's fonts are decided and its characters marked like the page's
 // own, so that their glyphs are kept; the scan's current font stays.
-bool select_figure_font(FontDesc& font)
+bool select_figure_font(void* context, FontDesc& font)
 {
-    decide_font(font);
+    decide_font(*static_cast<Run*>(context), font);
     return true;
 }
 
+bool mark_figure_char(void* context, FontDesc& font, int code)
+{
+    return mark_char(*static_cast<Run*>(context), font, code);
+}
 
-const IncludedFontCharges figure_charges = {select_figure_font, mark_char, &pages.unused_cost, true};
 
-const PageScanner marking_scanner = {
-    select_font,
-    mark_char,
-    &pages.unused_cost,
-    0,   // every character is marked
-    "! a non-existent virtual char is being used; check vf/tfm files",
-    false,   // only the fatal line
-};
+PageScanner marking_scanner(Run& run)
+{
+    return {
+        select_font,
+        mark_char,
+        &run.pages.unused_cost,
+        0,   // every character is marked
+        "! a non-existent virtual char is being used; check vf/tfm files",
+        false,   // only the fatal line
+    };
+}
 
 } // namespace
 
-void mark_font_use(FontDesc& font)
+void mark_font_use(Run& run, FontDesc& font)
 {
-    pages.virtual_chars.cur_font = &font;
-    decide_font(font);
+    run.pages.virtual_chars.cur_font = &font;
+    decide_font(run, font);
 }
 
-void decide_font(FontDesc& font)
+void decide_font(Run& run, FontDesc& font)
 {
-    load_font_for_use(fonts, font, BitmapFonts::collect_marks);
+    load_font_for_use(run_parts(run), font, BitmapFonts::collect_marks);
 }
 
-void mark_page_glyphs()
+void mark_page_glyphs(Run& run)
 {
     if (debugging(debug_pages))
         std::fprintf(stderr, "PPrescanning page %ld\n", static_cast<long>(dvi_input.cur_page_number));
-    scan_page_commands(marking_scanner);
+    scan_page_commands(run, marking_scanner(run));
 }
 
-void mark_used_glyphs()
+void mark_used_glyphs(Run& run)
 {
     int page_budget = settings.max_pages;
     PageWalk walk;
     dvi_input.marking_glyphs = true;
-    output.included_fonts.charges = &figure_charges;
-    read_dvi_preamble();
-    walk_to_first_page(walk);
+    run.pages.figure_charges = {&run, select_figure_font, mark_figure_char, &run.pages.unused_cost, true};
+    run.output.included_fonts.charges = &run.pages.figure_charges;
+    read_dvi_preamble(run.facts);
+    walk_to_first_page(run, walk);
     dvi_skip(bop_rest_bytes);
     while (page_budget > 0) {
-        if (page_is_selected(dvi_input.cur_page_number)) {
-            mark_page_glyphs();
+        if (page_is_selected(run, dvi_input.cur_page_number)) {
+            mark_page_glyphs(run);
             page_budget -= 1;
         } else {
-            skip_page();
+            skip_page(run);
         }
         count_handled_page(walk, page_budget);
-        if (!read_next_bop(walk, false))
+        if (!read_next_bop(run, walk, false))
             break;
     }
     dvi_seek(0);

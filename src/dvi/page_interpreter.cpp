@@ -41,20 +41,20 @@ inline int32_t floor_to_int32(double x)
 }
 
 // An amount in DVI units taken to pixels: rounded half up.
-inline int32_t h_pixels(int32_t d)
+inline int32_t h_pixels(Run& run, int32_t d)
 {
-    return floor_to_int32(d * the_run.pages.page.conv + 0.5);
+    return floor_to_int32(d * run.pages.page.conv + 0.5);
 }
 
-inline int32_t v_pixels(int32_t d)
+inline int32_t v_pixels(Run& run, int32_t d)
 {
-    return floor_to_int32(d * the_run.pages.page.v_conv + 0.5);
+    return floor_to_int32(d * run.pages.page.v_conv + 0.5);
 }
 
 // Inside a packet, amounts are fix_words of the running virtual font.
-inline int32_t packet_amount(int32_t d)
+inline int32_t packet_amount(Run& run, int32_t d)
 {
-    return the_run.pages.virtual_chars.depth ? scale_fix_word(d, running_virtual_font(the_run.pages.virtual_chars).scaled_size) : d;
+    return run.pages.virtual_chars.depth ? scale_fix_word(d, running_virtual_font(run.pages.virtual_chars).scaled_size) : d;
 }
 
 // Keeps the pixel position within the drift limit of the exact one.
@@ -89,139 +89,139 @@ inline double drift_bound(int64_t limit)
     return limit >= 0 && limit < (int64_t{1} << 40) ? static_cast<double>(limit) + 0.5 : 0.0;
 }
 
-inline void h_drift()
+inline void h_drift(Run& run)
 {
-    the_run.pages.page.h = corrected(the_run.pages.page.h, h_pixels(the_run.pages.page.dvi_h), the_run.pages.page.max_drift);
+    run.pages.page.h = corrected(run.pages.page.h, h_pixels(run, run.pages.page.dvi_h), run.pages.page.max_drift);
 }
 
-inline void advance(int32_t dvi_units, int32_t pixels)
+inline void advance(Run& run, int32_t dvi_units, int32_t pixels)
 {
-    the_run.pages.page.dvi_h = wrapped(int64_t{the_run.pages.page.dvi_h} + dvi_units);
-    the_run.pages.page.h = wrapped(int64_t{the_run.pages.page.h} + pixels);
-    h_drift();
+    run.pages.page.dvi_h = wrapped(int64_t{run.pages.page.dvi_h} + dvi_units);
+    run.pages.page.h = wrapped(int64_t{run.pages.page.h} + pixels);
+    h_drift(run);
 }
 
 // Small movements add up in pixels; a large one takes the pixel position
 // afresh from the exact one. Leftwards up to six thin spaces count as small.
 // d is in DVI units; h and dvi_h are the positions it moves (the page's, or
 // a word's copies of them in set_word).
-inline void move_h_by(int32_t d, int32_t& h, int32_t& dvi_h)
+inline void move_h_by(Run& run, int32_t d, int32_t& h, int32_t& dvi_h)
 {
-    const PageState& page = the_run.pages.page;
+    const PageState& page = run.pages.page;
     dvi_h = wrapped(int64_t{dvi_h} + d);
     if (d >= page.thin_limit || int64_t{d} <= -6 * int64_t{page.thin_limit}) {
-        h = h_pixels(dvi_h);
+        h = h_pixels(run, dvi_h);
     } else {
-        h = wrapped(int64_t{h} + h_pixels(d));
-        h = corrected(h, h_pixels(dvi_h), page.max_drift);
+        h = wrapped(int64_t{h} + h_pixels(run, d));
+        h = corrected(h, h_pixels(run, dvi_h), page.max_drift);
     }
 }
 
-void move_right(int32_t d)
+void move_right(Run& run, int32_t d)
 {
-    move_h_by(packet_amount(d), the_run.pages.page.h, the_run.pages.page.dvi_h);
+    move_h_by(run, packet_amount(run, d), run.pages.page.h, run.pages.page.dvi_h);
 }
 
-void move_down(int32_t d)
+void move_down(Run& run, int32_t d)
 {
-    d = packet_amount(d);
-    the_run.pages.page.dvi_v = wrapped(int64_t{the_run.pages.page.dvi_v} + d);
-    if (d >= the_run.pages.page.v_small_limit || int64_t{d} <= -int64_t{the_run.pages.page.v_small_limit}) {
-        the_run.pages.page.v = v_pixels(the_run.pages.page.dvi_v);
+    d = packet_amount(run, d);
+    run.pages.page.dvi_v = wrapped(int64_t{run.pages.page.dvi_v} + d);
+    if (d >= run.pages.page.v_small_limit || int64_t{d} <= -int64_t{run.pages.page.v_small_limit}) {
+        run.pages.page.v = v_pixels(run, run.pages.page.dvi_v);
     } else {
-        the_run.pages.page.v = wrapped(int64_t{the_run.pages.page.v} + v_pixels(d));
-        the_run.pages.page.v = corrected(the_run.pages.page.v, v_pixels(the_run.pages.page.dvi_v), the_run.pages.page.v_max_drift);
+        run.pages.page.v = wrapped(int64_t{run.pages.page.v} + v_pixels(run, d));
+        run.pages.page.v = corrected(run.pages.page.v, v_pixels(run, run.pages.page.dvi_v), run.pages.page.v_max_drift);
     }
 }
 
-void push_position(int32_t h, int32_t dvi_h)
+void push_position(Run& run, int32_t h, int32_t dvi_h)
 {
-    if (the_run.pages.page.depth >= position_stack_size - 1)
+    if (run.pages.page.depth >= position_stack_size - 1)
         fatal_error("! Out of stack space");
-    the_run.pages.page.stack[the_run.pages.page.depth++] = {h, the_run.pages.page.v, dvi_h, the_run.pages.page.dvi_v, the_run.pages.page.w, the_run.pages.page.x, the_run.pages.page.y, the_run.pages.page.z};
+    run.pages.page.stack[run.pages.page.depth++] = {h, run.pages.page.v, dvi_h, run.pages.page.dvi_v, run.pages.page.w, run.pages.page.x, run.pages.page.y, run.pages.page.z};
 }
 
-void pop_position()
+void pop_position(Run& run)
 {
-    if (the_run.pages.page.depth == 0)
+    if (run.pages.page.depth == 0)
         fatal_error("! More pops than pushes");
-    const SavedPosition& s = the_run.pages.page.stack[--the_run.pages.page.depth];
-    the_run.pages.page.h = s.h;
-    the_run.pages.page.v = s.v;
-    the_run.pages.page.dvi_h = s.dvi_h;
-    the_run.pages.page.dvi_v = s.dvi_v;
-    the_run.pages.page.w = s.w;
-    the_run.pages.page.x = s.x;
-    the_run.pages.page.y = s.y;
-    the_run.pages.page.z = s.z;
+    const SavedPosition& s = run.pages.page.stack[--run.pages.page.depth];
+    run.pages.page.h = s.h;
+    run.pages.page.v = s.v;
+    run.pages.page.dvi_h = s.dvi_h;
+    run.pages.page.dvi_v = s.dvi_v;
+    run.pages.page.w = s.w;
+    run.pages.page.x = s.x;
+    run.pages.page.y = s.y;
+    run.pages.page.z = s.z;
 }
 
-void font_became_current(FontDesc* font)
+void font_became_current(Run& run, FontDesc* font)
 {
-    the_run.pages.virtual_chars.cur_font = font;
-    the_run.pages.page.thin_limit = font ? font->thin_space : the_run.pages.page.v_small_limit;
+    run.pages.virtual_chars.cur_font = font;
+    run.pages.page.thin_limit = font ? font->thin_space : run.pages.page.v_small_limit;
 }
 
-void select_font(int32_t number)
+void select_font(Run& run, int32_t number)
 {
     // The section scan has rejected undefined numbers already.
-    font_became_current(&selected_font(number, true));
+    font_became_current(run, &selected_font(run, number, true));
 }
 
 // The packet runs from the character's reference point; the position after
 // the character is saved for its end.
-void start_virtual_char(const CharDesc& c, bool set)
+void start_virtual_char(Run& run, const CharDesc& c, bool set)
 {
-    int32_t h = set ? wrapped(int64_t{the_run.pages.page.h} + c.pixel_width) : the_run.pages.page.h;
-    int32_t dvi_h = set ? wrapped(int64_t{the_run.pages.page.dvi_h} + c.tfm_width) : the_run.pages.page.dvi_h;
-    push_position(h, dvi_h);
-    the_run.pages.page.w = the_run.pages.page.x = the_run.pages.page.y = the_run.pages.page.z = 0;
-    enter_virtual_char(c);
-    FontMapEntry* first = the_run.pages.virtual_chars.cur_font_map;
-    font_became_current(first ? first->font : nullptr);
+    int32_t h = set ? wrapped(int64_t{run.pages.page.h} + c.pixel_width) : run.pages.page.h;
+    int32_t dvi_h = set ? wrapped(int64_t{run.pages.page.dvi_h} + c.tfm_width) : run.pages.page.dvi_h;
+    push_position(run, h, dvi_h);
+    run.pages.page.w = run.pages.page.x = run.pages.page.y = run.pages.page.z = 0;
+    enter_virtual_char(run, c);
+    FontMapEntry* first = run.pages.virtual_chars.cur_font_map;
+    font_became_current(run, first ? first->font : nullptr);
 }
 
 // A packet that ends within a pixel of the character's rounded advance
 // keeps its own position; further away, the advance wins.
-void end_virtual_char()
+void end_virtual_char(Run& run)
 {
-    leave_virtual_char();
-    font_became_current(the_run.pages.virtual_chars.cur_font);
-    if (the_run.pages.page.depth == 0)
+    leave_virtual_char(run);
+    font_became_current(run, run.pages.virtual_chars.cur_font);
+    if (run.pages.page.depth == 0)
         fatal_error("! More pops than pushes");
-    SavedPosition& top = the_run.pages.page.stack[the_run.pages.page.depth - 1];
+    SavedPosition& top = run.pages.page.stack[run.pages.page.depth - 1];
     int64_t saved = top.h;
-    if (saved - 2 < the_run.pages.page.h && the_run.pages.page.h < saved + 2)
-        top.h = the_run.pages.page.h;
-    pop_position();
+    if (saved - 2 < run.pages.page.h && run.pages.page.h < saved + 2)
+        top.h = run.pages.page.h;
+    pop_position(run);
 }
 
 // to_output: the sink is the output sink, whose character function is
 // called directly (see output_character). Inline: the page's characters
 // are most of its commands.
 template <bool to_output>
-inline void character(int code, bool set)
+inline void character(Run& run, int code, bool set)
 {
-    FontDesc* font = the_run.pages.virtual_chars.cur_font;
+    FontDesc* font = run.pages.virtual_chars.cur_font;
     if (!font)
         fatal_error("! Bad DVI file: no font selected");
     const CharDesc& c = font->chars[code];
     if ((c.flags & char_exists) && font->load_state == load_virtual) {
         if constexpr (!to_output)
-            if (the_run.pages.page.sink.virtual_character)
-                the_run.pages.page.sink.virtual_character(the_run.pages.page.sink.context, *font, c, code, {the_run.pages.page.dvi_h, the_run.pages.page.dvi_v},
-                                            {the_run.pages.page.h, the_run.pages.page.v});
-        start_virtual_char(c, set);
+            if (run.pages.page.sink.virtual_character)
+                run.pages.page.sink.virtual_character(run.pages.page.sink.context, *font, c, code, {run.pages.page.dvi_h, run.pages.page.dvi_v},
+                                            {run.pages.page.h, run.pages.page.v});
+        start_virtual_char(run, c, set);
         return;
     }
     if constexpr (to_output)
-        draw_output_character(the_run.output, *font, c, code, {the_run.pages.page.h, the_run.pages.page.v});
+        draw_output_character(run.output, *font, c, code, {run.pages.page.h, run.pages.page.v});
     else
-        the_run.pages.page.sink.character(the_run.pages.page.sink.context, *font, c, code, {the_run.pages.page.dvi_h, the_run.pages.page.dvi_v}, {the_run.pages.page.h, the_run.pages.page.v});
+        run.pages.page.sink.character(run.pages.page.sink.context, *font, c, code, {run.pages.page.dvi_h, run.pages.page.dvi_v}, {run.pages.page.h, run.pages.page.v});
     if (set)
-        advance(c.tfm_width, c.pixel_width);
+        advance(run, c.tfm_width, c.pixel_width);
     else
-        h_drift();
+        h_drift(run);
 }
 
 // The horizontal movements: right, w and x in each of their forms.
@@ -234,9 +234,9 @@ constexpr bool moves_right(DviKind kind)
 // The amount of a horizontal movement (moves_right) whose parameter, if it
 // has one, starts at `at` with four bytes to read there; w and x take their
 // new values.
-int32_t horizontal_amount(const DviCommand& command, const unsigned char* at)
+int32_t horizontal_amount(Run& run, const DviCommand& command, const unsigned char* at)
 {
-    PageState& page = the_run.pages.page;
+    PageState& page = run.pages.page;
     switch (command.kind) {
     case DviKind::w:
         return page.w = parameter_in_word(command, at);
@@ -252,24 +252,24 @@ int32_t horizontal_amount(const DviCommand& command, const unsigned char* at)
 }
 
 // Makes a horizontal movement (moves_right); false for any other command.
-bool horizontal_move(const DviCommand& command)
+bool horizontal_move(Run& run, const DviCommand& command)
 {
-    PageState& page = the_run.pages.page;
+    PageState& page = run.pages.page;
     switch (command.kind) {
     case DviKind::right:
-        move_right(dvi_parameter(command));
+        move_right(run, dvi_parameter(command));
         return true;
     case DviKind::w:
         page.w = dvi_parameter(command);
         [[fallthrough]];
     case DviKind::w0:
-        move_right(page.w);
+        move_right(run, page.w);
         return true;
     case DviKind::x:
         page.x = dvi_parameter(command);
         [[fallthrough]];
     case DviKind::x0:
-        move_right(page.x);
+        move_right(run, page.x);
         return true;
     default:
         return false;
@@ -285,10 +285,10 @@ bool horizontal_move(const DviCommand& command)
 // adds its bytes to the open string literal. The positions and the
 // literal's end stay in locals: the output's byte stores would otherwise
 // make the compiler read them again for every letter.
-void set_word(FontDesc& font, int code)
+void set_word(Run& run, FontDesc& font, int code)
 {
-    PageState& page = the_run.pages.page;
-    OutputPart& out = the_run.output;
+    PageState& page = run.pages.page;
+    OutputPart& out = run.output;
     OutputState& o = out.output_state;
     PositionState& p = out.positions;
     DviInput& in = dvi_input;
@@ -357,13 +357,13 @@ void set_word(FontDesc& font, int code)
             if (!moves_right(command.kind))
                 break;
             if (end - at > 4) {
-                const int32_t d = horizontal_amount(command, at + 1);
+                const int32_t d = horizontal_amount(run, command, at + 1);
                 at += 1 + command.bytes;
-                move_h_by(d, h, dvi_h);
+                move_h_by(run, d, h, dvi_h);
             } else {
                 ++at;
                 hand_back();
-                horizontal_move(command);
+                horizontal_move(run, command);
                 at = in.buffer_pos;
                 end = in.buffer_end;
                 h = page.h;
@@ -378,63 +378,63 @@ void set_word(FontDesc& font, int code)
 }
 
 // Rules cover every pixel they touch: both sides are rounded up.
-void rule(bool set)
+void rule(Run& run, bool set)
 {
     int32_t height = dvi_signed_quad();
     int32_t width = dvi_signed_quad();
     int32_t pixel_width = 0;
     bool drawn = height > 0 && width > 0;
-    width = packet_amount(width);
+    width = packet_amount(run, width);
     if (drawn) {
-        height = packet_amount(height);
-        pixel_width = clamp_to_int32(width * the_run.pages.page.conv + 0.9999999);
-        int32_t pixel_height = clamp_to_int32(height * the_run.pages.page.v_conv + 0.9999999);
-        the_run.pages.page.sink.rule(the_run.pages.page.sink.context,
-                       {{the_run.pages.page.dvi_h, the_run.pages.page.dvi_v}, {the_run.pages.page.h, the_run.pages.page.v}, height, width, pixel_height, pixel_width});
+        height = packet_amount(run, height);
+        pixel_width = clamp_to_int32(width * run.pages.page.conv + 0.9999999);
+        int32_t pixel_height = clamp_to_int32(height * run.pages.page.v_conv + 0.9999999);
+        run.pages.page.sink.rule(run.pages.page.sink.context,
+                       {{run.pages.page.dvi_h, run.pages.page.dvi_v}, {run.pages.page.h, run.pages.page.v}, height, width, pixel_height, pixel_width});
     }
     if (set)
-        advance(width, pixel_width);
+        advance(run, width, pixel_width);
 }
 
 // The special's text is read here, whatever the sink does with it; one
 // beyond the limits is read past.
-void special(int32_t length)
+void special(Run& run, int32_t length)
 {
     if (length < 0 || length > max_special_length) {
         dvi_skip(length);
         return;
     }
-    std::string& text = the_run.pages.page.special_text;
+    std::string& text = run.pages.page.special_text;
     text.resize(static_cast<size_t>(length));
     dvi_read_bytes(text.data(), length);
-    the_run.pages.page.sink.special(the_run.pages.page.sink.context, {text.data(), length, {the_run.pages.page.dvi_h, the_run.pages.page.dvi_v}, {the_run.pages.page.h, the_run.pages.page.v}});
+    run.pages.page.sink.special(run.pages.page.sink.context, {text.data(), length, {run.pages.page.dvi_h, run.pages.page.dvi_v}, {run.pages.page.h, run.pages.page.v}});
 }
 
-void start_page(const PageSink& sink)
+void start_page(Run& run, const PageSink& sink)
 {
-    the_run.pages.page.sink = sink;
+    run.pages.page.sink = sink;
     sink.begin_page(sink.context);
     const DviInput& in = dvi_input;
-    the_run.pages.page.conv = in.conv;
-    the_run.pages.page.v_conv = in.v_conv;
-    the_run.pages.page.max_drift = facts.max_drift;
-    the_run.pages.page.v_max_drift = facts.v_max_drift;
-    the_run.pages.page.thin_limit = page_thin_limit();
-    the_run.pages.page.v_small_limit = page_v_small_limit();
-    the_run.pages.page.w = the_run.pages.page.x = the_run.pages.page.y = the_run.pages.page.z = 0;
-    the_run.pages.page.depth = 0;
+    run.pages.page.conv = in.conv;
+    run.pages.page.v_conv = in.v_conv;
+    run.pages.page.max_drift = run.facts.max_drift;
+    run.pages.page.v_max_drift = run.facts.v_max_drift;
+    run.pages.page.thin_limit = page_thin_limit();
+    run.pages.page.v_small_limit = page_v_small_limit();
+    run.pages.page.w = run.pages.page.x = run.pages.page.y = run.pages.page.z = 0;
+    run.pages.page.depth = 0;
     const DviPoint origin = page_origin();
-    the_run.pages.page.dvi_h = origin.h;
-    the_run.pages.page.dvi_v = origin.v;
-    the_run.pages.page.h = h_pixels(the_run.pages.page.dvi_h);
-    the_run.pages.page.v = v_pixels(the_run.pages.page.dvi_v);
-    the_run.pages.virtual_chars = VirtualChars{};
+    run.pages.page.dvi_h = origin.h;
+    run.pages.page.dvi_v = origin.v;
+    run.pages.page.h = h_pixels(run, run.pages.page.dvi_h);
+    run.pages.page.v = v_pixels(run, run.pages.page.dvi_v);
+    run.pages.virtual_chars = VirtualChars{};
     dvi_input.packet_pos = nullptr;
     dvi_input.packet_end = nullptr;
 }
 
 // A command other than a character; false at the page's eop.
-bool other_command(int c, const DviCommand& command)
+bool other_command(Run& run, int c, const DviCommand& command)
 {
     switch (command.kind) {
     case DviKind::set_char:
@@ -442,56 +442,56 @@ bool other_command(int c, const DviCommand& command)
     case DviKind::put:
         break;   // read_page's own
     case DviKind::set_rule:
-        rule(true);
+        rule(run, true);
         break;
     case DviKind::put_rule:
-        rule(false);
+        rule(run, false);
         break;
     case DviKind::nop:
         break;
     case DviKind::eop:
-        if (the_run.pages.virtual_chars.depth) {
-            end_virtual_char();
+        if (run.pages.virtual_chars.depth) {
+            end_virtual_char(run);
             break;
         }
-        the_run.pages.page.sink.end_page(the_run.pages.page.sink.context);
+        run.pages.page.sink.end_page(run.pages.page.sink.context);
         return false;
     case DviKind::push:
-        push_position(the_run.pages.page.h, the_run.pages.page.dvi_h);
+        push_position(run, run.pages.page.h, run.pages.page.dvi_h);
         break;
     case DviKind::pop:
-        pop_position();
+        pop_position(run);
         break;
     case DviKind::right:
     case DviKind::w0:
     case DviKind::w:
     case DviKind::x0:
     case DviKind::x:
-        horizontal_move(command);
+        horizontal_move(run, command);
         break;
     case DviKind::down:
-        move_down(dvi_parameter(command));
+        move_down(run, dvi_parameter(command));
         break;
     case DviKind::y:
-        the_run.pages.page.y = dvi_parameter(command);
+        run.pages.page.y = dvi_parameter(command);
         [[fallthrough]];
     case DviKind::y0:
-        move_down(the_run.pages.page.y);
+        move_down(run, run.pages.page.y);
         break;
     case DviKind::z:
-        the_run.pages.page.z = dvi_parameter(command);
+        run.pages.page.z = dvi_parameter(command);
         [[fallthrough]];
     case DviKind::z0:
-        move_down(the_run.pages.page.z);
+        move_down(run, run.pages.page.z);
         break;
     case DviKind::fnt_num:
-        select_font(c - op_fnt_num_0);
+        select_font(run, c - op_fnt_num_0);
         break;
     case DviKind::fnt:
-        select_font(dvi_parameter(command));
+        select_font(run, dvi_parameter(command));
         break;
     case DviKind::xxx:
-        special(dvi_parameter(command));
+        special(run, dvi_parameter(command));
         break;
     case DviKind::fnt_def: {
         // Defined by the section scan already: number, checksum, sizes, names.
@@ -507,29 +507,29 @@ bool other_command(int c, const DviCommand& command)
 }
 
 template <bool to_output>
-void read_page(const PageSink& sink)
+void read_page(Run& run, const PageSink& sink)
 {
-    start_page(sink);
+    start_page(run, sink);
     for (;;) {
         int c = dvi_byte();
         bool set = true;
         if (c >= op_set1) {
             const DviCommand& command = dvi_commands[c];
             if (command.kind != DviKind::set && command.kind != DviKind::put) {
-                if (!other_command(c, command))
+                if (!other_command(run, c, command))
                     return;
                 continue;
             }
             set = command.kind == DviKind::set;
             c = dvi_byte();   // set1, put1: the code follows
         } else if (to_output && !dvi_input.packet_pos) {
-            FontDesc* font = the_run.pages.virtual_chars.cur_font;
+            FontDesc* font = run.pages.virtual_chars.cur_font;
             if (font && font->load_state != load_virtual) {
-                set_word(*font, c);
+                set_word(run, *font, c);
                 continue;
             }
         }
-        character<to_output>(c, set);
+        character<to_output>(run, c, set);
     }
 }
 
@@ -553,21 +553,21 @@ DviPoint page_origin()
             clamp_to_int32(units_per_inch * settings.v_offset / 4736286.72)};
 }
 
-void interpret_page_to(const PageSink& sink)
+void interpret_page_to(Run& run, const PageSink& sink)
 {
     // The same call either way; directly is faster.
     if (sink.character == output_character)
-        read_page<true>(sink);
+        read_page<true>(run, sink);
     else
-        read_page<false>(sink);
+        read_page<false>(run, sink);
 }
 
-void interpret_page()
+void interpret_page(Run& run)
 {
-    read_page<true>(output_sink);
+    read_page<true>(run, output_sink(run));
 }
 
-PixelPoint page_pixel_position()
+PixelPoint page_pixel_position(Run& run)
 {
-    return {the_run.pages.page.h, the_run.pages.page.v};
+    return {run.pages.page.h, run.pages.page.v};
 }

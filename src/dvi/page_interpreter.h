@@ -11,6 +11,8 @@
 
 #include "dvi/page_sink.h"
 
+struct Run;
+
 // Room for the position stack: the 100th entry (DVI pushes and virtual
 // characters together) is fatal.
 constexpr int position_stack_size = 100;
@@ -40,15 +42,15 @@ struct PageState {
 // The page must have been scanned (its fonts loaded, its font numbers
 // defined). An undefined font number is fatal all the same ("Font number
 // %d not found" on standard output, then "! no font selected").
-void interpret_page_to(const PageSink& sink);
+void interpret_page_to(Run& run, const PageSink& sink);
 
 // The page into the output (interpret_page_to the output sink); the
 // section's fonts must have been downloaded.
-void interpret_page();
+void interpret_page(Run& run);
 
 // Where the interpreter stands in printer pixels: after a page, where its
 // eop left it.
-PixelPoint page_pixel_position();
+PixelPoint page_pixel_position(Run& run);
 
 // The movement limits at page start: 0.025 inch in DVI units.
 int32_t page_thin_limit();

@@ -1,4 +1,5 @@
 #include "dvi/page_list.h"
+#include "dvi/run_state.h"
 
 #include <cstdint>
 
@@ -11,13 +12,13 @@ namespace {
 constexpr int lowest_page = -1000000000;
 constexpr int highest_page = 1000000000;
 
-void add_range(int low, int high)
+void add_range(Run& run, int low, int high)
 {
     PageRange* range = allocate_record<PageRange>();
     range->low = low;
     range->high = high;
-    range->next = pages.page_list.ranges;
-    pages.page_list.ranges = range;
+    range->next = run.pages.page_list.ranges;
+    run.pages.page_list.ranges = range;
 }
 
 bool ends_item(char c)
@@ -27,7 +28,7 @@ bool ends_item(char c)
 
 } // namespace
 
-int parse_page_list(const char* text)
+int parse_page_list(Run& run, const char* text)
 {
     bool in_number = false;
     bool separator = false;
@@ -80,7 +81,7 @@ int parse_page_list(const char* text)
                 if (!separator)
                     low = high;
             }
-            add_range(low, high);
+            add_range(run, low, high);
             if (c == '\0')
                 return 0;
             in_number = false;
@@ -92,9 +93,9 @@ int parse_page_list(const char* text)
     }
 }
 
-int in_page_list(int number)
+int in_page_list(Run& run, int number)
 {
-    for (const PageRange* range = pages.page_list.ranges; range; range = range->next)
+    for (const PageRange* range = run.pages.page_list.ranges; range; range = range->next)
         if (range->low <= number && number <= range->high)
             return 1;
     return 0;

@@ -8,6 +8,7 @@
 #include "dvi/page_list.h"
 #include "dvi/sectioning.h"
 #include "dvi/virtual_chars.h"
+#include "output/included_fonts.h"
 
 struct PagePart {
     Sectioning sectioning;
@@ -16,7 +17,6 @@ struct PagePart {
     PageState page;
     long unused_cost = 0;   // the glyph-marking pass keeps no page cost
     int pages_left = 0;     // pages the sections may still take (-n)
+    // How the scan in progress charges what figures use.
+    IncludedFontCharges figure_charges{};
 };
-
-// The part of the run in progress (dvi/run_state.cpp).
-extern PagePart& pages;

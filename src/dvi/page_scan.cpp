@@ -13,29 +13,29 @@ namespace {
 
 // Continues inside the packet of a virtual character, with the first font
 // of the virtual font's list current (none when the list is empty).
-bool enter_packet(const PageScanner& scanner, const CharDesc& c)
+bool enter_packet(Run& run, const PageScanner& scanner, const CharDesc& c)
 {
-    enter_virtual_char(c);
+    enter_virtual_char(run, c);
     if (!c.packet)
         fatal_error(scanner.missing_packet);
-    FontMapEntry* first = pages.virtual_chars.cur_font_map;
-    pages.virtual_chars.cur_font = nullptr;
-    return first ? scanner.use_font(*first->font) : true;
+    FontMapEntry* first = run.pages.virtual_chars.cur_font_map;
+    run.pages.virtual_chars.cur_font = nullptr;
+    return first ? scanner.use_font(run, *first->font) : true;
 }
 
 // Most characters of a page were charged earlier on the page or in the
 // section: those are only counted, at the cost of a look at their flags.
-inline bool character(const PageScanner& scanner, int code)
+inline bool character(Run& run, const PageScanner& scanner, int code)
 {
-    FontDesc* font = pages.virtual_chars.cur_font;
+    FontDesc* font = run.pages.virtual_chars.cur_font;
     if (!font)
         fatal_error("! Bad DVI file: no font selected");
     if (font->load_state == load_virtual)
-        return enter_packet(scanner, font->chars[code]);
+        return enter_packet(run, scanner, font->chars[code]);
     *scanner.characters += 1;
     if (font->chars[code].flags & scanner.charged_flags)
         return true;
-    return scanner.use_char(*font, code);
+    return scanner.use_char(run, *font, code);
 }
 
 // Commands the scan only reads past: it keeps no positions.
@@ -67,7 +67,7 @@ constexpr bool only_read_past(DviKind kind)
 // virtual, and the movements between them, read straight from the file's
 // buffer. The count is kept in a local and added before each handler
 // call, which may read it (the section scan's page cost).
-bool scan_word(const PageScanner& scanner, FontDesc& font, int code)
+bool scan_word(Run& run, const PageScanner& scanner, FontDesc& font, int code)
 {
     DviInput& in = dvi_input;
     const unsigned char* at = in.buffer_pos;
@@ -80,7 +80,7 @@ bool scan_word(const PageScanner& scanner, FontDesc& font, int code)
             *scanner.characters += counted;
             counted = 0;
             in.buffer_pos = at;
-            go_on = scanner.use_char(font, code);
+            go_on = scanner.use_char(run, font, code);
             if (!go_on)
                 break;
         }
@@ -114,66 +114,66 @@ ScanStep font_step(bool go_on)
     return go_on ? ScanStep::go_on : ScanStep::stopped;
 }
 
-ScanStep other_command(const PageScanner& scanner, int c, const DviCommand& command)
+ScanStep other_command(Run& run, const PageScanner& scanner, int c, const DviCommand& command)
 {
     switch (command.kind) {
     case DviKind::fnt_num:
-        return font_step(scanner.use_font(selected_font(c - op_fnt_num_0, scanner.names_missing_font)));
+        return font_step(scanner.use_font(run, selected_font(run, c - op_fnt_num_0, scanner.names_missing_font)));
     case DviKind::fnt:
-        return font_step(scanner.use_font(selected_font(dvi_parameter(command), scanner.names_missing_font)));
+        return font_step(scanner.use_font(run, selected_font(run, dvi_parameter(command), scanner.names_missing_font)));
     default:
         if (only_read_past(command.kind)) {
             // As pass_command would, without a call.
             dvi_skip(command.bytes);
             return ScanStep::go_on;
         }
-        if (pass_command(c, true))
+        if (pass_command(run, c, true))
             return ScanStep::go_on;
-        if (pages.virtual_chars.depth == 0)
+        if (run.pages.virtual_chars.depth == 0)
             return ScanStep::page_end;
-        leave_virtual_char();
+        leave_virtual_char(run);
         return ScanStep::go_on;
     }
 }
 
 } // namespace
 
-bool scan_page_commands(const PageScanner& scanner)
+bool scan_page_commands(Run& run, const PageScanner& scanner)
 {
-    pages.virtual_chars = VirtualChars{};
+    run.pages.virtual_chars = VirtualChars{};
     dvi_input.packet_pos = nullptr;
     dvi_input.packet_end = nullptr;
-    specials_page_begin(the_run_specials, false);
+    specials_page_begin(special_context(run), false);
     for (;;) {
         int c = dvi_byte();
         if (c >= op_set1) {
             const DviCommand& command = dvi_commands[c];
             if (command.kind != DviKind::set && command.kind != DviKind::put) {
-                ScanStep step = other_command(scanner, c, command);
+                ScanStep step = other_command(run, scanner, c, command);
                 if (step == ScanStep::page_end)
                     break;
                 if (step == ScanStep::stopped) {
-                    leave_all_virtual_chars();
+                    leave_all_virtual_chars(run);
                     return false;
                 }
                 continue;
             }
             c = dvi_byte();   // set1, put1: the code follows
         } else if (!dvi_input.packet_pos) {
-            FontDesc* font = pages.virtual_chars.cur_font;
+            FontDesc* font = run.pages.virtual_chars.cur_font;
             if (font && font->load_state != load_virtual) {
-                if (!scan_word(scanner, *font, c)) {
-                    leave_all_virtual_chars();
+                if (!scan_word(run, scanner, *font, c)) {
+                    leave_all_virtual_chars(run);
                     return false;
                 }
                 continue;
             }
         }
-        if (!character(scanner, c)) {
-            leave_all_virtual_chars();
+        if (!character(run, scanner, c)) {
+            leave_all_virtual_chars(run);
             return false;
         }
     }
-    specials_page_end(the_run_specials, false);
+    specials_page_end(special_context(run), false);
     return true;
 }

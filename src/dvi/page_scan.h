@@ -6,13 +6,15 @@
 
 #include "fonts/font_desc.h"
 
+struct Run;
+
 struct PageScanner {
     // A font selected, at page level or inside a virtual character (the
     // first font of the virtual font's list); false stops the scan.
-    bool (*use_font)(FontDesc& font);
+    bool (*use_font)(Run& run, FontDesc& font);
     // A character of the current font when that font is not virtual and
     // the character has none of the flags charged_flags; false stops the scan.
-    bool (*use_char)(FontDesc& font, int code);
+    bool (*use_char)(Run& run, FontDesc& font, int code);
     // Counts every character of a font that is not virtual (the page's
     // cost), charged or not.
     long* characters;
@@ -34,4 +36,4 @@ struct PageScanner {
 // definition earlier on the page counts. True at the eop; false when a
 // handler stopped the scan (back at page level then, somewhere inside the
 // page).
-bool scan_page_commands(const PageScanner& scanner);
+bool scan_page_commands(Run& run, const PageScanner& scanner);

@@ -9,35 +9,45 @@
 
 namespace {
 
-void begin_output_page(void*)
+void begin_output_page(void* context)
 {
-    page_begin();
-    specials_page_begin(the_run_specials, true);
+    Run& run = *static_cast<Run*>(context);
+    page_begin(run_parts(run));
+    specials_page_begin(special_context(run), true);
 }
 
-void output_rule(void*, const SinkRule& rule)
+void output_rule(void* context, const SinkRule& rule)
 {
-    output.positions.cur_h = rule.pixel.h;
-    output.positions.cur_v = rule.pixel.v;
-    draw_rule(rule.pixel_width, rule.pixel_height);
+    Run& run = *static_cast<Run*>(context);
+    run.output.positions.cur_h = rule.pixel.h;
+    run.output.positions.cur_v = rule.pixel.v;
+    draw_rule(run.output.output_state, run.output.positions, rule.pixel_width, rule.pixel_height);
 }
 
 // The specials draw at the wanted position.
-void output_special(void*, const SpecialAt& special)
+void output_special(void* context, const SpecialAt& special)
 {
-    output.positions.cur_h = special.pixel.h;
-    output.positions.cur_v = special.pixel.v;
-    special_text_at_output(the_run_specials, special.text, special.length);
+    Run& run = *static_cast<Run*>(context);
+    run.output.positions.cur_h = special.pixel.h;
+    run.output.positions.cur_v = special.pixel.v;
+    special_text_at_output(special_context(run), special.text, special.length);
 }
 
-void end_output_page(void*)
+void end_output_page(void* context)
 {
-    specials_page_end(the_run_specials, true);
-    page_end();
+    Run& run = *static_cast<Run*>(context);
+    specials_page_end(special_context(run), true);
+    page_end(run_parts(run));
 }
 
 } // namespace
 
-const PageSink output_sink = {
-    nullptr, begin_output_page, output_character, output_rule, output_special, end_output_page, nullptr,
-};
+void output_character(void* context, const FontDesc& font, const CharDesc& c, int code, DviPoint, PixelPoint pixel)
+{
+    draw_output_character(static_cast<Run*>(context)->output, font, c, code, pixel);
+}
+
+PageSink output_sink(Run& run)
+{
+    return {&run, begin_output_page, output_character, output_rule, output_special, end_output_page, nullptr};
+}

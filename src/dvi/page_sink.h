@@ -12,6 +12,8 @@
 #include "output/primitives.h"
 #include "output/output_part.h"
 
+struct Run;
+
 // The exact position on the page in DVI units, v growing downwards; a page
 // starts at page_origin() (page_interpreter.h: the -O offsets).
 struct DviPoint {
@@ -71,7 +73,7 @@ struct PageSink {
 // resident font has), draw_rule, the special dispatch, and page_end. It
 // sets the output's wanted position (positions.cur_h, cur_v) from each
 // call's pixel position before it draws.
-extern const PageSink output_sink;
+PageSink output_sink(Run& run);
 
 // The output sink's character. Characters are the page interpreter's hot
 // path: it calls this one directly when it writes the output, so that the
@@ -87,7 +89,5 @@ inline void draw_output_character(OutputPart& out, const FontDesc& font, const C
     }
 }
 
-inline void output_character(void*, const FontDesc& font, const CharDesc& c, int code, DviPoint, PixelPoint pixel)
-{
-    draw_output_character(output, font, c, code, pixel);
-}
+// The output sink's entry for characters (its context is the run).
+void output_character(void* context, const FontDesc& font, const CharDesc& c, int code, DviPoint, PixelPoint pixel);

@@ -11,15 +11,15 @@
 #include "specials/page_hooks.h"
 #include "specials/specials.h"
 
-bool pass_command(int c, bool page_is_output)
+bool pass_command(Run& run, int c, bool page_is_output)
 {
     const DviCommand& command = dvi_commands[c];
     switch (command.kind) {
     case DviKind::xxx:
-        special_at_scan(the_run_specials, dvi_parameter(command), page_is_output);
+        special_at_scan(special_context(run), dvi_parameter(command), page_is_output);
         break;
     case DviKind::fnt_def:
-        define_font(fonts, command.bytes);
+        define_font(run.fonts, command.bytes);
         break;
     case DviKind::eop:
         return false;
@@ -35,13 +35,13 @@ bool pass_command(int c, bool page_is_output)
     return true;
 }
 
-void skip_page()
+void skip_page(Run& run)
 {
     if (debugging(debug_pages))
         std::fprintf(stderr, "Skipping page %ld\n", static_cast<long>(dvi_input.cur_page_number));
     // Paper size, headers and colours carry over from skipped pages.
-    specials_page_begin(the_run_specials, false);
-    while (pass_command(dvi_byte(), false)) {
+    specials_page_begin(special_context(run), false);
+    while (pass_command(run, dvi_byte(), false)) {
     }
-    specials_page_end(the_run_specials, false);
+    specials_page_end(special_context(run), false);
 }

@@ -1,4 +1,5 @@
 #include "dvi/page_walk.h"
+#include "dvi/run_state.h"
 
 #include <cstdio>
 
@@ -30,7 +31,7 @@ void read_bop_start(PageWalk& walk, bool trace = true)
 
 } // namespace
 
-int skip_nops()
+int skip_nops(FontPart& fonts)
 {
     for (;;) {
         int c = dvi_byte();
@@ -46,21 +47,21 @@ int skip_nops()
     }
 }
 
-bool page_is_selected(int number)
+bool page_is_selected(Run& run, int number)
 {
     bool odd = (number & 1) != 0;
     if (settings.even_pages_only && odd)
         return false;
     if (settings.odd_pages_only && !odd)
         return false;
-    return !settings.page_list_given || in_page_list(number);
+    return !settings.page_list_given || in_page_list(run, number);
 }
 
-void walk_to_first_page(PageWalk& walk)
+void walk_to_first_page(Run& run, PageWalk& walk)
 {
     bool searching = settings.first_page_given;
     for (;;) {
-        int c = skip_nops();
+        int c = skip_nops(run.fonts);
         if (c == op_post)
             fatal_error("! End of document before first specified page");
         if (c != op_bop)
@@ -76,14 +77,14 @@ void walk_to_first_page(PageWalk& walk)
         }
         if (is_last_page)
             walk.last_seen += 1;
-        if (!searching && page_is_selected(dvi_input.cur_page_number)) {
+        if (!searching && page_is_selected(run, dvi_input.cur_page_number)) {
             // The caller counts this page again after handling it.
             if (is_last_page)
                 walk.last_seen -= 1;
             return;
         }
         dvi_skip(bop_rest_bytes);
-        skip_page();
+        skip_page(run);
     }
 }
 
@@ -98,9 +99,9 @@ void count_handled_page(PageWalk& walk, int& page_budget)
     }
 }
 
-bool read_next_bop(PageWalk& walk, bool trace)
+bool read_next_bop(Run& run, PageWalk& walk, bool trace)
 {
-    int c = skip_nops();
+    int c = skip_nops(run.fonts);
     if (c == op_post)
         return false;
     if (c != op_bop)

@@ -12,6 +12,11 @@
 #include "specials/special_part.h"
 
 struct Run {
+    Run() { fonts.config = &config; }
+    // The parts point at each other: a run is never copied.
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
     RunFacts facts;
     ConfigPart config;
     FontPart fonts;
@@ -23,23 +28,17 @@ struct Run {
 // What the special families reach of a run.
 constexpr SpecialContext special_context(Run& run)
 {
-    return {run.specials, run.output, run.config, run.facts, settings};
+    return {run.specials, run.output, run.config, run.fonts, run.facts, settings};
 }
 
 // What the configuration files fill of a run.
 inline ConfigTarget config_target(Run& run)
 {
-    return {settings, run.config, run.fonts};
+    return {settings, run.config, run.fonts, run.output, run.facts};
 }
 
-// The run in progress. Code reaches it through its parts (config, fonts,
-// output, specials, pages, facts); the page interpreter names it directly,
-// so that its loop over the page's bytes reaches the state at a fixed place.
-extern Run the_run;
-
-// What the special families reach of the run in progress, made once: the
-// passes over pages hand it at every special and page.
-inline const SpecialContext the_run_specials = special_context(the_run);
-
-// Makes every part of the run fresh: a new conversion starts here.
-void start_fresh_run();
+// The parts of a run below the specials, handed together.
+inline RunParts run_parts(Run& run)
+{
+    return {run.facts, run.config, run.fonts, run.output};
+}

@@ -1,4 +1,5 @@
 #include "dvi/section_output.h"
+#include "dvi/run_state.h"
 
 #include <cstdio>
 #include <string>
@@ -38,59 +39,59 @@ std::string name_token(const char* name)
     return token + ")";
 }
 
-void section_head(const Section& section)
+void section_head(Run& run, const Section& section)
 {
-    const bool multiple = output.document.multiple_sections;
+    const bool multiple = run.output.document.multiple_sections;
     if (multiple) {
-        emit_setup();
+        emit_setup(run_parts(run));
     } else {
-        cmd_out("TeXDict");
-        cmd_out("begin");
+        cmd_out(run.output.output_state, "TeXDict");
+        cmd_out(run.output.output_state, "begin");
     }
-    num_out(facts.paper_width);
-    num_out(facts.paper_height);
-    num_out(dvi_input.mag);
-    num_out(settings.h_dpi);
-    num_out(settings.v_dpi);
-    cmd_out(name_token(facts.full_input_name).c_str());
-    cmd_out("@start");
+    num_out(run.output.output_state, run.facts.paper_width);
+    num_out(run.output.output_state, run.facts.paper_height);
+    num_out(run.output.output_state, dvi_input.mag);
+    num_out(run.output.output_state, settings.h_dpi);
+    num_out(run.output.output_state, settings.v_dpi);
+    cmd_out(run.output.output_state, name_token(run.facts.full_input_name).c_str());
+    cmd_out(run.output.output_state, "@start");
     if (multiple)
-        cmd_out("bos");
+        cmd_out(run.output.output_state, "bos");
     int number = 1;
     for (const SectionFont* f = section.fonts; f; f = f->next) {
         if (f->ps_used)
             f->font->ps_used = ps_used_download;
-        download_font(fonts, *f->font, f->codes, number++);
+        download_font(run.fonts, run.output, *f->font, f->codes, number++);
     }
-    store_included_fonts();
+    store_included_fonts(run_parts(run));
     if (!multiple) {
-        cmd_out("end");
-        emit_setup();
+        cmd_out(run.output.output_state, "end");
+        emit_setup(run_parts(run));
     }
     for (const SectionFont* f = section.fonts; f; f = f->next)
         f->font->ps_used = 0;
 }
 
-void section_trailer()
+void section_trailer(Run& run)
 {
-    const bool multiple = output.document.multiple_sections;
+    const bool multiple = run.output.document.multiple_sections;
     const bool comments = !settings.no_comments;
     if (!multiple && comments) {
-        new_line();
-        out_line("%%Trailer");
+        new_line(run.output.output_state);
+        out_line(run.output.output_state, "%%Trailer");
     }
     if (multiple) {
         if (comments) {
-            new_line();
-            out_line("%QUILLSectionTrailer");
+            new_line(run.output.output_state);
+            out_line(run.output.output_state, "%QUILLSectionTrailer");
         }
-        cmd_out("eos");
+        cmd_out(run.output.output_state, "eos");
     }
-    cmd_out("end");
+    cmd_out(run.output.output_state, "end");
     if (multiple && comments) {
-        new_line();
-        out_line("%QUILLEndSection");
-        output.output_state.line_pos = 0;
+        new_line(run.output.output_state);
+        out_line(run.output.output_state, "%QUILLEndSection");
+        run.output.output_state.line_pos = 0;
     }
 }
 
@@ -155,7 +156,7 @@ long back_position(long here)
     return back;
 }
 
-void output_page()
+void output_page(Run& run)
 {
     long again = 0;
     for (int i = 0; i < settings.page_copies; ++i) {
@@ -165,11 +166,11 @@ void output_page()
             dvi_seek(again);
             progress_copy();
         }
-        interpret_page();
+        interpret_page(run);
     }
 }
 
-void output_pages(const Section& section)
+void output_pages(Run& run, const Section& section)
 {
     const bool reverse = settings.reverse_order;
     if (!reverse)
@@ -180,34 +181,34 @@ void output_pages(const Section& section)
             seek_back_position(back);
         const long here = back;
         dvi_input.cur_page_number = dvi_signed_quad();
-        if (!page_is_selected(dvi_input.cur_page_number)) {
+        if (!page_is_selected(run, dvi_input.cur_page_number)) {
             if (reverse) {
                 dvi_skip(bop_counts_bytes);
                 back = back_position(here);
             } else {
                 dvi_skip(bop_rest_bytes);
-                skip_page();
-                skip_nops();
+                skip_page(run);
+                skip_nops(run.fonts);
             }
             continue;
         }
         progress_page_start();
         dvi_skip(bop_counts_bytes);
         back = back_position(here);
-        output_page();
+        output_page(run);
         progress_page_end();
         if (!reverse)
-            skip_nops();
+            skip_nops(run.fonts);
         n -= 1;
     }
 }
 
 } // namespace
 
-void do_section(const Section& section, int copies)
+void do_section(Run& run, const Section& section, int copies)
 {
-    section_head(section);
+    section_head(run, section);
     for (int copy = 0; copy < copies; ++copy)
-        output_pages(section);
-    section_trailer();
+        output_pages(run, section);
+    section_trailer(run);
 }

@@ -6,4 +6,6 @@
 
 #include "dvi/sectioning.h"
 
-void do_section(const Section& section, int copies);
+struct Run;
+
+void do_section(Run& run, const Section& section, int copies);

@@ -1,4 +1,5 @@
 #include "dvi/sectioning.h"
+#include "dvi/run_state.h"
 
 #include <climits>
 #include <cstdio>
@@ -30,64 +31,70 @@
 
 namespace {
 
-void charge(long cost)
+void charge(Run& run, long cost)
 {
-    long long left = static_cast<long long>(fonts.font_budget.font_memory_left) - cost;
-    fonts.font_budget.font_memory_left = left < INT_MIN ? INT_MIN : static_cast<int>(left);
+    long long left = static_cast<long long>(run.fonts.font_budget.font_memory_left) - cost;
+    run.fonts.font_budget.font_memory_left = left < INT_MIN ? INT_MIN : static_cast<int>(left);
 }
 
 // A section's first page always goes in.
-bool fits()
+bool fits(Run& run)
 {
-    return fonts.font_budget.font_memory_left > pages.sectioning.page_cost || pages.sectioning.pages_in_section == 0;
+    return run.fonts.font_budget.font_memory_left > run.pages.sectioning.page_cost || run.pages.sectioning.pages_in_section == 0;
 }
 
 // A character of a font that is not virtual, not yet charged; the scan
 // counts it in the page's cost.
-bool scan_character(FontDesc& font, int code)
+bool scan_character(Run& run, FontDesc& font, int code)
 {
-    return use_char(font, font.chars[code]);
+    return use_char(run, font, font.chars[code]);
 }
 
-const PageScanner section_scanner = {
-    use_font,
-    scan_character,
-    &pages.sectioning.page_cost,
-    char_prev_page | char_this_page,
-    "! a non-existent virtual character is being used; check vf/tfm files",
-    true,
-};
+PageScanner section_scanner(Run& run)
+{
+    return {
+        use_font,
+        scan_character,
+        &run.pages.sectioning.page_cost,
+        char_prev_page | char_this_page,
+        "! a non-existent virtual character is being used; check vf/tfm files",
+        true,
+    };
+}
 
 // What a figure on the page uses is charged like the page's own; the
 // scan's current font stays the one the page selected.
-bool charge_included_char(FontDesc& font, int code)
+bool charge_included_char(Run& run, FontDesc& font, int code)
 {
-    pages.sectioning.page_cost += 1;
-    return scan_character(font, code);
+    run.pages.sectioning.page_cost += 1;
+    return scan_character(run, font, code);
 }
 
-const IncludedFontCharges included_font_charges = {
-    charge_font,
-    charge_included_char,
-    &pages.sectioning.page_cost,
-    false,
-};
+bool charge_figure_font(void* context, FontDesc& font)
+{
+    return charge_font(*static_cast<Run*>(context), font);
+}
+
+bool charge_figure_char(void* context, FontDesc& font, int code)
+{
+    return charge_included_char(*static_cast<Run*>(context), font, code);
+}
 
 // The page's result once its eop is read.
-PageFit page_result()
+PageFit page_result(Run& run)
 {
-    if (fonts.font_budget.font_memory_left > pages.sectioning.page_cost)
+    if (run.fonts.font_budget.font_memory_left > run.pages.sectioning.page_cost)
         return PageFit::fits;
-    if (pages.sectioning.pages_in_section > 0)
+    if (run.pages.sectioning.pages_in_section > 0)
         return PageFit::section_full;
     std::fprintf(stderr, "Page %ld may be too complex to print\n", static_cast<long>(dvi_input.cur_page_number));
     return PageFit::alone_too_big;
 }
 
 // Every font starts the section uncharged, its characters uncounted.
-void start_section_fonts()
+void start_section_fonts(Run& run)
 {
-    for (FontDesc* f = fonts.font_tables.font_list; f; f = f->next) {
+    for (FontDesc* f = run.fonts.font_tables.font_list; f; f = f->next) {
         f->ps_font_number = 0;
         if (f->load_state == load_loaded)
             for (CharDesc& c : f->chars)
@@ -96,9 +103,9 @@ void start_section_fonts()
 }
 
 // After a page of the section: what it counted now counts for the section.
-void close_page_marks()
+void close_page_marks(Run& run)
 {
-    for (FontDesc* f = fonts.font_tables.font_list; f; f = f->next) {
+    for (FontDesc* f = run.fonts.font_tables.font_list; f; f = f->next) {
         if (f->load_state != load_loaded)
             continue;
         if (f->ps_used & ps_used_page)
@@ -109,11 +116,11 @@ void close_page_marks()
     }
 }
 
-SectionFont* section_fonts()
+SectionFont* section_fonts(Run& run)
 {
     SectionFont* first = nullptr;
     SectionFont** link = &first;
-    for (FontDesc* f = fonts.font_tables.font_list; f; f = f->next) {
+    for (FontDesc* f = run.fonts.font_tables.font_list; f; f = f->next) {
         if (f->load_state != load_loaded || f->ps_font_number == 0)
             continue;
         SectionFont* entry = allocate_record<SectionFont>();
@@ -129,16 +136,16 @@ SectionFont* section_fonts()
     return first;
 }
 
-void record_section(long start, long memory_used)
+void record_section(Run& run, long start, long memory_used)
 {
-    Sectioning& s = pages.sectioning;
+    Sectioning& s = run.pages.sectioning;
     if (s.pages_in_section == 0)
         return;
-    output.document.total_pages += s.pages_in_section;
+    run.output.document.total_pages += s.pages_in_section;
     Section* section = allocate_record<Section>();
     section->start = start;
     section->page_count = s.pages_in_section;
-    section->fonts = section_fonts();
+    section->fonts = section_fonts(run);
     if (settings.reverse_order)
         s.sections.insert(s.sections.begin(), section);
     else
@@ -150,23 +157,23 @@ void record_section(long start, long memory_used)
 
 } // namespace
 
-bool use_font(FontDesc& font)
+bool use_font(Run& run, FontDesc& font)
 {
-    pages.virtual_chars.cur_font = &font;
-    return charge_font(font);
+    run.pages.virtual_chars.cur_font = &font;
+    return charge_font(run, font);
 }
 
-bool charge_font(FontDesc& font)
+bool charge_font(Run& run, FontDesc& font)
 {
-    load_font_for_use(fonts, font, BitmapFonts::load);
+    load_font_for_use(run_parts(run), font, BitmapFonts::load);
     if (font.ps_font_number != 0)
         return true;
-    charge(font_memory_cost(font));
+    charge(run, font_memory_cost(font));
     font.ps_font_number = 1;
-    return fits();
+    return fits(run);
 }
 
-bool use_char(const FontDesc& font, CharDesc& c)
+bool use_char(Run& run, const FontDesc& font, CharDesc& c)
 {
     if (c.flags & (char_prev_page | char_this_page))
         return true;
@@ -174,67 +181,68 @@ bool use_char(const FontDesc& font, CharDesc& c)
         return true;
     // Under -Z the cost is that of the re-packed glyph.
     if (settings.compress_fonts && c.packet && !font.resident && !(c.flags & char_repacked))
-        repack_glyph(fonts, c);
-    charge(char_memory_cost(font, c));
+        repack_glyph(run.fonts, c);
+    charge(run, char_memory_cost(font, c));
     c.flags |= char_this_page;
-    return fits();
+    return fits(run);
 }
 
-PageFit scan_page()
+PageFit scan_page(Run& run)
 {
-    Sectioning& s = pages.sectioning;
+    Sectioning& s = run.pages.sectioning;
     s.page_cost = 0;
     if (debugging(debug_pages))
         std::fprintf(stderr, "Scanning page %ld\n", static_cast<long>(dvi_input.cur_page_number));
-    return scan_page_commands(section_scanner) ? page_result() : PageFit::section_full;
+    return scan_page_commands(run, section_scanner(run)) ? page_result(run) : PageFit::section_full;
 }
 
-void scan_sections()
+void scan_sections(Run& run)
 {
-    Sectioning& s = pages.sectioning;
+    Sectioning& s = run.pages.sectioning;
     PageWalk& walk = dvi_input.walk;
-    output.included_fonts.charges = &included_font_charges;
-    read_dvi_preamble();
-    walk_to_first_page(walk);
-    pages.pages_left = settings.max_pages;
+    run.pages.figure_charges = {&run, charge_figure_font, charge_figure_char, &run.pages.sectioning.page_cost, false};
+    run.output.included_fonts.charges = &run.pages.figure_charges;
+    read_dvi_preamble(run.facts);
+    walk_to_first_page(run, walk);
+    run.pages.pages_left = settings.max_pages;
     bool at_post = false;
-    while (pages.pages_left > 0 && !at_post) {
-        start_section_fonts();
-        if (long{facts.printer_memory} - section_reserve <= 1000)
+    while (run.pages.pages_left > 0 && !at_post) {
+        start_section_fonts(run);
+        if (long{run.facts.printer_memory} - section_reserve <= 1000)
             fatal_error("! Too little VM in printer");
-        fonts.font_budget.font_memory_left = facts.printer_memory - section_reserve;
+        run.fonts.font_budget.font_memory_left = run.facts.printer_memory - section_reserve;
         s.pages_in_section = 0;
         long start = walk.bop_position;
         dvi_seek(start);
         dvi_input.cur_page_number = dvi_signed_quad();
         dvi_skip(bop_rest_bytes);
         long memory_used = 0;
-        while (pages.pages_left > 0) {
+        while (run.pages.pages_left > 0) {
             long page_position = walk.bop_position;
             PageFit result = PageFit::fits;
-            if (!page_is_selected(dvi_input.cur_page_number)) {
-                skip_page();
+            if (!page_is_selected(run, dvi_input.cur_page_number)) {
+                skip_page(run);
             } else {
                 if (s.first_page < 0)
                     s.first_page = dvi_tell();
-                result = scan_page();
+                result = scan_page(run);
                 if (result == PageFit::section_full)
                     break;
                 s.pages_in_section += 1;
-                pages.pages_left -= 1;
+                run.pages.pages_left -= 1;
             }
-            memory_used = long{facts.printer_memory} - fonts.font_budget.font_memory_left - section_reserve;
-            count_handled_page(walk, pages.pages_left);
+            memory_used = long{run.facts.printer_memory} - run.fonts.font_budget.font_memory_left - section_reserve;
+            count_handled_page(walk, run.pages.pages_left);
             if (settings.reverse_order)
                 start = page_position;
-            close_page_marks();
-            if (!read_next_bop(walk)) {
+            close_page_marks(run);
+            if (!read_next_bop(run, walk)) {
                 at_post = true;
                 break;
             }
             if (result == PageFit::alone_too_big || (settings.max_section_pages != 0 && s.pages_in_section >= settings.max_section_pages))
                 break;
         }
-        record_section(start, memory_used);
+        record_section(run, start, memory_used);
     }
 }

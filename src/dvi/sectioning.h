@@ -9,6 +9,8 @@
 #include "fonts/char_set.h"
 #include "fonts/font_desc.h"
 
+struct Run;
+
 // One font of a section: the characters to download.
 struct SectionFont {
     SectionFont* next;
@@ -34,7 +36,7 @@ struct Sectioning {
 
 // The section scan: reads the preamble, walks to the first page to output and
 // fills sections, adding the pages to document.total_pages.
-void scan_sections();
+void scan_sections(Run& run);
 
 // What the scan of a page found.
 enum class PageFit : unsigned char {
@@ -44,15 +46,15 @@ enum class PageFit : unsigned char {
 };
 
 // Scans the page whose bop parameters have just been read.
-PageFit scan_page();
+PageFit scan_page(Run& run);
 
 // Makes the font current for the scan and charges it (charge_font).
-bool use_font(FontDesc& font);
+bool use_font(Run& run, FontDesc& font);
 
 // Loads the font on first use and charges it once per section; false when
 // the section is full. The scan's current font is left alone.
-bool charge_font(FontDesc& font);
+bool charge_font(Run& run, FontDesc& font);
 
 // Charges a character of the font once per section; false when the section
 // is full.
-bool use_char(const FontDesc& font, CharDesc& c);
+bool use_char(Run& run, const FontDesc& font, CharDesc& c);

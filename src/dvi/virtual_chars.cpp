@@ -1,4 +1,5 @@
 #include "dvi/virtual_chars.h"
+#include "dvi/run_state.h"
 
 #include <cstdio>
 
@@ -14,19 +15,19 @@ namespace {
 // command is the eop that ends it.
 const unsigned char no_commands[1] = {0};
 
-void restore(const VirtualEntry& e)
+void restore(Run& run, const VirtualEntry& e)
 {
     dvi_input.packet_pos = e.packet_pos;
     dvi_input.packet_end = e.packet_end;
-    pages.virtual_chars.cur_font = e.font;
-    pages.virtual_chars.cur_font_map = e.font_map;
+    run.pages.virtual_chars.cur_font = e.font;
+    run.pages.virtual_chars.cur_font_map = e.font_map;
 }
 
 } // namespace
 
-void enter_virtual_char(const CharDesc& c)
+void enter_virtual_char(Run& run, const CharDesc& c)
 {
-    VirtualChars& v = pages.virtual_chars;
+    VirtualChars& v = run.pages.virtual_chars;
     if (v.depth >= max_virtual_depth)
         fatal_error("! virtual recursion stack overflow");
     v.entries[v.depth++] = {dvi_input.packet_pos, dvi_input.packet_end, v.cur_font, v.cur_font_map};
@@ -48,36 +49,36 @@ void enter_virtual_char(const CharDesc& c)
     v.cur_font_map = v.cur_font ? v.cur_font->local_fonts : nullptr;
 }
 
-void leave_virtual_char()
+void leave_virtual_char(Run& run)
 {
-    VirtualChars& v = pages.virtual_chars;
+    VirtualChars& v = run.pages.virtual_chars;
     if (v.depth > 0)
-        restore(v.entries[--v.depth]);
+        restore(run, v.entries[--v.depth]);
 }
 
-void leave_all_virtual_chars()
+void leave_all_virtual_chars(Run& run)
 {
-    VirtualChars& v = pages.virtual_chars;
+    VirtualChars& v = run.pages.virtual_chars;
     if (v.depth > 0)
-        restore(v.entries[0]);
+        restore(run, v.entries[0]);
     v.depth = 0;
 }
 
-FontDesc* font_of_number(int32_t number)
+FontDesc* font_of_number(Run& run, int32_t number)
 {
-    const VirtualChars& v = pages.virtual_chars;
+    const VirtualChars& v = run.pages.virtual_chars;
     if (v.depth == 0 && number >= 0 && number <= 255)
-        return fonts.font_tables.fast_fonts[number];
+        return run.fonts.font_tables.fast_fonts[number];
     // At page level the list as it stands: a definition earlier on the page
     // counts.
-    FontMapEntry* list = v.depth == 0 ? fonts.font_tables.dvi_fonts : v.cur_font_map;
+    FontMapEntry* list = v.depth == 0 ? run.fonts.font_tables.dvi_fonts : v.cur_font_map;
     FontMapEntry* entry = find_font_number(list, number);
     return entry ? entry->font : nullptr;
 }
 
-FontDesc& selected_font(int32_t number, bool name_number)
+FontDesc& selected_font(Run& run, int32_t number, bool name_number)
 {
-    FontDesc* font = font_of_number(number);
+    FontDesc* font = font_of_number(run, number);
     if (!font) {
         if (name_number)
             write_note(format_text("Font number %d not found\n", static_cast<int>(number)));

@@ -10,6 +10,8 @@
 
 #include "fonts/font_desc.h"
 
+struct Run;
+
 // Virtual characters nest at most this deep.
 constexpr int max_virtual_depth = 9;
 
@@ -47,23 +49,23 @@ struct VirtualChars {
 // commands) with the virtual font's list as cur_font_map. cur_font is left
 // for the caller to choose. The tenth nested entry is fatal, and so is a
 // packet that takes the page beyond max_virtual_bytes_per_page.
-void enter_virtual_char(const CharDesc& c);
+void enter_virtual_char(Run& run, const CharDesc& c);
 
 // Back to the byte source and the fonts saved by the innermost entry.
-void leave_virtual_char();
+void leave_virtual_char(Run& run);
 
 // Back to the page level, whatever the depth.
-void leave_all_virtual_chars();
+void leave_all_virtual_chars(Run& run);
 
 // The font a number selects, or none when the number is undefined: at page
 // level 0..255 from the direct table and other numbers from the DVI file's
 // list, inside a packet from the virtual font's list.
-FontDesc* font_of_number(int32_t number);
+FontDesc* font_of_number(Run& run, int32_t number);
 
 // The font a number selects; an undefined number is fatal ("! no font
 // selected"), with "Font number %d not found" on standard output first when
 // name_number is set.
-FontDesc& selected_font(int32_t number, bool name_number);
+FontDesc& selected_font(Run& run, int32_t number, bool name_number);
 
 // The virtual font whose packet is being read (depth > 0).
 inline const FontDesc& running_virtual_font(const VirtualChars& v)

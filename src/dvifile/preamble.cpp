@@ -23,7 +23,7 @@ int64_t combined_magnification(int32_t file_mag)
     return file_mag;
 }
 
-void read_comment()
+void read_comment(const RunFacts& facts)
 {
     int length = dvi_byte();
     if (dvi_input.marking_glyphs) {
@@ -39,7 +39,7 @@ void read_comment()
 
 } // namespace
 
-void read_dvi_preamble()
+void read_dvi_preamble(const RunFacts& facts)
 {
     DviInput& in = dvi_input;
     if (dvi_byte() != op_pre)
@@ -60,7 +60,7 @@ void read_dvi_preamble()
     in.v_conv = static_cast<double>(in.num) * settings.v_dpi * in.mag / den_scale;
     in.alpha = (in.den / 7227.0 / 1048576.0) * (25400000.0 / in.num);
     in.font_size_tolerance = clamp_to_int32(settings.h_dpi / (72270.0 * in.conv) + 1.0);
-    read_comment();
+    read_comment(facts);
 }
 
 double scaled_points_per_dvi_unit()

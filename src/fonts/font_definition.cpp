@@ -52,7 +52,7 @@ uint16_t wanted_dpi(int32_t scaled_size, int32_t design_size)
 
 } // namespace
 
-FontDesc* new_font_desc(int32_t checksum, int32_t scaled_size, int32_t design_size,
+FontDesc* new_font_desc(FontPart& fonts, int32_t checksum, int32_t scaled_size, int32_t design_size,
                         const char* name, const char* area)
 {
     FontDesc* f = allocate_record<FontDesc>();
@@ -133,7 +133,7 @@ FontDesc* font_of_definition(FontPart& fonts, int32_t checksum, int32_t scaled_s
         font->checksum = checksum;
         return font;
     }
-    font = new_font_desc(checksum, scaled_size, design_size, pooled_name, pooled_area);
+    font = new_font_desc(fonts, checksum, scaled_size, design_size, pooled_name, pooled_area);
     font->next = fonts.font_tables.font_list;
     fonts.font_tables.font_list = font;
     return font;

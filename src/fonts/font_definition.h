@@ -25,7 +25,7 @@ FontDesc* font_of_definition(FontPart& fonts, int32_t checksum, int32_t scaled_s
                              std::string_view name);
 
 // A new descriptor, not yet linked into font_list.
-FontDesc* new_font_desc(int32_t checksum, int32_t scaled_size, int32_t design_size,
+FontDesc* new_font_desc(FontPart& fonts, int32_t checksum, int32_t scaled_size, int32_t design_size,
                         const char* name, const char* area);
 
 // The first descriptor of font_list with this name and area at a size within

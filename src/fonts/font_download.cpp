@@ -14,6 +14,7 @@
 #include "fonts/raster_pool.h"
 #include "output/primitives.h"
 #include "fonts/font_part.h"
+#include "output/output_part.h"
 
 
 namespace {
@@ -42,7 +43,7 @@ struct GlyphBytes {
     long stride;
 };
 
-GlyphBytes glyph_bytes(const CharDesc& c, const GlyphHeader& header, long s, bool compressed)
+GlyphBytes glyph_bytes(FontPart& fonts, const CharDesc& c, const GlyphHeader& header, long s, bool compressed)
 {
     GlyphBytes g{nullptr, 0, header.width, header.height, 2 * ((header.width + 15) / 16)};
     if (compressed) {
@@ -76,38 +77,38 @@ GlyphBytes glyph_bytes(const CharDesc& c, const GlyphHeader& header, long s, boo
 // An unpacked raster as sent: rows of (w + 7) / 8 bytes, then the s metric
 // bytes; a glyph of more than 65520 bytes goes out in several strings,
 // each ending with a whole row.
-void hex_raster(const GlyphBytes& g, long s)
+void hex_raster(OutputPart& output, const GlyphBytes& g, long s)
 {
     const long b = (g.w + 7) / 8;
     if (b * g.h > hex_string_limit) {
         long in_string = 0;
         for (int row = 0; row < g.h; ++row) {
             if (in_string + b > hex_string_limit) {
-                raw_char_out('>');
-                raw_char_out('<');
+                raw_char_out(output.output_state, '>');
+                raw_char_out(output.output_state, '<');
                 in_string = 0;
             }
-            hex_out(g.data + row * g.stride, b);
+            hex_out(output.output_state, g.data + row * g.stride, b);
             in_string += b;
         }
     } else if (g.stride == b) {
-        hex_out(g.data, g.h * b + s);
+        hex_out(output.output_state, g.data, g.h * b + s);
     } else {
         for (int row = 0; row < g.h; ++row)
-            hex_out(g.data + row * g.stride, b);
-        hex_out(g.data + g.len, s);
+            hex_out(output.output_state, g.data + row * g.stride, b);
+        hex_out(output.output_state, g.data + g.len, s);
     }
 }
 
-void download_resident(FontDesc& font, const CharSet& codes, const char* name)
+void download_resident(OutputPart& output, FontDesc& font, const CharSet& codes, const char* name)
 {
-    cmd_out(name);
+    cmd_out(output.output_state, name);
     // The widths from code 255 down; "k [" stands for k codes not sent.
     int skipped = 0, count = 0;
     auto mark_skipped = [&] {
         if (skipped > 0) {
-            num_out(skipped);
-            raw_char_out('[');
+            num_out(output.output_state, skipped);
+            raw_char_out(output.output_state, '[');
             skipped = 0;
         }
     };
@@ -120,15 +121,15 @@ void download_resident(FontDesc& font, const CharSet& codes, const char* name)
             continue;
         }
         mark_skipped();
-        num_out(c.pixel_width);
+        num_out(output.output_state, c.pixel_width);
         ++count;
     }
     mark_skipped();
-    raw_char_out('{');
+    raw_char_out(output.output_state, '{');
     if (font.resident->instructions)
-        cmd_out(font.resident->instructions);
-    raw_char_out('}');
-    num_out(count);
+        cmd_out(output.output_state, font.resident->instructions);
+    raw_char_out(output.output_state, '}');
+    num_out(output.output_state, count);
     // Pixels per design unit, in single precision as the printer gets it.
     // The size is taken in scaled points whatever units the DVI file uses.
     float scale = static_cast<float>(font.scaled_size * scaled_points_per_dvi_unit()) / 655360.0f;
@@ -136,9 +137,9 @@ void download_resident(FontDesc& font, const CharSet& codes, const char* name)
     scale *= static_cast<float>(settings.h_dpi);
     char text[64];
     std::snprintf(text, sizeof text, "%f", static_cast<double>(scale));
-    cmd_out(text);
-    cmd_out(("/" + std::string(font.resident->ps_name)).c_str());
-    cmd_out("rf");
+    cmd_out(output.output_state, text);
+    cmd_out(output.output_state, ("/" + std::string(font.resident->ps_name)).c_str());
+    cmd_out(output.output_state, "rf");
 }
 
 // Escapements at loaded_dpi become escapements at dpi, rounded.
@@ -152,7 +153,7 @@ void rescale_widths(FontDesc& font)
 
 } // namespace
 
-void download_char(FontPart& fonts, CharDesc& c, int code)
+void download_char(FontPart& fonts, OutputPart& output, CharDesc& c, int code)
 {
     static const unsigned char no_packet[glyph_header_size(0)] = {};
     // With -Z the section scan has re-packed every character it charged;
@@ -163,7 +164,7 @@ void download_char(FontPart& fonts, CharDesc& c, int code)
         repack_glyph(fonts, c);
     const GlyphHeader header = glyph_header(c.packet ? c.packet : no_packet);
     const long s = (c.flags & char_big) ? 0 : small_metrics;
-    GlyphBytes g = glyph_bytes(c, header, s, compressed);
+    GlyphBytes g = glyph_bytes(fonts, c, header, s, compressed);
     if (s) {
         unsigned char* metrics = g.data + g.len;
         metrics[0] = static_cast<unsigned char>(g.w);
@@ -172,38 +173,38 @@ void download_char(FontPart& fonts, CharDesc& c, int code)
         metrics[3] = static_cast<unsigned char>(header.voff + 128);
         metrics[4] = static_cast<unsigned char>(c.pixel_width);
     } else {
-        raw_char_out('[');
+        raw_char_out(output.output_state, '[');
     }
-    raw_char_out('<');
+    raw_char_out(output.output_state, '<');
     if (compressed)
-        hex_out(g.data, g.len + s);
+        hex_out(output.output_state, g.data, g.len + s);
     else
-        hex_raster(g, s);
-    raw_char_out('>');
+        hex_raster(output, g, s);
+    raw_char_out(output.output_state, '>');
     if (!s) {
-        num_out(g.w);
-        num_out(g.h);
-        num_out(header.hoff + 128);
-        num_out(header.voff + 128);
-        num_out(c.pixel_width);
+        num_out(output.output_state, g.w);
+        num_out(output.output_state, g.h);
+        num_out(output.output_state, header.hoff + 128);
+        num_out(output.output_state, header.voff + 128);
+        num_out(output.output_state, c.pixel_width);
     }
     if (code == fonts.download_state.last_code + 1) {
-        cmd_out("I");
+        cmd_out(output.output_state, "I");
     } else {
-        num_out(code);
-        cmd_out("D");
+        num_out(output.output_state, code);
+        cmd_out(output.output_state, "D");
     }
     fonts.download_state.last_code = code;
 }
 
-void download_font(FontPart& fonts, FontDesc& font, const CharSet& codes, int n)
+void download_font(FontPart& fonts, OutputPart& output, FontDesc& font, const CharSet& codes, int n)
 {
     fonts.download_state.last_code = -5;
     font.ps_font_number = static_cast<uint16_t>(n);
     char name[4] = "/";
     make_ps_font_name(name + 1, n);
     if (font.resident) {
-        download_resident(font, codes, name);
+        download_resident(output, font, codes, name);
         return;
     }
     int count = 0, highest = -1;
@@ -214,24 +215,24 @@ void download_font(FontPart& fonts, FontDesc& font, const CharSet& codes, int n)
         }
     if (!count)
         return;
-    cmd_out(name);
-    num_out(count);
-    num_out(highest + 1);
+    cmd_out(output.output_state, name);
+    num_out(output.output_state, count);
+    num_out(output.output_state, highest + 1);
     if (font.dpi != font.loaded_dpi) {
-        num_out(font.dpi);
-        num_out(font.loaded_dpi);
+        num_out(output.output_state, font.dpi);
+        num_out(output.output_state, font.loaded_dpi);
         if (!font.already_scaled)
             rescale_widths(font);
-        cmd_out("dfs");
+        cmd_out(output.output_state, "dfs");
     } else {
-        cmd_out("df");
+        cmd_out(output.output_state, "df");
     }
     for (int code = 0; code < 256; ++code) {
         CharDesc& c = font.chars[code];
         bool used = codes.contains(code);
         if (used)
-            download_char(fonts, c, code);
+            download_char(fonts, output, c, code);
         set_exists(c, used);
     }
-    cmd_out("E");
+    cmd_out(output.output_state, "E");
 }

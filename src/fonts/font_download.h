@@ -8,6 +8,7 @@
 #include "fonts/font_desc.h"
 
 struct FontPart;
+struct OutputPart;
 
 struct DownloadState {
     int last_code = -5;   // the code of the character sent last in this font
@@ -19,7 +20,7 @@ struct DownloadState {
 // those characters. A bitmap font with no code writes nothing. A font
 // loaded at another resolution than it is wanted at (a last resort) is
 // written with "dfs", and its escapements are rescaled once per run.
-void download_font(FontPart& fonts, FontDesc& font, const CharSet& codes, int n);
+void download_font(FontPart& fonts, OutputPart& output, FontDesc& font, const CharSet& codes, int n);
 
 // Writes one character of a bitmap font: its raster as hexadecimal (the
 // re-packed stream with -Z), with its metrics inside the string (small
@@ -27,4 +28,4 @@ void download_font(FontPart& fonts, FontDesc& font, const CharSet& codes, int n)
 // big characters); then "I" when it follows the previous code, else
 // "code D". A character without packet or pixels goes out as one white
 // pixel.
-void download_char(FontPart& fonts, CharDesc& c, int code);
+void download_char(FontPart& fonts, OutputPart& output, CharDesc& c, int code);

@@ -1,4 +1,5 @@
 #include "fonts/font_libraries.h"
+#include "config/config_part.h"
 
 #include <cstdio>
 #include <utility>
@@ -88,7 +89,7 @@ File* use_library(FontPart& fonts, int index)
         slots[at].file.reset();
         slots[at].library = -1;
         const FontLibrary& library = fonts.font_libraries.libraries[static_cast<size_t>(index)];
-        FileHandle file = search_open(settings.font_library_path, library.name.c_str(), "rb");
+        FileHandle file = search_open(fonts.config->path_search, settings.font_library_path, library.name.c_str(), "rb");
         if (file) {
             slots[at].library = index;
             slots[at].file = std::move(file);
@@ -140,7 +141,7 @@ void load_font_libraries(FontPart& fonts)
             continue;
         if (name.find('.') == std::string::npos)
             name += ".fli";
-        FileHandle file = search_open(settings.font_library_path, name.c_str(), "rb");
+        FileHandle file = search_open(fonts.config->path_search, settings.font_library_path, name.c_str(), "rb");
         if (!file)
             continue;
         libs.libraries.push_back(read_directory(*file, name));

@@ -18,13 +18,13 @@ namespace {
 
 // The font files go out as headers in map order; the first one carries the
 // font's PostScript name, so that its copy is marked as that font.
-void add_font_files(const ResidentFont& entry)
+void add_font_files(const RunParts& run, const ResidentFont& entry)
 {
     const char* font_name = entry.ps_name;
     for (const char* p = entry.download; *p;) {
         const char* end = std::strchr(p, ' ');
         std::string name = end ? std::string(p, end) : std::string(p);
-        add_font_download(name.c_str(), font_name);
+        add_font_download(run, name.c_str(), font_name);
         font_name = nullptr;
         p = end ? end + 1 : p + name.size();
     }
@@ -40,11 +40,11 @@ void collect_marks(FontDesc& font)
 
 } // namespace
 
-bool resident_font(FontDesc& font)
+bool resident_font(const RunParts& run, FontDesc& font)
 {
     if (font.area && *font.area)
         return false;
-    ResidentFont* entry = find_resident(font.name);
+    ResidentFont* entry = find_resident(run.config.resident_fonts, font.name);
     if (!entry)
         return false;
     if (entry->download && settings.ps_fonts_as_pk) {
@@ -58,17 +58,18 @@ bool resident_font(FontDesc& font)
     font.name = entry->tex_name;
     for (CharDesc& c : font.chars)
         c = CharDesc{};
-    add_document_font(entry->ps_name);
+    add_document_font(run, entry->ps_name);
     if (entry->download)
-        add_font_files(*entry);
-    load_tfm(font);
-    config.resident_fonts.resident_fonts_used = true;
+        add_font_files(run, *entry);
+    load_tfm(run.config.path_search, font);
+    run.config.resident_fonts.resident_fonts_used = true;
     return true;
 }
 
-void decide_font_loading(FontPart& fonts, FontDesc& font, BitmapFonts bitmaps)
+void decide_font_loading(const RunParts& run, FontDesc& font, BitmapFonts bitmaps)
 {
-    if (resident_font(font))
+    FontPart& fonts = run.fonts;
+    if (resident_font(run, font))
         return;
     if (load_virtual_font(fonts, font))
         return;

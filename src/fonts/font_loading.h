@@ -6,7 +6,7 @@
 
 #include "fonts/font_desc.h"
 
-struct FontPart;
+struct RunParts;
 
 // What first use makes of a bitmap font (one neither resident nor virtual).
 enum class BitmapFonts : unsigned char {
@@ -23,14 +23,14 @@ enum class BitmapFonts : unsigned char {
 // same.
 // The check is inline: the scans call it at every font selection, and
 // nearly always the font is decided already.
-void decide_font_loading(FontPart& fonts, FontDesc& font, BitmapFonts bitmaps);
+void decide_font_loading(const RunParts& run, FontDesc& font, BitmapFonts bitmaps);
 
-inline void load_font_for_use(FontPart& fonts, FontDesc& font, BitmapFonts bitmaps)
+inline void load_font_for_use(const RunParts& run, FontDesc& font, BitmapFonts bitmaps)
 {
     const bool undecided = font.load_state == load_defined ||
         (font.load_state == load_glyphs_marked && bitmaps == BitmapFonts::load);
     if (undecided)
-        decide_font_loading(fonts, font, bitmaps);
+        decide_font_loading(run, font, bitmaps);
 }
 
 // The first step: when the resident-font map lists the font (a font with
@@ -39,4 +39,4 @@ inline void load_font_for_use(FontPart& fonts, FontDesc& font, BitmapFonts bitma
 // loaded, its PostScript name is listed for the document and its font
 // files go out as headers (a resident font whose TFM file lists no
 // character is resident all the same). True when the font became resident.
-bool resident_font(FontDesc& font);
+bool resident_font(const RunParts& run, FontDesc& font);

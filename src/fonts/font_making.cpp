@@ -1,4 +1,5 @@
 #include "fonts/font_making.h"
+#include "config/config_part.h"
 
 #include <cctype>
 #include <cstdio>
@@ -31,7 +32,7 @@ const char* command_template(FontPart& fonts)
 // PATH, and the maker gets the TFM and header paths and the font's map line
 // as this run has them (the line is empty when the map has none, so that
 // the maker does not look in the maps itself).
-std::vector<EnvChange> command_environment(const char* font_name)
+std::vector<EnvChange> command_environment(FontPart& fonts, const char* font_name)
 {
     const char* path = env_value("PATH");
     std::vector<EnvChange> changes{
@@ -40,7 +41,7 @@ std::vector<EnvChange> command_environment(const char* font_name)
         {"QUILL_HEADER_PATH", settings.header_path},
         {"QUILL_FONT_MAP_LINE", ""},
     };
-    if (const ResidentFont* entry = find_resident(font_name))
+    if (const ResidentFont* entry = find_resident(fonts.config->resident_fonts, font_name))
         changes.back().value = map_line_of(*entry);
     return changes;
 }
@@ -147,7 +148,7 @@ std::string font_command(const char* command_template, const char* font_name, in
     return command;
 }
 
-void make_font(const char* font_name, int dpi, int base_dpi)
+void make_font(FontPart& fonts, const char* font_name, int dpi, int base_dpi)
 {
     const bool to_job_file = settings.mfjob_name && !settings.no_font_making;
     if (!to_job_file && !plain_font_name(font_name)) {
@@ -167,7 +168,7 @@ void make_font(const char* font_name, int dpi, int base_dpi)
         if (settings.mfjob_name)
             write_mfjob_entry(fonts, font_name, base_dpi > 0 ? static_cast<double>(dpi) / base_dpi : 1.0);
         else
-            run_command(command, command_environment(font_name));
+            run_command(command, command_environment(fonts, font_name));
     } else {
         log_command(fonts, command);
     }

@@ -33,7 +33,7 @@ constexpr const char* built_in_font_command = "command /c MakeTeXP %n %d %b %m";
 // "%n", such a name could change what the shell runs.
 //
 // The job file checks its own names (write_mfjob_entry).
-void make_font(const char* font_name, int dpi, int base_dpi);
+void make_font(FontPart& fonts, const char* font_name, int dpi, int base_dpi);
 
 // Whether a font name may go into a font-making command: letters, digits,
 // "-", "_", ".", "+", and not "." or "-" first (no hidden file, no option).

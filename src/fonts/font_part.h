@@ -4,6 +4,7 @@
 // the run state (dvi/run_state.h), made fresh with it.
 #pragma once
 
+#include "config/config_part.h"
 #include "fonts/font_costs.h"
 #include "fonts/font_desc.h"
 #include "fonts/font_download.h"
@@ -26,7 +27,8 @@ struct FontPart {
     DownloadState download_state;
     FontBudget font_budget;
     FontSubsets font_subsets;
+    // The configuration that fonts are found by (the path search, the
+    // resident-font map): the run's configuration part, which the Run
+    // that holds both points at.
+    ConfigPart* config = nullptr;
 };
-
-// The part of the run in progress (dvi/run_state.cpp).
-extern FontPart& fonts;

@@ -1,4 +1,5 @@
 #include "fonts/font_subsets.h"
+#include "config/config_part.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,9 +19,9 @@
 namespace {
 
 // A header file's bytes, found along the header path; false when missing.
-bool read_header_file(const std::string& name, std::string& bytes)
+bool read_header_file(PathSearch& search, const std::string& name, std::string& bytes)
 {
-    FileHandle f = search_open(settings.header_path, name.c_str(), "rb");
+    FileHandle f = search_open(search, settings.header_path, name.c_str(), "rb");
     if (!f)
         return false;
     bytes.clear();
@@ -85,7 +86,7 @@ void plan_use(FontPart& fonts, const FontUse& use, const std::set<std::string>& 
     std::vector<FontEncoding> encodings;
     for (const std::string& file : download_files(entry)) {
         auto [it, fresh] = bytes_of.emplace(file, std::string{});
-        if (fresh && !read_header_file(file, it->second))
+        if (fresh && !read_header_file(fonts.config->path_search, file, it->second))
             it->second.clear();
         FontEncoding encoding;
         if (looks_like_type1(it->second))
@@ -131,7 +132,7 @@ void plan_use(FontPart& fonts, const FontUse& use, const std::set<std::string>& 
     }
 }
 
-void make_subset(const char* name, SubsetPlan& plan)
+void make_subset(FontPart& fonts, const char* name, SubsetPlan& plan)
 {
     plan.made = true;
     if (plan.whole_silently)
@@ -142,7 +143,7 @@ void make_subset(const char* name, SubsetPlan& plan)
     }
     std::string bytes, why;
     Type1SubsetResult result;
-    if (!read_header_file(name, bytes) || !subset_type1(bytes, plan.glyphs, result, why)) {
+    if (!read_header_file(fonts.config->path_search, name, bytes) || !subset_type1(bytes, plan.glyphs, result, why)) {
         report_error(format_text("font file %s sent whole: %s", name, why.c_str()));
         return;
     }
@@ -156,7 +157,7 @@ void make_subset(const char* name, SubsetPlan& plan)
 
 } // namespace
 
-void plan_font_subsets(const std::vector<FontUse>& uses, const std::set<std::string>& downloaded_only)
+void plan_font_subsets(FontPart& fonts, const std::vector<FontUse>& uses, const std::set<std::string>& downloaded_only)
 {
     std::map<std::string, std::string> bytes_of;
     for (const FontUse& use : uses)
@@ -171,7 +172,7 @@ bool font_subset_text(FontPart& fonts, const char* name, std::string& text)
         return false;
     SubsetPlan& plan = found->second;
     if (!plan.made)
-        make_subset(name, plan);
+        make_subset(fonts, name, plan);
     if (plan.subset)
         text = plan.text;
     return plan.subset;

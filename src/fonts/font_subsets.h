@@ -41,7 +41,7 @@ struct FontSubsets {
 // that is not among downloaded_only (the headers that resident fonts
 // download and no one asked for in their own right), and the files of a
 // font that figures use (their character lists may be missing), go whole.
-void plan_font_subsets(const std::vector<FontUse>& uses, const std::set<std::string>& downloaded_only);
+void plan_font_subsets(FontPart& fonts, const std::vector<FontUse>& uses, const std::set<std::string>& downloaded_only);
 
 // The text to copy for a header in place of the file: true with the subset
 // when one is planned and could be made; false when the file is to be

@@ -76,7 +76,7 @@ void emit(FontPart& fonts, const unsigned char* bytes, long n)
 }
 
 // Rows equal to the row above, at most 18 to a command.
-void flush_repeats(long& pending)
+void flush_repeats(FontPart& fonts, long& pending)
 {
     for (; pending > op_span; pending -= op_span)
         emit(fonts, op_repeat_rows + op_span - 1);
@@ -138,6 +138,7 @@ Stretch scan_changes(const unsigned char* marks, long k, bool& literal)
 }
 
 struct RowEncoder {
+    FontPart& fonts;
     const unsigned char* cur;
     const unsigned char* marks;
     long e = 0;         // the decoder's cursor
@@ -260,14 +261,14 @@ void repack_rows(FontPart& fonts, const unsigned char* raster, int w, int h, lon
     for (int row = 0; row < h; ++row) {
         const unsigned char* cur = raster + row * stride;
         if (mark_row(prev, cur, nb, marks.data())) {
-            flush_repeats(pending);
-            RowEncoder{cur, marks.data()}.encode(nb);
+            flush_repeats(fonts, pending);
+            RowEncoder{fonts, cur, marks.data()}.encode(nb);
         } else {
             ++pending;
         }
         prev = cur;
     }
-    flush_repeats(pending);
+    flush_repeats(fonts, pending);
 }
 
 void repack_glyph(FontPart& fonts, CharDesc& c)

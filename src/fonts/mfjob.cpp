@@ -10,6 +10,7 @@
 #include "base/settings.h"
 #include "fonts/font_making.h"
 #include "fonts/font_part.h"
+#include "config/config_part.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ std::string job_directory()
 void open_job_file(FontPart& fonts)
 {
     const std::string directory = job_directory();
-    fonts.font_making.job_file = traced_open(settings.mfjob_name, "w");
+    fonts.font_making.job_file = traced_open(fonts.config->path_search, settings.mfjob_name, "w");
     FILE* job = fonts.font_making.job_file ? fonts.font_making.job_file->fp : nullptr;
     if (!job)
         return;

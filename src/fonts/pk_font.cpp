@@ -1,4 +1,5 @@
 #include "fonts/pk_font.h"
+#include "config/config_part.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -117,7 +118,7 @@ void read_character(FontPart& fonts, FontFileReader& in, FontDesc& font, int fla
 }
 
 // Reads commands and packets up to post.
-void read_packets(FontFileReader& in, FontDesc& font, LoadCounts& counts)
+void read_packets(FontPart& fonts, FontFileReader& in, FontDesc& font, LoadCounts& counts)
 {
     for (;;) {
         int flag = in.byte();
@@ -192,7 +193,7 @@ void load_font(FontPart& fonts, FontDesc& font)
     }
     font.max_chars = 256;
     if (!open_pk(fonts, font)) {
-        load_tfm(font);
+        load_tfm(fonts.config->path_search, font);
         return;
     }
     // Closed when loading ends, also by a fatal error.
@@ -203,7 +204,7 @@ void load_font(FontPart& fonts, FontDesc& font)
     FontFileReader in{*fonts.pk_state.stream, "PK", fonts.pk_state.name};
     read_pk_preamble(fonts, in, font);
     LoadCounts counts;
-    read_packets(in, font, counts);
+    read_packets(fonts, in, font, counts);
     if (own_file)
         file_close(own_file);
     fonts.pk_state.stream = nullptr;

@@ -7,6 +7,7 @@
 #include "fonts/font_making.h"
 #include "fonts/pk_font.h"
 #include "fonts/font_part.h"
+#include "config/config_part.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ bool from_library(FontPart& fonts, const FontDesc& font, int dpi)
 // Searches the path for the name in the name buffer.
 bool from_path(FontPart& fonts, const FontDesc& font, const char* path, int dpi)
 {
-    fonts.pk_state.file = pk_search_open(path, fonts.pk_state.name.c_str(), "rb", font.name, dpi);
+    fonts.pk_state.file = pk_search_open(fonts.config->path_search, path, fonts.pk_state.name.c_str(), "rb", font.name, dpi);
     fonts.pk_state.stream = fonts.pk_state.file.get();
     return fonts.pk_state.stream != nullptr;
 }
@@ -97,7 +98,7 @@ bool open_pk(FontPart& fonts, FontDesc& font)
     }
     if (on_pk_path) {
         set_name(fonts, font, dpi);
-        make_font(font.name, dpi, settings.h_dpi);
+        make_font(fonts, font.name, dpi, settings.h_dpi);
         if (!settings.no_font_making && from_path(fonts, font, path, dpi))
             return true;
     }

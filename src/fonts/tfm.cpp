@@ -19,17 +19,17 @@ int pair_at(const unsigned char* p)
 
 } // namespace
 
-TfmFile open_tfm(const FontDesc& font)
+TfmFile open_tfm(PathSearch& search, const FontDesc& font)
 {
     const char* path = *font.area ? font.area : settings.tfm_path;
     TfmFile tfm;
     tfm.name = std::string(font.name) + ".tfm";
-    tfm.file = search_open(path, tfm.name.c_str(), "rb");
+    tfm.file = search_open(search, path, tfm.name.c_str(), "rb");
     if (tfm.file)
         return tfm;
     report_error(format_text("Can't open font metric file %s%s", font.area, tfm.name.c_str()));
     report_error("I will use cmr10.tfm instead, so expect bad output.");
-    tfm.file = search_open(path, "cmr10.tfm", "rb");
+    tfm.file = search_open(search, path, "cmr10.tfm", "rb");
     if (!tfm.file)
         fatal_error("! I can't find cmr10.tfm; please reinstall me with proper paths");
     return tfm;
@@ -76,9 +76,9 @@ TfmMetrics read_tfm_metrics(File& file, const std::string& name)
     return tfm;
 }
 
-int load_tfm(FontDesc& font)
+int load_tfm(PathSearch& search, FontDesc& font)
 {
-    TfmFile file = open_tfm(font);
+    TfmFile file = open_tfm(search, font);
     TfmMetrics tfm = read_tfm_metrics(*file.file, file.name);
     file_close(file.file);
 
@@ -99,10 +99,10 @@ int load_tfm(FontDesc& font)
     return tfm.counted;
 }
 
-void read_tfm_extents(const FontDesc& font, TfmExtents& extents)
+void read_tfm_extents(PathSearch& search, const FontDesc& font, TfmExtents& extents)
 {
     extents = TfmExtents{};
-    TfmFile tfm = open_tfm(font);
+    TfmFile tfm = open_tfm(search, font);
     FontFileReader in{*tfm.file, "TFM", tfm.name};
 
     // lf, lh, bc, ec, nw, nh, nd, ni, nl, nk, ne, np.

@@ -8,6 +8,8 @@
 #include "fonts/font_desc.h"
 #include "platform/file_io.h"
 
+struct PathSearch;
+
 struct TfmFile {
     FileHandle file;
     std::string name;   // "<font>.tfm", also when cmr10.tfm stands in for it
@@ -32,13 +34,13 @@ TfmMetrics read_tfm_metrics(File& file, const std::string& name);
 // Opens the font's TFM file along its area or the TFM path; a missing file
 // is replaced by cmr10.tfm with two warnings, and without cmr10.tfm the run
 // ends.
-TfmFile open_tfm(const FontDesc& font);
+TfmFile open_tfm(PathSearch& search, const FontDesc& font);
 
 // Reads the widths of the codes bc..ec into the font's characters (the
 // others are left alone), marks them as existing for a resident font, and
 // sets the font loaded. Returns how many codes have a non-zero char_info.
 // A malformed file ends the run (read_tfm_metrics).
-int load_tfm(FontDesc& font);
+int load_tfm(PathSearch& search, FontDesc& font);
 
 // How far the characters of a font reach above and below their baseline,
 // and how much the font leans: what a measure of the ink a page covers
@@ -55,4 +57,4 @@ struct TfmExtents {
 // (codes beyond 255, bc above ec + 1, more than 16 heights or depths, an
 // index beyond its table, an early end) ends the run with "! Bad TFM file
 // <name>: <reason>".
-void read_tfm_extents(const FontDesc& font, TfmExtents& extents);
+void read_tfm_extents(PathSearch& search, const FontDesc& font, TfmExtents& extents);

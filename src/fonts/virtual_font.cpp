@@ -1,4 +1,6 @@
 #include "fonts/virtual_font.h"
+#include "config/config_part.h"
+#include "fonts/font_part.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -96,17 +98,17 @@ void read_character(FontPart& fonts, FontFileReader& in, FontDesc& font, int fir
 
 } // namespace
 
-FileHandle open_vf(const FontDesc& font, std::string& file_name)
+FileHandle open_vf(PathSearch& search, const FontDesc& font, std::string& file_name)
 {
     const char* path = *font.area ? font.area : settings.vf_path;
     file_name = format_text("%s.vf", font.name);
-    return search_open(path, file_name.c_str(), "rb");
+    return search_open(search, path, file_name.c_str(), "rb");
 }
 
 int load_virtual_font(FontPart& fonts, FontDesc& font)
 {
     std::string file_name;
-    FileHandle file = open_vf(font, file_name);
+    FileHandle file = open_vf(fonts.config->path_search, font, file_name);
     if (!file)
         return 0;
     if (debugging(debug_fonts))

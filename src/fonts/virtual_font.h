@@ -9,12 +9,14 @@
 #include "fonts/font_desc.h"
 #include "platform/file_io.h"
 
+struct PathSearch;
+
 struct FontPart;
 
 // The font's VF file, "<name>.vf", along the font's area when it has one,
 // else along the VF path; none when there is no such file (not reported).
 // file_name receives "<name>.vf", the name the loader's messages use.
-FileHandle open_vf(const FontDesc& font, std::string& file_name);
+FileHandle open_vf(PathSearch& search, const FontDesc& font, std::string& file_name);
 
 // Loads the font as a virtual font when a VF file exists for it; tried on
 // first use after the resident fonts and before the PK file.

@@ -16,12 +16,12 @@ namespace {
 
 // The whole of a file found along the header path; none when it is not
 // found.
-bool read_header_file(const std::string& name, std::string& bytes, std::string& found)
+bool read_header_file(PathSearch& search, const std::string& name, std::string& bytes, std::string& found)
 {
-    FileHandle f = search_open(settings.header_path, name.c_str(), "rb");
+    FileHandle f = search_open(search, settings.header_path, name.c_str(), "rb");
     if (!f)
         return false;
-    found = native_name(config.path_search.found_name);
+    found = native_name(search.found_name);
     bytes.clear();
     char buffer[65536];
     while (size_t n = file_read(buffer, sizeof buffer, *f))
@@ -44,24 +44,24 @@ std::vector<std::string> download_files(const char* download)
     return files;
 }
 
-void read_encoding(const std::string& name, OutlineSource& source)
+void read_encoding(ConfigPart& config, const std::string& name, OutlineSource& source)
 {
     std::string text, found;
-    if (!read_header_file(name, text, found))
+    if (!read_header_file(config.path_search, name, text, found))
         fatal_error(format_text("! Encoding file %s not found along the header path", name.c_str()));
     if (!parse_encoding(text, source.encoding))
         fatal_error(format_text("! No encoding vector in %s", found.c_str()));
     source.re_encoded = true;
 }
 
-void from_map_line(const ResidentFont& entry, OutlineSource& source)
+void from_map_line(ConfigPart& config, const ResidentFont& entry, OutlineSource& source)
 {
     for (const std::string& file : download_files(entry.download)) {
         if (is_encoding_file(file)) {
             if (!source.re_encoded)
-                read_encoding(file, source);
+                read_encoding(config, file, source);
         } else if (source.outline_name.empty()) {
-            if (!read_header_file(file, source.outline_bytes, source.outline_name))
+            if (!read_header_file(config.path_search, file, source.outline_bytes, source.outline_name))
                 fatal_error(format_text("! Font file %s of font %s not found along the header path", file.c_str(),
                                          entry.tex_name));
         }
@@ -94,16 +94,16 @@ FontMatrix instruction_matrix(const char* instructions)
     return m;
 }
 
-OutlineSource find_outline(const char* font_name)
+OutlineSource find_outline(ConfigPart& config, const char* font_name)
 {
     OutlineSource source;
-    const ResidentFont* entry = find_resident(font_name);
+    const ResidentFont* entry = find_resident(config.resident_fonts, font_name);
     if (entry && entry->download) {
-        from_map_line(*entry, source);
+        from_map_line(config, *entry, source);
         return source;
     }
     for (const char* extension : {".pfb", ".otf"})
-        if (read_header_file(std::string(font_name) + extension, source.outline_bytes, source.outline_name))
+        if (read_header_file(config.path_search, std::string(font_name) + extension, source.outline_bytes, source.outline_name))
             return source;
     fatal_error(format_text("! No outline for font %s: no map line names one, and neither %s.pfb nor %s.otf "
                              "is on the header path",

@@ -11,6 +11,8 @@
 
 #include "mkpk/encoding.h"
 
+struct ConfigPart;
+
 // x' = xx x + xy y, y' = yx x + yy y, in the font's own units.
 struct FontMatrix {
     double xx = 1, xy = 0, yx = 0, yy = 1;
@@ -27,7 +29,7 @@ struct OutlineSource {
 // The outline of a font, with its map line's encoding and transformation.
 // A file that the map line names and that is not found, a missing outline,
 // and an encoding file without a vector end the run with a fatal message.
-OutlineSource find_outline(const char* font_name);
+OutlineSource find_outline(ConfigPart& config, const char* font_name);
 
 // The transformation that a map line's instructions ask for: each
 // "<number> SlantFont" (x' = x + number × y) and "<number> ExtendFont"

@@ -92,7 +92,7 @@ void check_font_name(const std::string& name)
         fatal_error(format_text("! Bad font name <%s>", name.c_str()));
 }
 
-void read_configuration()
+void read_configuration(ConfigPart& config)
 {
     read_environment(true);
     read_environment(false);
@@ -101,9 +101,9 @@ void read_configuration()
     if (const char* header_path = env_value("QUILL_HEADER_PATH"))
         settings.header_path = new_string(header_path);
     if (const char* line = env_value("QUILL_FONT_MAP_LINE"))
-        read_map_line(line);
+        read_map_line(config.resident_fonts, line);
     else
-        read_font_maps();
+        read_font_maps(config);
 }
 
 std::string cache_directory()
@@ -117,10 +117,10 @@ std::string cache_directory()
     return cache;
 }
 
-TfmMetrics read_metrics(const std::string& font)
+TfmMetrics read_metrics(ConfigPart& config, const std::string& font)
 {
     const std::string name = font + ".tfm";
-    FileHandle file = search_open(settings.tfm_path, name.c_str(), "rb");
+    FileHandle file = search_open(config.path_search, settings.tfm_path, name.c_str(), "rb");
     if (!file)
         fatal_error(format_text("! TFM file %s not found along the TFM path", name.c_str()));
     return read_tfm_metrics(*file, native_name(config.path_search.found_name));
@@ -152,17 +152,17 @@ std::string render_characters(OutlineFont& outline, const TfmMetrics& tfm, doubl
     return packets;
 }
 
-void make_pk_font(const MakeRequest& r)
+void make_pk_font(ConfigPart& config, const MakeRequest& r)
 {
     check_font_name(r.font);
     const std::string cache = cache_directory();
-    const TfmMetrics tfm = read_metrics(r.font);
+    const TfmMetrics tfm = read_metrics(config, r.font);
     const double pixels_per_point = r.base_dpi * r.magnification / points_per_inch;
     const double em_pixels = tfm.design_size / fix_word_unit * pixels_per_point;
     if (!(em_pixels > 0 && em_pixels <= largest_em_pixels))
         fatal_error(format_text("! Font %s at %d dpi would be %.0f pixels per em; the maker makes at most %.0f",
                                  r.font.c_str(), r.dpi, em_pixels, largest_em_pixels));
-    const OutlineSource source = find_outline(r.font.c_str());
+    const OutlineSource source = find_outline(config, r.font.c_str());
     OutlineFont outline;
     std::string error;
     if (!open_outline(outline, source, em_pixels, error))
@@ -189,8 +189,10 @@ int main(int argc, char** argv)
         init_string_pool();
         set_default_settings();
         const MakeRequest request = read_arguments(argc, argv);
-        read_configuration();
-        make_pk_font(request);
+        // What the configuration fills: the path search and the font maps.
+        ConfigPart config;
+        read_configuration(config);
+        make_pk_font(config, request);
     } catch (const RunExit& end) {
         return end.code;
     } catch (const std::bad_alloc&) {

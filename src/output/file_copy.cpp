@@ -21,10 +21,11 @@ namespace {
 // Writes copied characters and remembers the last one, so that the copy can
 // be ended with exactly one line end.
 struct CopyOutput {
+    OutputState& o;
     int last = '\n';
     void put(int c)
     {
-        out_char(output.output_state, c);
+        out_char(o, c);
         last = c;
     }
     void put(const std::string& text)
@@ -351,19 +352,19 @@ void show_progress(const char* name)
 
 } // namespace
 
-void copy_file(const char* name, CopyMode mode, const char* font_name)
+void copy_file(const RunParts& run, const char* name, CopyMode mode, const char* font_name)
 {
     FileHandle f;
     if (mode == copy_figure) {
-        f = search_open(settings.figure_path, name, "r");
+        f = search_open(run.config.path_search, settings.figure_path, name, "r");
         if (!f)
-            f = search_open(settings.header_path, name, "r");
+            f = search_open(run.config.path_search, settings.header_path, name, "r");
         if (!f) {
             report_error(format_text("Couldn't find figure file %s; continuing", name));
             return;
         }
     } else {
-        f = search_open(settings.header_path, name, "r");
+        f = search_open(run.config.path_search, settings.header_path, name, "r");
         if (!f)
             fatal_error(format_text("! Couldn't find header file %s", name));
     }
@@ -376,10 +377,10 @@ void copy_file(const char* name, CopyMode mode, const char* font_name)
     // failing disk) is never copied as an empty section.
     if (unreadable) {
         if (mode != copy_header) {
-            report_error(format_text("Couldn't read figure file %s; continuing", config.path_search.found_name.c_str()));
+            report_error(format_text("Couldn't read figure file %s; continuing", run.config.path_search.found_name.c_str()));
             return;
         }
-        fatal_error(format_text("! Couldn't read header file %s", config.path_search.found_name.c_str()));
+        fatal_error(format_text("! Couldn't read header file %s", run.config.path_search.found_name.c_str()));
     }
     if (mode != copy_header) {
         if (const char* kind = non_postscript_kind(bytes)) {
@@ -388,8 +389,8 @@ void copy_file(const char* name, CopyMode mode, const char* font_name)
         }
     }
     show_progress(name);
-    if (output.output_state.line_pos != 0)
-        out_char(output.output_state, '\n');
+    if (run.output.output_state.line_pos != 0)
+        out_char(run.output.output_state, '\n');
 
     // A figure is a document, a font program's header a font, any other
     // header a procedure set.
@@ -397,15 +398,15 @@ void copy_file(const char* name, CopyMode mode, const char* font_name)
     const char* kind = mode != copy_header ? "Document" : font ? "Font" : "ProcSet";
     const bool comments = !settings.no_comments;
     if (comments) {
-        out_text("%%Begin");
-        out_text(kind);
-        out_text(": ");
-        out_line(mode == copy_header && font ? font : name);
+        out_text(run.output.output_state, "%%Begin");
+        out_text(run.output.output_state, kind);
+        out_text(run.output.output_state, ": ");
+        out_line(run.output.output_state, mode == copy_header && font ? font : name);
     }
 
-    CopyOutput out;
+    CopyOutput out{run.output.output_state};
     std::string subset;
-    if (mode == copy_header && font_subset_text(fonts, name, subset)) {
+    if (mode == copy_header && font_subset_text(run.fonts, name, subset)) {
         out.put(subset);
     } else if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) == 128) {
         copy_pfb(bytes, out);
@@ -423,16 +424,16 @@ void copy_file(const char* name, CopyMode mode, const char* font_name)
             TextCopy(text, &out).run();
     }
     if (out.last != '\n')
-        out_char(output.output_state, '\n');
-    output.output_state.line_pos = 0;
+        out_char(run.output.output_state, '\n');
+    run.output.output_state.line_pos = 0;
 
     if (comments) {
-        out_text("%%End");
-        out_line(kind);
+        out_text(run.output.output_state, "%%End");
+        out_line(run.output.output_state, kind);
     }
 }
 
-void copy_figure_file(const char* name, bool backquote)
+void copy_figure_file(const RunParts& run, const char* name, bool backquote)
 {
-    copy_file(name, backquote ? copy_backquoted_figure : copy_figure);
+    copy_file(run, name, backquote ? copy_backquoted_figure : copy_figure);
 }

@@ -4,6 +4,8 @@
 // passed through unchanged.
 #pragma once
 
+struct RunParts;
+
 // How copy_file wraps and finds a file.
 enum CopyMode : int {
     copy_header = 0,
@@ -15,7 +17,7 @@ enum CopyMode : int {
 // header path, missing is fatal; font_name, when given, is the PostScript
 // name of the font program a header holds. A figure is found along the
 // figure path, then the header path; missing, it is warned about.
-void copy_file(const char* name, CopyMode mode = copy_header, const char* font_name = nullptr);
+void copy_file(const RunParts& run, const char* name, CopyMode mode = copy_header, const char* font_name = nullptr);
 
 // Copies an included figure; backquote is set when its name had one.
-void copy_figure_file(const char* name, bool backquote);
+void copy_figure_file(const RunParts& run, const char* name, bool backquote);

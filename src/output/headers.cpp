@@ -47,9 +47,9 @@ int lowered(int amount, long need)
 
 } // namespace
 
-long header_vm_usage(const char* name)
+long header_vm_usage(const RunParts& run, const char* name)
 {
-    FileHandle f = search_open(settings.header_path, name, "r");
+    FileHandle f = search_open(run.config.path_search, settings.header_path, name, "r");
     if (!f)
         fatal_error(format_text("! Couldn't find header file %s", name));
     char text[1025];
@@ -65,17 +65,17 @@ long header_vm_usage(const char* name)
     f.reset();
     if (debugging(debug_headers))
         std::fprintf(stderr, "Adding header file \"%s\" %ld\n", name, need);
-    fonts.font_budget.font_memory_left = lowered(fonts.font_budget.font_memory_left, need);
-    if (fonts.font_budget.font_memory_left > 0)
-        facts.printer_memory = lowered(facts.printer_memory, need);
+    run.fonts.font_budget.font_memory_left = lowered(run.fonts.font_budget.font_memory_left, need);
+    if (run.fonts.font_budget.font_memory_left > 0)
+        run.facts.printer_memory = lowered(run.facts.printer_memory, need);
     return need;
 }
 
 namespace {
 
-bool add_header_record(const char* name, const char* font_name, bool font_download)
+bool add_header_record(const RunParts& run, const char* name, const char* font_name, bool font_download)
 {
-    for (HeaderRecord* h : output.header_list.headers) {
+    for (HeaderRecord* h : run.output.header_list.headers) {
         if (std::strcmp(h->name, name) == 0) {
             // A file asked for in its own right is sent as it is.
             h->font_download = h->font_download && font_download;
@@ -86,43 +86,43 @@ bool add_header_record(const char* name, const char* font_name, bool font_downlo
     record->name = new_string(name);
     record->font_download = font_download;
     record->font_name = font_name;
-    output.header_list.headers.push_back(record);
-    if (output.header_list.state == HeaderListState::ready) {
-        for (const HeaderRecord* h : output.header_list.headers)
-            header_vm_usage(h->name);
-        output.header_list.state = HeaderListState::measuring;
-    } else if (output.header_list.state == HeaderListState::measuring) {
-        header_vm_usage(record->name);
+    run.output.header_list.headers.push_back(record);
+    if (run.output.header_list.state == HeaderListState::ready) {
+        for (const HeaderRecord* h : run.output.header_list.headers)
+            header_vm_usage(run, h->name);
+        run.output.header_list.state = HeaderListState::measuring;
+    } else if (run.output.header_list.state == HeaderListState::measuring) {
+        header_vm_usage(run, record->name);
     }
     return true;
 }
 
 } // namespace
 
-bool add_header(const char* name)
+bool add_header(const RunParts& run, const char* name)
 {
-    return add_header_record(name, nullptr, false);
+    return add_header_record(run, name, nullptr, false);
 }
 
-bool add_font_download(const char* name, const char* font_name)
+bool add_font_download(const RunParts& run, const char* name, const char* font_name)
 {
-    return add_header_record(name, font_name, true);
+    return add_header_record(run, name, font_name, true);
 }
 
-std::set<std::string> font_download_only_headers()
+std::set<std::string> font_download_only_headers(const RunParts& run)
 {
     std::set<std::string> names;
-    for (const HeaderRecord* h : output.header_list.headers)
+    for (const HeaderRecord* h : run.output.header_list.headers)
         if (h->font_download)
             names.insert(h->name);
     return names;
 }
 
-void send_headers()
+void send_headers(const RunParts& run)
 {
-    for (const HeaderRecord* h : output.header_list.headers) {
+    for (const HeaderRecord* h : run.output.header_list.headers) {
         if (debugging(debug_headers))
             std::fprintf(stderr, "Sending header file \"%s\"\n", h->name);
-        copy_file(h->name, copy_header, h->font_name);
+        copy_file(run, h->name, copy_header, h->font_name);
     }
 }

@@ -76,7 +76,7 @@ std::vector<std::string_view> items_of(std::string_view text)
 // such number, or the size is not positive or beyond 32 bits. The text
 // goes back into the output as a PostScript number, so nothing else may
 // pass.
-int32_t size_in_dvi_units(std::string_view item)
+int32_t size_in_dvi_units(const RunParts& run, std::string_view item)
 {
     size_t i = item[0] == '+' || item[0] == '-' ? 1 : 0;
     int digits = 0, points = 0;
@@ -99,16 +99,16 @@ int32_t size_in_dvi_units(std::string_view item)
     return static_cast<int32_t>(value);
 }
 
-bool marks_only()
+bool marks_only(const RunParts& run)
 {
-    return output.included_fonts.charges->marks_only;
+    return run.output.included_fonts.charges->marks_only;
 }
 
 // The font name item on its own line of the error stream, before the
 // warning about it.
-void warn_about(std::string_view item, const char* message)
+void warn_about(const RunParts& run, std::string_view item, const char* message)
 {
-    if (marks_only())
+    if (marks_only(run))
         return;
     if (diagnostics.progress_column > 0)
         std::fputc('\n', stderr);
@@ -117,10 +117,10 @@ void warn_about(std::string_view item, const char* message)
     report_error(message);
 }
 
-void enter_included_font(FontDesc& font)
+void enter_included_font(const RunParts& run, FontDesc& font)
 {
-    IncludedFonts& table = output.included_fonts;
-    fonts.font_budget.font_memory_left -= size_entry_cost;
+    IncludedFonts& table = run.output.included_fonts;
+    run.fonts.font_budget.font_memory_left -= size_entry_cost;
     for (int i = 0; i < table.chain_count; ++i) {
         FontDesc* head = table.chains[i];
         if (std::strcmp(head->name, font.name) == 0 && std::strcmp(head->area, font.area) == 0) {
@@ -131,18 +131,18 @@ void enter_included_font(FontDesc& font)
     }
     if (table.chain_count >= max_included_font_names)
         fatal_error("! Too many fonts in included psfiles");
-    fonts.font_budget.font_memory_left -= static_cast<int>(std::strlen(font.name) + std::strlen(font.area)) + name_entry_cost;
+    run.fonts.font_budget.font_memory_left -= static_cast<int>(std::strlen(font.name) + std::strlen(font.area)) + name_entry_cost;
     table.chains[table.chain_count++] = &font;
 }
 
 // A new descriptor at the head of the font list.
-FontDesc* define_included_font(const std::string& name, const std::string& area, int32_t scaled, int32_t design)
+FontDesc* define_included_font(const RunParts& run, const std::string& name, const std::string& area, int32_t scaled, int32_t design)
 {
     const char* pooled_area = new_string(area);
     const char* pooled_name = new_string(name);
-    FontDesc* font = new_font_desc(0, scaled, design, pooled_name, pooled_area);
-    font->next = fonts.font_tables.font_list;
-    fonts.font_tables.font_list = font;
+    FontDesc* font = new_font_desc(run.fonts, 0, scaled, design, pooled_name, pooled_area);
+    font->next = run.fonts.font_tables.font_list;
+    run.fonts.font_tables.font_list = font;
     return font;
 }
 
@@ -167,10 +167,10 @@ bool is_char_list(std::string_view text)
     return true;
 }
 
-void parse_char_list(FontDesc& font, std::string_view text)
+void parse_char_list(const RunParts& run, FontDesc& font, std::string_view text)
 {
     if (!is_char_list(text)) {
-        warn_about(text, "Bad syntax in included font usage table");
+        warn_about(run, text, "Bad syntax in included font usage table");
         return;
     }
     // A virtual font is never downloaded: nothing of it can be charged.
@@ -181,7 +181,7 @@ void parse_char_list(FontDesc& font, std::string_view text)
         int bits = hex_digit_value(digit);
         for (int bit = 8; bit > 0; bit >>= 1) {
             if (bits & bit)
-                output.included_fonts.charges->use_char(font, code);
+                run.output.included_fonts.charges->use_char(run.output.included_fonts.charges->context, font, code);
             if (code == 255)
                 return;
             ++code;
@@ -189,7 +189,7 @@ void parse_char_list(FontDesc& font, std::string_view text)
     }
 }
 
-void parse_font_usage(std::string_view text)
+void parse_font_usage(const RunParts& run, std::string_view text)
 {
     std::vector<std::string_view> items = items_of(text);
     if (items.empty())
@@ -200,51 +200,51 @@ void parse_font_usage(std::string_view text)
     std::string name(slash == std::string_view::npos ? full_name : full_name.substr(slash + 1));
     if (name.empty())
         return;
-    int32_t scaled = items.size() > 1 ? size_in_dvi_units(items[1]) : 0;
+    int32_t scaled = items.size() > 1 ? size_in_dvi_units(run, items[1]) : 0;
     if (scaled == 0) {
-        warn_about(full_name, "No scaled size for included font");
+        warn_about(run, full_name, "No scaled size for included font");
         return;
     }
-    int32_t design = items.size() > 2 ? size_in_dvi_units(items[2]) : 0;
+    int32_t design = items.size() > 2 ? size_in_dvi_units(run, items[2]) : 0;
     if (design == 0) {
-        warn_about(full_name, "No design size for included font");
+        warn_about(run, full_name, "No design size for included font");
         return;
     }
     std::string size_text(items[1]);
-    const IncludedFontCharges& charges = *output.included_fonts.charges;
-    FontDesc* font = match_font(fonts, name.c_str(), area.c_str(), scaled, size_text.c_str());
+    const IncludedFontCharges& charges = *run.output.included_fonts.charges;
+    FontDesc* font = match_font(run.fonts, name.c_str(), area.c_str(), scaled, size_text.c_str());
     if (charges.marks_only) {
         // A new descriptor gets its size text (and its entry) when the
         // section scan meets it.
         if (!font)
-            font = define_included_font(name, area, scaled, design);
-        charges.use_font(*font);
-        parse_char_list(*font, items.size() > 3 ? items[3] : std::string_view());
+            font = define_included_font(run, name, area, scaled, design);
+        charges.use_font(charges.context, *font);
+        parse_char_list(run, *font, items.size() > 3 ? items[3] : std::string_view());
         return;
     }
     if (!font) {
-        font = define_included_font(name, area, scaled, design);
+        font = define_included_font(run, name, area, scaled, design);
         font->scale_name = new_string(size_text);
-        charges.use_font(*font);
-        enter_included_font(*font);
+        charges.use_font(charges.context, *font);
+        enter_included_font(run, *font);
     } else {
-        charges.use_font(*font);
+        charges.use_font(charges.context, *font);
         if (!font->scale_name) {
             font->scale_name = new_string(size_text);
-            enter_included_font(*font);
+            enter_included_font(run, *font);
         }
     }
-    output.included_fonts.included_fonts_used = true;
+    run.output.included_fonts.included_fonts_used = true;
     font->ps_used |= ps_used_page;
-    parse_char_list(*font, items.size() > 3 ? items[3] : std::string_view());
+    parse_char_list(run, *font, items.size() > 3 ? items[3] : std::string_view());
 }
 
 // The first number, or the larger of the first two.
-long vm_usage_value(const char* text)
+long vm_usage_value(const RunParts& run, const char* text)
 {
     long first = 0, second = 0;
     if (!read_decimal(text, &first)) {
-        if (!marks_only())
+        if (!marks_only(run))
             report_error("Missing data in VMusage comment");
         return 0;
     }
@@ -279,43 +279,43 @@ long escaped_length(const std::string& text)
 
 // A literal name when the name allows one, else a string made a name. A
 // string longer than one literal of the output goes out in hexadecimal.
-void emit_font_name(const char* area, const char* name)
+void emit_font_name(const RunParts& run, const char* area, const char* name)
 {
     if (!*area && is_simple_name(name)) {
-        cmd_out((std::string("/") + name).c_str());
+        cmd_out(run.output.output_state, (std::string("/") + name).c_str());
         return;
     }
     std::string full = std::string(area) + name;
     if (escaped_length(full) <= string_split_length) {
         for (unsigned char c : full)
-            string_char_out(output.output_state, c);
-        string_end(output.output_state);
+            string_char_out(run.output.output_state, c);
+        string_end(run.output.output_state);
     } else {
-        raw_char_out('<');
-        hex_out(reinterpret_cast<const unsigned char*>(full.data()), static_cast<long>(full.size()));
-        raw_char_out('>');
+        raw_char_out(run.output.output_state, '<');
+        hex_out(run.output.output_state, reinterpret_cast<const unsigned char*>(full.data()), static_cast<long>(full.size()));
+        raw_char_out(run.output.output_state, '>');
     }
-    cmd_out("cvn");
+    cmd_out(run.output.output_state, "cvn");
 }
 
 } // namespace
 
-void scan_included_fonts(const char* name)
+void scan_included_fonts(const RunParts& run, const char* name)
 {
-    if (!output.included_fonts.charges)
+    if (!run.output.included_fonts.charges)
         return;
-    FileHandle file = search_open(settings.figure_path, name, "r");
+    FileHandle file = search_open(run.config.path_search, settings.figure_path, name, "r");
     if (!file)
         return;
-    long* page_cost = output.included_fonts.charges->page_cost;
+    long* page_cost = run.output.included_fonts.charges->page_cost;
     long vm_total = *page_cost;
     bool vm_seen = false;
     std::string line;
     while (read_line(*file, line) && is_comment_line(line)) {
         if (line.compare(0, 7, "%*Font:") == 0) {
-            parse_font_usage(std::string_view(line).substr(7));
+            parse_font_usage(run, std::string_view(line).substr(7));
         } else if (line.compare(0, 9, "%%VMusage") == 0) {
-            vm_total += vm_usage_value(line.size() > 10 ? line.c_str() + 10 : "");
+            vm_total += vm_usage_value(run, line.size() > 10 ? line.c_str() + 10 : "");
             vm_seen = true;
         }
     }
@@ -323,27 +323,27 @@ void scan_included_fonts(const char* name)
         *page_cost = vm_total;
 }
 
-void store_included_fonts()
+void store_included_fonts(const RunParts& run)
 {
-    const IncludedFonts& table = output.included_fonts;
+    const IncludedFonts& table = run.output.included_fonts;
     for (int i = 0; i < table.chain_count; ++i) {
         FontDesc* first = table.chains[i];
         while (first && first->ps_used != ps_used_download)
             first = first->next_size;
         if (!first)
             continue;
-        emit_font_name(first->area, first->name);
+        emit_font_name(run, first->area, first->name);
         long pairs = 0;
         for (FontDesc* f = first; f; f = f->next_size) {
             if (f->ps_used != ps_used_download)
                 continue;
-            cmd_out(f->scale_name);
+            cmd_out(run.output.output_state, f->scale_name);
             char font_name[4] = "/";
             make_ps_font_name(font_name + 1, f->ps_font_number);
-            cmd_out(font_name);
+            cmd_out(run.output.output_state, font_name);
             ++pairs;
         }
-        num_out(pairs);
-        cmd_out("fstore");
+        num_out(run.output.output_state, pairs);
+        cmd_out(run.output.output_state, "fstore");
     }
 }

@@ -18,11 +18,14 @@
 
 #include "fonts/font_desc.h"
 
+struct RunParts;
+
 // How a scan charges what a figure uses. The scan's current font is the
 // same after each call.
 struct IncludedFontCharges {
-    bool (*use_font)(FontDesc& font);            // the font, loaded on first use
-    bool (*use_char)(FontDesc& font, int code);  // a character, one unit of page cost with it
+    void* context;                                              // handed to both calls: the scan's run
+    bool (*use_font)(void* context, FontDesc& font);            // the font, loaded on first use
+    bool (*use_char)(void* context, FontDesc& font, int code);  // a character, one unit of page cost with it
     long* page_cost;                            // the cost of the page being scanned
     // The glyph-marking pass of -a: the fonts are defined and decided and
     // their characters marked, so that their glyphs are kept; nothing is
@@ -57,10 +60,10 @@ struct IncludedFonts {
 // line without a list charges the font alone), "Missing data in VMusage
 // comment". More than 100 font names are fatal ("! Too many fonts in
 // included psfiles").
-void scan_included_fonts(const char* name);
+void scan_included_fonts(const RunParts& run, const char* name);
 
 // For every font name that the section's figures use, after the section's
 // downloads: the name, then for each of its sizes that the section
 // downloaded (ps_used marked ps_used_download) the size as the comment wrote
 // it and the downloaded font's name, then the number of pairs and "fstore".
-void store_included_fonts();
+void store_included_fonts(const RunParts& run);

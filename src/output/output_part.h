@@ -5,11 +5,15 @@
 #pragma once
 
 #include "base/output_names.h"
+#include "base/settings.h"
+#include "config/config_part.h"
+#include "fonts/font_part.h"
 #include "output/document.h"
 #include "output/headers.h"
 #include "output/included_fonts.h"
 #include "output/paper_choice.h"
 #include "output/primitives.h"
+#include "output/run_parts.h"
 
 struct OutputPart {
     OutputState output_state;
@@ -21,5 +25,3 @@ struct OutputPart {
     OutputNumbering output_numbering;
 };
 
-// The part of the run in progress (dvi/run_state.cpp).
-extern OutputPart& output;

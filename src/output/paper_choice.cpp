@@ -34,10 +34,10 @@ bool has_size(const PaperSize* paper)
     return paper->width != 0 && paper->height != 0;
 }
 
-PaperSize* paper_by_name(const char* name)
+PaperSize* paper_by_name(const RunParts& run, const char* name)
 {
     PaperSize* found = nullptr;
-    for (PaperSize* p = config.paper_list.paper_sizes; p; p = p->next)
+    for (PaperSize* p = run.config.paper_list.paper_sizes; p; p = p->next)
         if (p->name && strcasecmp(p->name, name) == 0)
             found = p;
     if (!found)
@@ -45,35 +45,35 @@ PaperSize* paper_by_name(const char* name)
     return found;
 }
 
-PaperSize* paper_by_size()
+PaperSize* paper_by_size(const RunParts& run)
 {
-    const int want_w = facts.paper_width;
-    const int want_h = facts.paper_height;
-    for (PaperSize* p = config.paper_list.paper_sizes; p; p = p->next)
+    const int want_w = run.facts.paper_width;
+    const int want_h = run.facts.paper_height;
+    for (PaperSize* p = run.config.paper_list.paper_sizes; p; p = p->next)
         if (near_enough(static_cast<long>(p->width) - want_w) &&
             near_enough(static_cast<long>(p->height) - want_h)) {
-            facts.landscape = false;
+            run.facts.landscape = false;
             return p;
         }
-    for (PaperSize* p = config.paper_list.paper_sizes; p; p = p->next)
+    for (PaperSize* p = run.config.paper_list.paper_sizes; p; p = p->next)
         if (near_enough(static_cast<long>(p->width) - want_h) &&
             near_enough(static_cast<long>(p->height) - want_w)) {
-            facts.landscape = true;
+            run.facts.landscape = true;
             return p;
         }
-    for (PaperSize* p = config.paper_list.paper_sizes; p; p = p->next)
+    for (PaperSize* p = run.config.paper_list.paper_sizes; p; p = p->next)
         if (p->width == 0 && p->height == 0)
             return p;
-    facts.landscape = want_w > want_h;
+    run.facts.landscape = want_w > want_h;
     report_error("no match for special paper size found; using default");
     return nullptr;
 }
 
 // A named paper whose size differs from the wanted one by more than 18 bp.
-void compare_named_paper(const PaperSize* paper)
+void compare_named_paper(const RunParts& run, const PaperSize* paper)
 {
-    long across = facts.landscape ? facts.paper_height : facts.paper_width;
-    long along = facts.landscape ? facts.paper_width : facts.paper_height;
+    long across = run.facts.landscape ? run.facts.paper_height : run.facts.paper_width;
+    long along = run.facts.landscape ? run.facts.paper_width : run.facts.paper_height;
     if (near_enough(across - paper->width) && near_enough(along - paper->height))
         return;
     if (paper->width < across || paper->height < along)
@@ -97,13 +97,13 @@ bool near_enough(long difference)
     return difference >= -1184072 && difference <= 1184072;
 }
 
-void find_paper_size()
+void find_paper_size(const RunParts& run)
 {
-    if (output.paper_choice.chosen_paper)
+    if (run.output.paper_choice.chosen_paper)
         return;
-    RunFacts& s = facts;
+    RunFacts& s = run.facts;
     if (s.encapsulated && !s.landscape) {
-        output.paper_choice.chosen_paper = builtin_default_paper();
+        run.output.paper_choice.chosen_paper = builtin_default_paper();
         s.paper_width = default_paper_width;
         s.paper_height = default_paper_height;
         return;
@@ -116,22 +116,22 @@ void find_paper_size()
         }
         s.paper_width += crop_margin;
         s.paper_height += crop_margin;
-        add_header("crop.pro");
+        add_header(run, "crop.pro");
     }
     PaperSize* chosen = nullptr;
     bool named = s.paper_format && *s.paper_format;
     if (named)
-        chosen = paper_by_name(s.paper_format);
+        chosen = paper_by_name(run, s.paper_format);
     if (!chosen && s.paper_width > 0 && s.paper_height > 0)
-        chosen = paper_by_size();
+        chosen = paper_by_size(run);
     if (!chosen) {
-        chosen = config.paper_list.paper_sizes ? config.paper_list.paper_sizes : builtin_default_paper();
+        chosen = run.config.paper_list.paper_sizes ? run.config.paper_list.paper_sizes : builtin_default_paper();
         if (s.paper_width != 0 && s.paper_height != 0) {
             chosen->width = s.landscape ? s.paper_height : s.paper_width;
             chosen->height = s.landscape ? s.paper_width : s.paper_height;
         }
     }
-    output.paper_choice.chosen_paper = chosen;
+    run.output.paper_choice.chosen_paper = chosen;
 
     if (s.paper_width == 0 || s.paper_height == 0) {
         if (!has_size(chosen)) {
@@ -144,11 +144,11 @@ void find_paper_size()
         chosen->width = s.paper_width;
         chosen->height = s.paper_height;
     } else if (named) {
-        compare_named_paper(chosen);
+        compare_named_paper(run, chosen);
     }
 }
 
-void send_paper_code(const char* code, bool header_part)
+void send_paper_code(const RunParts& run, const char* code, bool header_part)
 {
     if (!code)
         return;
@@ -165,8 +165,8 @@ void send_paper_code(const char* code, bool header_part)
                 while (text < line + length && (*text == ' ' || *text == '\t'))
                     ++text;
             }
-            out_bytes(text, static_cast<size_t>(line + length - text));
-            out_char(output.output_state, '\n');
+            out_bytes(run.output.output_state, text, static_cast<size_t>(line + length - text));
+            out_char(run.output.output_state, '\n');
         }
         line += length;
     }

@@ -5,6 +5,8 @@
 #include "base/settings.h"
 #include "output/paper.h"
 
+struct RunParts;
+
 struct PaperChoice {
     PaperSize* chosen_paper = nullptr;   // none until find_paper_size runs
 };
@@ -16,7 +18,7 @@ constexpr int default_paper_height = 52099154;
 
 // Chooses chosen_paper and fixes facts.landscape, paper_width and
 // paper_height; does nothing once a paper is chosen.
-void find_paper_size();
+void find_paper_size(const RunParts& run);
 
 // A length in scaled points as whole big points, rounded up unless it lies
 // within 1.76 sp above a whole point.
@@ -27,7 +29,7 @@ bool near_enough(long difference);
 
 // Writes the lines of a paper code: with header_part only the "!" lines
 // (without the "!" and the blanks after it), else only the other lines.
-void send_paper_code(const char* code, bool header_part);
+void send_paper_code(const RunParts& run, const char* code, bool header_part);
 
 // The warning when both landscape and a paper size are asked for; the later
 // request is ignored.

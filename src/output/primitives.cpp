@@ -1,5 +1,4 @@
 #include "output/primitives.h"
-#include "output/output_part.h"
 
 #include <cstdint>
 #include <cstring>
@@ -46,7 +45,7 @@ inline void close_literal(OutputState& o)
     // library call, and what lies past the literal is overwritten next.
     constexpr size_t room = sizeof o.pending_string + 2;
     if (o.buffered + room > output_buffer_size)
-        flush_output();
+        flush_output(o);
     char* at = o.buffer + o.buffered;
     at[0] = '(';
     std::memcpy(at + 1, o.pending_string, sizeof o.pending_string);
@@ -59,28 +58,25 @@ inline void close_literal(OutputState& o)
 
 } // namespace
 
-void show_pending()
+void show_pending(OutputState& o)
 {
-    OutputState& o = output.output_state;
     if (o.pending_length) {
         close_literal(o);
         one_letter_cmd(o, 'p');
     }
 }
 
-void flush_output()
+void flush_output(OutputState& o)
 {
-    OutputState& o = output.output_state;
     if (o.stream && o.buffered)
         fwrite_unlocked(o.buffer, 1, o.buffered, o.stream);
     o.buffered = 0;
 }
 
-void out_bytes(const char* bytes, size_t count)
+void out_bytes(OutputState& o, const char* bytes, size_t count)
 {
-    OutputState& o = output.output_state;
     if (count > output_buffer_size - o.buffered) {
-        flush_output();
+        flush_output(o);
         if (count > output_buffer_size) {
             if (o.stream)
                 fwrite_unlocked(bytes, 1, count, o.stream);
@@ -91,24 +87,23 @@ void out_bytes(const char* bytes, size_t count)
     o.buffered += count;
 }
 
-void out_text(const char* text)
+void out_text(OutputState& o, const char* text)
 {
-    out_bytes(text, std::strlen(text));
+    out_bytes(o, text, std::strlen(text));
 }
 
-void out_line(const char* text)
+void out_line(OutputState& o, const char* text)
 {
-    out_text(text);
-    out_char(output.output_state, '\n');
+    out_text(o, text);
+    out_char(o, '\n');
 }
 
 namespace {
 
 // A token of len characters, after a pending string literal is shown.
-void token_out(const char* text, int len)
+void token_out(OutputState& o, const char* text, int len)
 {
-    show_pending();
-    OutputState& o = output.output_state;
+    show_pending(o);
     separate(o, (!o.after_break && o.line_pos >= 52) || o.line_pos + len >= output_line_length);
     if (static_cast<size_t>(len) <= output_buffer_size - o.buffered) {
         // Tokens are short (numbers, names): copied by hand, not by a
@@ -118,7 +113,7 @@ void token_out(const char* text, int len)
             at[i] = text[i];
         o.buffered += static_cast<size_t>(len);
     } else {
-        out_bytes(text, static_cast<size_t>(len));
+        out_bytes(o, text, static_cast<size_t>(len));
     }
     o.line_pos += len;
     o.after_break = false;
@@ -126,17 +121,17 @@ void token_out(const char* text, int len)
 
 } // namespace
 
-void cmd_out(const char* text)
+void cmd_out(OutputState& o, const char* text)
 {
-    token_out(text, static_cast<int>(std::strlen(text)));
+    token_out(o, text, static_cast<int>(std::strlen(text)));
 }
 
-void char_cmd(char c)
+void char_cmd(OutputState& o, char c)
 {
-    one_letter_cmd(output.output_state, c);
+    one_letter_cmd(o, c);
 }
 
-void num_out(long n)
+void num_out(OutputState& o, long n)
 {
     // Numbers are the most frequent tokens: formatted by hand, as "%ld" would.
     char buffer[24];
@@ -149,14 +144,14 @@ void num_out(long n)
     } while (magnitude);
     if (n < 0)
         *--at = '-';
-    token_out(at, static_cast<int>(end - at));
+    token_out(o, at, static_cast<int>(end - at));
 }
 
-void float_out(double x)
+void float_out(OutputState& o, double x)
 {
     char buffer[48];
     std::snprintf(buffer, sizeof buffer, "%.2f", x);
-    cmd_out(buffer);
+    cmd_out(o, buffer);
 }
 
 void string_end(OutputState& o)
@@ -164,9 +159,8 @@ void string_end(OutputState& o)
     close_literal(o);
 }
 
-void hex_out(const unsigned char* bytes, long count)
+void hex_out(OutputState& o, const unsigned char* bytes, long count)
 {
-    OutputState& o = output.output_state;
     while (count > 0) {
         if (o.line_pos > 70)
             out_newline(o);
@@ -182,9 +176,8 @@ void hex_out(const unsigned char* bytes, long count)
     }
 }
 
-void raw_char_out(char c)
+void raw_char_out(OutputState& o, char c)
 {
-    OutputState& o = output.output_state;
     if (o.line_pos >= output_line_length)
         out_newline(o);
     out_char(o, c);
@@ -201,26 +194,25 @@ void make_ps_font_name(char* buffer, int n)
     buffer[2] = '\0';
 }
 
-void font_cmd_out(int font_number)
+void font_cmd_out(OutputState& o, int font_number)
 {
     char name[3];
     make_ps_font_name(name, font_number);
-    cmd_out(name);   // shows a pending string first
+    cmd_out(o, name);   // shows a pending string first
 }
 
-void new_line()
+void new_line(OutputState& o)
 {
-    OutputState& o = output.output_state;
     if (o.line_pos != 0)
         out_newline(o);
     o.after_break = true;
 }
 
-void line_cmd_out(const char* text)
+void line_cmd_out(OutputState& o, const char* text)
 {
-    new_line();
-    cmd_out(text);
-    new_line();
+    new_line(o);
+    cmd_out(o, text);
+    new_line(o);
 }
 
 namespace {
@@ -234,11 +226,11 @@ namespace {
         if (pending || p.out_h != p.cur_h) {
             if (pending)
                 close_literal(o);
-            num_out(p.cur_h);
-            num_out(p.cur_v);
+            num_out(o, p.cur_h);
+            num_out(o, p.cur_v);
             one_letter_cmd(o, pending ? 'y' : 'a');
         } else {
-            num_out(static_cast<long>(p.cur_v) - p.out_v);
+            num_out(o, static_cast<long>(p.cur_v) - p.out_v);
             one_letter_cmd(o, 'x');
         }
         p.out_v = p.cur_v;
@@ -253,13 +245,13 @@ namespace {
                 if (change > -5 && change < 5) {
                     one_letter_cmd(o, static_cast<char>('g' + change));
                 } else {
-                    num_out(delta);
+                    num_out(o, delta);
                     one_letter_cmd(o, 'b');
                 }
                 p.last_delta = delta;
             }
         } else {
-            num_out(delta);
+            num_out(o, delta);
             one_letter_cmd(o, 'w');
         }
     }
@@ -307,31 +299,29 @@ void sync_position(OutputState& o, PositionState& p)
     sync_any(o, p);
 }
 
-void select_output_font(int font_number)
+void select_output_font(OutputState& o, PositionState& p, int font_number)
 {
-    font_cmd_out(font_number);
-    output.positions.last_font = font_number;
+    font_cmd_out(o, font_number);
+    p.last_font = font_number;
 }
 
-void draw_rule(int width, int height)
+void draw_rule(OutputState& o, PositionState& p, int width, int height)
 {
-    PositionState& p = output.positions;
-    num_out(p.cur_h);
-    num_out(p.cur_v);
+    num_out(o, p.cur_h);
+    num_out(o, p.cur_v);
     if (width == p.last_rule_w && height == p.last_rule_h) {
-        char_cmd('V');
+        char_cmd(o, 'V');
     } else {
-        num_out(width);
-        num_out(height);
-        char_cmd('v');
+        num_out(o, width);
+        num_out(o, height);
+        char_cmd(o, 'v');
         p.last_rule_w = width;
         p.last_rule_h = height;
     }
 }
 
-void reset_positions()
+void reset_positions(PositionState& p)
 {
-    PositionState& p = output.positions;
     p.out_h = p.out_v = p.last_rule_w = p.last_rule_h = unknown_position;
     p.last_font = -1;
 }

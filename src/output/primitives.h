@@ -58,27 +58,27 @@ constexpr int unknown_position = -314159265;
 // Hands the buffered output to the stream. Whoever writes to the stream
 // or closes it other than through these functions flushes first. Without
 // a stream the bytes are dropped.
-void flush_output();
+void flush_output(OutputState& o);
 
 // Direct writes for structuring comments and copied files; they leave the
 // column counter alone (callers reset it after whole lines).
 inline void out_char(OutputState& o, int c)
 {
     if (o.buffered == output_buffer_size)
-        flush_output();
+        flush_output(o);
     o.buffer[o.buffered++] = static_cast<char>(c);
 }
-void out_bytes(const char* bytes, size_t count);
-void out_text(const char* text);
-void out_line(const char* text);   // the text and a newline
+void out_bytes(OutputState& o, const char* bytes, size_t count);
+void out_text(OutputState& o, const char* text);
+void out_line(OutputState& o, const char* text);   // the text and a newline
 
-void cmd_out(const char* text);
-void char_cmd(char c);
-void num_out(long n);
-void float_out(double x);
+void cmd_out(OutputState& o, const char* text);
+void char_cmd(OutputState& o, char c);
+void num_out(OutputState& o, long n);
+void float_out(OutputState& o, double x);
 void string_end(OutputState& o);
 // Closes a pending string literal, if any, and shows it with p.
-void show_pending();
+void show_pending(OutputState& o);
 
 // How a byte stands inside a string literal: itself, or escaped with a
 // backslash (the parentheses and the backslash) or as three octal digits
@@ -115,19 +115,19 @@ inline constexpr std::array<StringByte, 256> string_bytes = build_string_bytes()
 inline void string_char_out(OutputState& o, unsigned char c)
 {
     if (o.pending_length > string_split_length)
-        show_pending();
+        show_pending(o);
     const StringByte& b = string_bytes[c];
     std::memcpy(o.pending_string + o.pending_length, b.text, sizeof b.text);
     o.pending_length += b.length;
 }
-void hex_out(const unsigned char* bytes, long count);
-void raw_char_out(char c);
-void font_cmd_out(int font_number);
-void new_line();
-void line_cmd_out(const char* text);
+void hex_out(OutputState& o, const unsigned char* bytes, long count);
+void raw_char_out(OutputState& o, char c);
+void font_cmd_out(OutputState& o, int font_number);
+void new_line(OutputState& o);
+void line_cmd_out(OutputState& o, const char* text);
 void sync_position(OutputState& o, PositionState& p);
 // Selects a font in the output (font_cmd_out) and remembers it as the last.
-void select_output_font(int font_number);
+void select_output_font(OutputState& o, PositionState& p, int font_number);
 
 // Sets character c (code) of a downloaded or resident font at the wanted
 // position; the PostScript current point then lies its pixel width further.
@@ -139,13 +139,13 @@ inline void draw_char(OutputState& o, PositionState& p, const FontDesc& font, co
     if (p.out_h != p.cur_h || p.out_v != p.cur_v)
         sync_position(o, p);
     if (font.ps_font_number != p.last_font)
-        select_output_font(font.ps_font_number);
+        select_output_font(o, p, font.ps_font_number);
     string_char_out(o, code);
     // Wrapped as the page interpreter wraps the position it advances.
     p.out_h = static_cast<int32_t>(int64_t{p.cur_h} + c.pixel_width);
 }
-void draw_rule(int width, int height);
-void reset_positions();
+void draw_rule(OutputState& o, PositionState& p, int width, int height);
+void reset_positions(PositionState& p);
 
 // The two-character PostScript name of downloaded font n (1: Fa, 26: Fz,
 // 27: FA, 62: F9, 63: Ga); buffer holds at least 3 characters.

@@ -1,4 +1,5 @@
 #include "specials/color.h"
+#include "output/output_part.h"
 
 #include <cstdio>
 #include <cstring>
@@ -97,7 +98,7 @@ void set_color(const SpecialContext& ctx, const char* text)
         ++text;
     if (*text == '"') {
         if (text[1])
-            cmd_out(text + 1);
+            cmd_out(ctx.output.output_state, text + 1);
         return;
     }
     const char* word_end = text;
@@ -109,7 +110,7 @@ void set_color(const SpecialContext& ctx, const char* text)
     if (!*rest) {
         // An empty colour text selects nothing.
         if (*text)
-            cmd_out(text);
+            cmd_out(ctx.output.output_state, text);
         return;
     }
     size_t model_length = static_cast<size_t>(word_end - text);
@@ -117,8 +118,8 @@ void set_color(const SpecialContext& ctx, const char* text)
         special_error(ctx, "color model name too long; ignored");
         return;
     }
-    cmd_out(rest);
-    cmd_out(("TeXcolor" + std::string(text, model_length)).c_str());
+    cmd_out(ctx.output.output_state, rest);
+    cmd_out(ctx.output.output_state, ("TeXcolor" + std::string(text, model_length)).c_str());
 }
 
 void push_color(const SpecialContext& ctx, const char* text, bool output)
@@ -186,9 +187,9 @@ void bop_color(const SpecialContext& ctx, bool output)
         ctx.specials.color_state.current_page = record;
         const char* background = record->background;
         if (output && *background && std::strcmp(background, "White") != 0) {
-            cmd_out("gsave");
+            cmd_out(ctx.output.output_state, "gsave");
             set_color(ctx, background);
-            cmd_out("clippath fill grestore");
+            cmd_out(ctx.output.output_state, "clippath fill grestore");
         }
     }
     if (output && std::strcmp(color_stack_top(ctx), "Black") != 0)

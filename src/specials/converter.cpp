@@ -30,13 +30,13 @@ std::string command_word(const std::string& name)
 // open it again for appending.
 void run_appending(const SpecialContext& ctx, const std::string& command, const char* output_name)
 {
-    flush_output();
+    flush_output(ctx.output.output_state);
     ctx.output.output_state.stream = nullptr;
     bool written = file_close(ctx.output.output_state.file);
     if (!written)
         report_error("Problems with file writing; probably disk full.");
     run_command(command);
-    FileHandle again = traced_open(output_name, "a");
+    FileHandle again = traced_open(ctx.config.path_search, output_name, "a");
     if (!again)
         fatal_error("! couldn't reopen PostScript file");
     ctx.output.output_state.stream = again->fp;
@@ -47,7 +47,7 @@ void run_appending(const SpecialContext& ctx, const std::string& command, const 
 
 void run_converter(const SpecialContext& ctx, const char* converter, const char* name)
 {
-    if (!search_open(ctx.settings.pict_path, name, "r")) {
+    if (!search_open(ctx.config.path_search, ctx.settings.pict_path, name, "r")) {
         std::fprintf(stderr, " couldn't open %s\n", name);
         return;
     }
@@ -61,7 +61,7 @@ void run_converter(const SpecialContext& ctx, const char* converter, const char*
         run_appending(ctx, std::string(converter) + " -f " + input + " " + command_word(output_name), output_name);
     } else {
         // The converter writes to the same standard output: ours goes first.
-        flush_output();
+        flush_output(ctx.output.output_state);
         std::fflush(ctx.output.output_state.stream);
         run_command(std::string(converter) + " -f " + input);
     }

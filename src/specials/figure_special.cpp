@@ -1,4 +1,5 @@
 #include "specials/figure_special.h"
+#include "config/config_part.h"
 
 #include <cstdio>
 #include <cstring>
@@ -35,19 +36,19 @@ void set_name(const SpecialContext& ctx, Figure& figure, const char* name)
 
 // Whole numbers (within a thousandth) as integers, others with six
 // decimals.
-void write_number(float value)
+void write_number(OutputState& o, float value)
 {
     if (value > -2e9f && value < 2e9f) {
         long n = static_cast<long>(value >= 0 ? value + 0.5 : value - 0.5);
         double off = static_cast<double>(n) - value;
         if (off > -0.001 && off < 0.001) {
-            num_out(n);
+            num_out(o, n);
             return;
         }
     }
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(value));
-    cmd_out(buffer);
+    cmd_out(o, buffer);
 }
 
 void take_keyword(const SpecialContext& ctx, Figure& figure, const KeywordResult& k)
@@ -55,8 +56,8 @@ void take_keyword(const SpecialContext& ctx, Figure& figure, const KeywordResult
     const int index = k.index;
     if (index >= first_output_keyword) {
         if (keyword_table[index].kind == number_value)
-            write_number(k.value_num);
-        cmd_out(("@" + std::string(k.keyword_text)).c_str());
+            write_number(ctx.output.output_state, k.value_num);
+        cmd_out(ctx.output.output_state, ("@" + std::string(k.keyword_text)).c_str());
     } else if (index >= 0) {
         if (figure.name[0])
             special_error(ctx, 
@@ -76,14 +77,14 @@ void take_keyword(const SpecialContext& ctx, Figure& figure, const KeywordResult
 
 bool figure_file_found(const SpecialContext& ctx, const char* name)
 {
-    return search_open(ctx.settings.figure_path, name, "r") != nullptr;
+    return search_open(ctx.config.path_search, ctx.settings.figure_path, name, "r") != nullptr;
 }
 
 void figure_special(const SpecialContext& ctx, char* text)
 {
     Figure figure;
     sync_position(ctx.output.output_state, ctx.output.positions);
-    cmd_out("@beginspecial");
+    cmd_out(ctx.output.output_state, "@beginspecial");
     for (char* cursor = text;;) {
         KeywordResult k = parse_keyword(ctx, cursor);
         if (!k.cursor)
@@ -91,14 +92,14 @@ void figure_special(const SpecialContext& ctx, char* text)
         cursor = k.cursor;
         take_keyword(ctx, figure, k);
     }
-    cmd_out("@setspecial");
+    cmd_out(ctx.output.output_state, "@setspecial");
     if (!figure.name[0]) {
         special_error(ctx, "No \\special psfile was given; figure will be blank");
     } else if (figure.converter) {
         run_converter(ctx, figure.converter, figure.name);
     } else {
         bool backquote = figure.name[0] == '`';
-        copy_figure_file(backquote ? figure.name + 1 : figure.name, backquote);
+        copy_figure_file(ctx.parts(), backquote ? figure.name + 1 : figure.name, backquote);
     }
-    cmd_out("@endspecial");
+    cmd_out(ctx.output.output_state, "@endspecial");
 }

@@ -65,7 +65,7 @@ void width_out(const SpecialContext& ctx, double pixels)
 {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.1f setlinewidth", page_line_width(ctx, pixels));
-    cmd_out(buffer);
+    cmd_out(ctx.output.output_state, buffer);
 }
 
 void linewidth(const SpecialContext& ctx, const KyCommand& k)
@@ -94,14 +94,14 @@ void lineto(const SpecialContext& ctx, const KyCommand&)
     const PositionState& p = ctx.output.positions;
     if (debugging(debug_specials))
         std::fprintf(stderr, "ky special: lineto %ld,%ld\n", static_cast<long>(p.cur_h), static_cast<long>(p.cur_v));
-    cmd_out("np");
-    num_out(ctx.specials.ky.last_h);
-    num_out(ctx.specials.ky.last_v);
-    cmd_out("a");
-    num_out(p.cur_h);
-    num_out(p.cur_v);
-    cmd_out("li");
-    cmd_out("st");
+    cmd_out(ctx.output.output_state, "np");
+    num_out(ctx.output.output_state, ctx.specials.ky.last_h);
+    num_out(ctx.output.output_state, ctx.specials.ky.last_v);
+    cmd_out(ctx.output.output_state, "a");
+    num_out(ctx.output.output_state, p.cur_h);
+    num_out(ctx.output.output_state, p.cur_v);
+    cmd_out(ctx.output.output_state, "li");
+    cmd_out(ctx.output.output_state, "st");
     ctx.specials.ky.last_h = p.cur_h;
     ctx.specials.ky.last_v = p.cur_v;
 }
@@ -153,22 +153,22 @@ void line(const SpecialContext& ctx, const KyCommand& k)
     const KyPoint* to = find_point(ctx, second);
     if (!from || !to)
         return;
-    cmd_out("np");
+    cmd_out(ctx.output.output_state, "np");
     if (width_given) {
         if (debugging(debug_specials))
             std::fprintf(stderr, "ky special: Linewidth temporarily set to %.1f dots\n", w);
-        cmd_out("currentlinewidth");   // the width to restore stays on the operand stack
+        cmd_out(ctx.output.output_state, "currentlinewidth");   // the width to restore stays on the operand stack
         width_out(ctx, w);
     }
-    num_out(from->h);
-    num_out(from->v);
-    cmd_out("a");
-    num_out(to->h);
-    num_out(to->v);
-    cmd_out("li");
-    cmd_out("st");
+    num_out(ctx.output.output_state, from->h);
+    num_out(ctx.output.output_state, from->v);
+    cmd_out(ctx.output.output_state, "a");
+    num_out(ctx.output.output_state, to->h);
+    num_out(ctx.output.output_state, to->v);
+    cmd_out(ctx.output.output_state, "li");
+    cmd_out(ctx.output.output_state, "st");
     if (width_given)
-        cmd_out("setlinewidth");
+        cmd_out(ctx.output.output_state, "setlinewidth");
 }
 
 void message(const SpecialContext&, const KyCommand& k)

@@ -13,7 +13,7 @@
 namespace {
 
 // "ps: plotfile name": a PostScript file copied in at the current position.
-void plot_file(const SpecialContext&, char* text)
+void plot_file(const SpecialContext& ctx, char* text)
 {
     char* name = text + 13;
     while (*name == ' ')
@@ -26,7 +26,7 @@ void plot_file(const SpecialContext&, char* text)
     if (char* end = std::strchr(name, close))
         *end = '\0';
     bool backquote = *name == '`';
-    copy_figure_file(backquote ? name + 1 : name, backquote);
+    copy_figure_file(ctx.parts(), backquote ? name + 1 : name, backquote);
 }
 
 } // namespace
@@ -59,16 +59,16 @@ void emit_header_specials(const SpecialContext& ctx)
 {
     if (!ctx.specials.specials.header_specials)
         return;
-    cmd_out("TeXDict");
-    cmd_out("begin");
-    cmd_out("@defspecial\n");
+    cmd_out(ctx.output.output_state, "TeXDict");
+    cmd_out(ctx.output.output_state, "begin");
+    cmd_out(ctx.output.output_state, "@defspecial\n");
     std::vector<const HeaderSpecial*> newest_first;
     for (const HeaderSpecial* h = ctx.specials.specials.header_specials; h; h = h->next)
         newest_first.push_back(h);
     for (auto h = newest_first.rbegin(); h != newest_first.rend(); ++h)
         emit_literal_ps(ctx, (*h)->text);
-    cmd_out("\n@fedspecial");
-    cmd_out("end");
+    cmd_out(ctx.output.output_state, "\n@fedspecial");
+    cmd_out(ctx.output.output_state, "end");
 }
 
 // Runs in the figure frame: origin at the reference point, units of big
@@ -76,10 +76,10 @@ void emit_header_specials(const SpecialContext& ctx)
 void quoted_literal_special(const SpecialContext& ctx, char* text)
 {
     sync_position(ctx.output.output_state, ctx.output.positions);
-    cmd_out("@beginspecial");
-    cmd_out("@setspecial");
+    cmd_out(ctx.output.output_state, "@beginspecial");
+    cmd_out(ctx.output.output_state, "@setspecial");
     emit_literal_ps(ctx, text + 1);
-    cmd_out("\n@endspecial");
+    cmd_out(ctx.output.output_state, "\n@endspecial");
 }
 
 // Runs in the page's own coordinates. "ps::" forms write the text alone;
@@ -87,7 +87,7 @@ void quoted_literal_special(const SpecialContext& ctx, char* text)
 // current point.
 void ps_special(const SpecialContext& ctx, char* text)
 {
-    reset_positions();
+    reset_positions(ctx.output.positions);
     if (text[3] == ':') {
         char* rest = text + 4;
         if (std::strncmp(rest, "[begin]", 7) == 0) {
@@ -104,7 +104,7 @@ void ps_special(const SpecialContext& ctx, char* text)
     } else {
         sync_position(ctx.output.output_state, ctx.output.positions);
         emit_literal_ps(ctx, text + 3);
-        reset_positions();
+        reset_positions(ctx.output.positions);
         sync_position(ctx.output.output_state, ctx.output.positions);
     }
 }

@@ -12,24 +12,24 @@
 
 namespace {
 
-void image_header(PictureShape shape, long width, long height, long row_bytes)
+void image_header(OutputState& o, PictureShape shape, long width, long height, long row_bytes)
 {
-    cmd_out(shape == PictureShape::pcx ? "/picstr " : "/picstr");
-    num_out(row_bytes);
-    cmd_out("string def");
-    num_out(width);
-    num_out(height);
-    num_out(1);
+    cmd_out(o, shape == PictureShape::pcx ? "/picstr " : "/picstr");
+    num_out(o, row_bytes);
+    cmd_out(o, "string def");
+    num_out(o, width);
+    num_out(o, height);
+    num_out(o, 1);
     if (shape == PictureShape::pcx)
-        new_line();
+        new_line(o);
     // The matrix maps the unit square onto the picture: top row first, or
     // for the usual BMP files bottom row first, turned upright.
     bool bottom_up = shape == PictureShape::bmp_bottom_up;
-    cmd_out("[");
+    cmd_out(o, "[");
     for (long n : {width, 0L, 0L, bottom_up ? height : -height, 0L, bottom_up ? height : 0L})
-        num_out(n);
-    cmd_out("]");
-    line_cmd_out("{currentfile picstr readhexstring pop} image");
+        num_out(o, n);
+    cmd_out(o, "]");
+    line_cmd_out(o, "{currentfile picstr readhexstring pop} image");
 }
 
 } // namespace
@@ -70,18 +70,18 @@ void begin_graph(const SpecialContext& ctx, const char* name, long width, long h
         std::fflush(stderr);
     }
     sync_position(ctx.output.output_state, ctx.output.positions);
-    line_cmd_out("@beginspecial @setspecial");
+    line_cmd_out(ctx.output.output_state, "@beginspecial @setspecial");
     // One token, so that a long name stays on the comment's line.
     if (!ctx.settings.no_comments) {
-        cmd_out(("%%BeginDocument: ky:graph " + std::string(name)).c_str());
-        new_line();
+        cmd_out(ctx.output.output_state, ("%%BeginDocument: ky:graph " + std::string(name)).c_str());
+        new_line(ctx.output.output_state);
     }
     float w = wanted_width > 0 ? static_cast<float>(wanted_width) : static_cast<float>(width);
     float h = wanted_height > 0 ? static_cast<float>(wanted_height) : static_cast<float>(height);
-    float_out(72 * w / ctx.settings.h_dpi);
-    float_out(h * 72 / ctx.settings.v_dpi);
-    new_line();
-    cmd_out("scale");
+    float_out(ctx.output.output_state, 72 * w / ctx.settings.h_dpi);
+    float_out(ctx.output.output_state, h * 72 / ctx.settings.v_dpi);
+    new_line(ctx.output.output_state);
+    cmd_out(ctx.output.output_state, "scale");
     if (debugging(debug_specials)) {
         std::fprintf(stderr, "\nky:graph: %s width  %ld pixels scaled to %.1f pixels\n", name, width, w);
         std::fprintf(stderr, "ky:graph: %s height %ld pixels scaled to %.1f pixels\n", name, height, h);
@@ -91,10 +91,10 @@ void begin_graph(const SpecialContext& ctx, const char* name, long width, long h
 void end_graph(const SpecialContext& ctx)
 {
     if (!ctx.settings.no_comments) {
-        out_text("\n%%EndDocument\n");
+        out_text(ctx.output.output_state, "\n%%EndDocument\n");
         ctx.output.output_state.line_pos = 0;
     }
-    line_cmd_out("@endspecial");
+    line_cmd_out(ctx.output.output_state, "@endspecial");
     if (!ctx.settings.quiet) {
         progress_write(">");
         std::fflush(stderr);
@@ -103,10 +103,10 @@ void end_graph(const SpecialContext& ctx)
 
 OutputPicture start_picture(const SpecialContext& ctx, const PictureRequest& request, PictureShape shape, long width, long height)
 {
-    OutputPicture picture{request.name, width, height, (width + 7) / 8, 0, {}};
+    OutputPicture picture{&ctx.output.output_state, request.name, width, height, (width + 7) / 8, 0, {}};
     picture.row.resize(static_cast<size_t>(picture.row_bytes));
     begin_graph(ctx, request.name, width, height, request.wanted_width, request.wanted_height);
-    image_header(shape, width, height, picture.row_bytes);
+    image_header(ctx.output.output_state, shape, width, height, picture.row_bytes);
     return picture;
 }
 
@@ -117,8 +117,8 @@ void clear_row(OutputPicture& picture)
 
 void put_row(OutputPicture& picture)
 {
-    new_line();
-    hex_out(picture.row.data(), picture.row_bytes);
+    new_line(*picture.out);
+    hex_out(*picture.out, picture.row.data(), picture.row_bytes);
     ++picture.rows_written;
 }
 

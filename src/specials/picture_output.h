@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "specials/picture_input.h"
+#include "output/primitives.h"
 #include "specials/special_kit.h"
 
 // The largest picture written: rows of at most 65500 bytes (a PostScript
@@ -21,6 +22,7 @@ constexpr long max_picture_bytes = 32L << 20;
 enum class PictureShape { pcx, msp, bmp_bottom_up, bmp_top_down };
 
 struct OutputPicture {
+    OutputState* out;            // where the rows are written
     const char* name;
     long width;
     long height;

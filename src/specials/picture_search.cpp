@@ -8,6 +8,7 @@
 #include "platform/system.h"
 #include "specials/picture_input.h"
 #include "specials/pictures.h"
+#include "config/config_part.h"
 
 namespace {
 
@@ -16,10 +17,10 @@ constexpr const char* extensions[] = {".pcx", ".msp", ".bmp"};
 // The figure path first, then the path the PINTOXGRAPH variable names.
 FileHandle open_on_paths(const SpecialContext& ctx, const std::string& name)
 {
-    if (FileHandle f = search_open(ctx.settings.figure_path, name.c_str(), "rb"))
+    if (FileHandle f = search_open(ctx.config.path_search, ctx.settings.figure_path, name.c_str(), "rb"))
         return f;
     if (const char* extra = env_value("PINTOXGRAPH"))
-        return search_open(extra, name.c_str(), "rb");
+        return search_open(ctx.config.path_search, extra, name.c_str(), "rb");
     return nullptr;
 }
 

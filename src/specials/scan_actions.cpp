@@ -31,7 +31,7 @@ void header_text_special(const SpecialContext& ctx, char* text)
 
 // "header", then blanks, "=" and "(" in any number, the name, then any
 // blanks and ")".
-void header_file_special(const SpecialContext&, char* text)
+void header_file_special(const SpecialContext& ctx, char* text)
 {
     char* name = text + 6;
     while (*name && (special_blank(*name) || *name == '=' || *name == '('))
@@ -41,7 +41,7 @@ void header_file_special(const SpecialContext&, char* text)
         --end;
     if (end > name) {
         *end = '\0';
-        add_header(name);
+        add_header(ctx.parts(), name);
     }
 }
 

@@ -6,9 +6,8 @@
 #include <cstdint>
 #include <string>
 
-struct ConfigPart;
-struct OutputPart;
-struct RunFacts;
+#include "output/run_parts.h"
+
 struct Settings;
 struct SpecialPart;
 
@@ -19,8 +18,12 @@ struct SpecialContext {
     SpecialPart& specials;       // the families' own state
     OutputPart& output;          // the output buffer and positions
     ConfigPart& config;          // the path search (found file names)
+    FontPart& fonts;             // fonts of included PostScript, the memory budget
     RunFacts& facts;             // the output name and the paper in force
     const Settings& settings;
+
+    // The parts below the specials, for what the output floor writes.
+    RunParts parts() const { return {facts, config, fonts, output}; }
 };
 
 // A literal header text (a special that begins with "!"), kept for the run.

@@ -14,6 +14,3 @@ struct SpecialPart {
     TpicState tpic;
     KyState ky;
 };
-
-// The part of the run in progress (dvi/run_state.cpp).
-extern SpecialPart& specials;

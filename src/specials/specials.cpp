@@ -63,7 +63,7 @@ void keyword_step(const SpecialContext& ctx, char* text)
     ctx.specials.specials.keyword_steps += 1;
     KeywordResult k = parse_keyword(ctx, text);
     if (k.cursor && k.index == 0)
-        scan_included_fonts(k.value_text);
+        scan_included_fonts(ctx.parts(), k.value_text);
 }
 
 } // namespace

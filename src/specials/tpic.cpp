@@ -59,8 +59,8 @@ long point_v(const SpecialContext& ctx, int i)
 
 void point_out(const SpecialContext& ctx, int i)
 {
-    num_out(point_h(ctx, i));
-    num_out(point_v(ctx, i));
+    num_out(ctx.output.output_state, point_h(ctx, i));
+    num_out(ctx.output.output_state, point_v(ctx, i));
 }
 
 bool same_point(const SpecialContext& ctx, int i, int j)
@@ -86,29 +86,29 @@ void trace_point(const SpecialContext& ctx, int i)
 bool path_out(const SpecialContext& ctx, bool trace)
 {
     int last = static_cast<int>(ctx.specials.tpic.path_length);
-    cmd_out("np");
+    cmd_out(ctx.output.output_state, "np");
     point_out(ctx, 1);
-    cmd_out("a");
+    cmd_out(ctx.output.output_state, "a");
     for (int i = 2; i < last; ++i) {
         if (trace)
             trace_point(ctx, i);
         point_out(ctx, i);
-        cmd_out("li");
+        cmd_out(ctx.output.output_state, "li");
     }
     if (same_point(ctx, last, 1)) {
-        cmd_out("closepath");
+        cmd_out(ctx.output.output_state, "closepath");
         return true;
     }
     point_out(ctx, last);
-    cmd_out("li");
+    cmd_out(ctx.output.output_state, "li");
     return false;
 }
 
 void fill_done(const SpecialContext& ctx)
 {
-    cmd_out("fil");
+    cmd_out(ctx.output.output_state, "fil");
     ctx.specials.tpic.fill_pending = 0;
-    cmd_out("0 setgray");
+    cmd_out(ctx.output.output_state, "0 setgray");
 }
 
 struct DashEntry {
@@ -119,7 +119,7 @@ struct DashEntry {
 // A dash array PostScript refuses (a negative entry, or nothing but zeros,
 // as a pen of no width or a dash shorter than a pixel gives) draws a solid
 // line instead of ending the job.
-void dash_out(std::initializer_list<DashEntry> entries)
+void dash_out(OutputState& o, std::initializer_list<DashEntry> entries)
 {
     bool negative = false, visible = false;
     for (const DashEntry& e : entries) {
@@ -127,19 +127,19 @@ void dash_out(std::initializer_list<DashEntry> entries)
         visible = visible || (e.decimals ? e.value >= 0.005 : e.value >= 1);
     }
     if (negative || !visible) {
-        cmd_out("[] 0 setdash");
+        cmd_out(o, "[] 0 setdash");
         return;
     }
-    cmd_out("[");
+    cmd_out(o, "[");
     for (const DashEntry& e : entries) {
         if (e.decimals)
-            float_out(e.value);
+            float_out(o, e.value);
         else
-            num_out(static_cast<long>(e.value));
+            num_out(o, static_cast<long>(e.value));
     }
-    cmd_out("]");
-    num_out(0);
-    cmd_out("setdash");
+    cmd_out(o, "]");
+    num_out(o, 0);
+    cmd_out(o, "setdash");
 }
 
 void flushpath(const SpecialContext& ctx, bool invisible)
@@ -154,7 +154,7 @@ void flushpath(const SpecialContext& ctx, bool invisible)
         trace_point(ctx, 1);
     if (ctx.specials.tpic.fill_pending) {
         if (!path_out(ctx, trace)) {
-            cmd_out("closepath");
+            cmd_out(ctx.output.output_state, "closepath");
             int last = static_cast<int>(ctx.specials.tpic.path_length);
             report_error("Attempt to fill a non-closed path");
             std::fprintf(stderr, "\tfirst point: x=%ld, y=%ld; last point: x=%ld, y=%ld\n",
@@ -165,7 +165,7 @@ void flushpath(const SpecialContext& ctx, bool invisible)
     }
     if (!invisible) {
         path_out(ctx, false);
-        cmd_out("st");
+        cmd_out(ctx.output.output_state, "st");
     }
     ctx.specials.tpic.path_length = 0;
 }
@@ -192,15 +192,15 @@ void dashed_edge(const SpecialContext& ctx, int i, int dash, bool dotted)
     if (step <= 0)
         step = 1;
     if (dotted)
-        dash_out({{static_cast<double>(ctx.specials.tpic.pen_width), false},
+        dash_out(ctx.output.output_state, {{static_cast<double>(ctx.specials.tpic.pen_width), false},
                   {std::fabs(step - static_cast<float>(ctx.specials.tpic.pen_width)), true}});
     else
-        dash_out({{step, true}});
+        dash_out(ctx.output.output_state, {{step, true}});
     point_out(ctx, i - 1);
-    cmd_out("a");
+    cmd_out(ctx.output.output_state, "a");
     point_out(ctx, i);
-    cmd_out("li");
-    cmd_out("st");
+    cmd_out(ctx.output.output_state, "li");
+    cmd_out(ctx.output.output_state, "st");
 }
 
 void dashed_path(const SpecialContext& ctx, const char* text, bool dotted)
@@ -225,13 +225,13 @@ void dashed_path(const SpecialContext& ctx, const char* text, bool dotted)
         report_error("Path less than 2 points - ignored");
         ctx.specials.tpic.path_length = 0;
     } else {
-        cmd_out("np");
+        cmd_out(ctx.output.output_state, "np");
         for (int i = 2; i <= ctx.specials.tpic.path_length; ++i)
             dashed_edge(ctx, i, dash, dotted);
-        cmd_out("[] 0 setdash");
+        cmd_out(ctx.output.output_state, "[] 0 setdash");
         ctx.specials.tpic.path_length = 0;
     }
-    cmd_out("[] 0 setdash");
+    cmd_out(ctx.output.output_state, "[] 0 setdash");
 }
 
 void arc(const SpecialContext& ctx, const char* special, bool invisible)
@@ -246,45 +246,45 @@ void arc(const SpecialContext& ctx, const char* special, bool invisible)
     const long h = ctx.output.positions.cur_h + conv_h(ctx, cx);
     const long v = ctx.output.positions.cur_v + conv_v(ctx, cy);
     if (ctx.specials.tpic.fill_pending) {
-        cmd_out("np");
-        num_out(h);
-        num_out(v);
-        num_out(conv_h(ctx, rx));
+        cmd_out(ctx.output.output_state, "np");
+        num_out(ctx.output.output_state, h);
+        num_out(ctx.output.output_state, v);
+        num_out(ctx.output.output_state, conv_h(ctx, rx));
         bool circle = rx == ry && ctx.settings.h_dpi == ctx.settings.v_dpi;
         if (!circle)
-            num_out(conv_h(ctx, ry));
-        float_out(degrees(s));
-        float_out(degrees(e));
-        cmd_out(circle ? "arc" : "ellipse");
+            num_out(ctx.output.output_state, conv_h(ctx, ry));
+        float_out(ctx.output.output_state, degrees(s));
+        float_out(ctx.output.output_state, degrees(e));
+        cmd_out(ctx.output.output_state, circle ? "arc" : "ellipse");
         fill_done(ctx);
     }
     if (invisible)
         return;
     const float a = static_cast<float>(degrees(s));
     const float b = static_cast<float>(degrees(e));
-    cmd_out("np");
+    cmd_out(ctx.output.output_state, "np");
     if (a != b) {
-        num_out(h);
-        num_out(v);
-        num_out(conv_h(ctx, rx));
+        num_out(ctx.output.output_state, h);
+        num_out(ctx.output.output_state, v);
+        num_out(ctx.output.output_state, conv_h(ctx, rx));
         if (rx != ry)
-            num_out(conv_h(ctx, ry));
-        float_out(a);
-        float_out(b);
-        cmd_out(rx == ry ? "arc" : "ellipse");
+            num_out(ctx.output.output_state, conv_h(ctx, ry));
+        float_out(ctx.output.output_state, a);
+        float_out(ctx.output.output_state, b);
+        cmd_out(ctx.output.output_state, rx == ry ? "arc" : "ellipse");
     } else {
         // A single point of the ellipse: a line of one pixel.
         double t = (static_cast<double>(s) + e) / 2;
         long px = held_32(std::trunc(std::cos(t) * rx + cx));
         long py = held_32(std::trunc(std::sin(t) * ry + cy));
-        num_out(ctx.output.positions.cur_h + conv_h(ctx, px));
-        num_out(ctx.output.positions.cur_v + conv_v(ctx, py));
-        cmd_out("a");
-        num_out(ctx.output.positions.cur_h + conv_h(ctx, px) + 1);
-        num_out(ctx.output.positions.cur_v + conv_v(ctx, py) + 1);
-        cmd_out("li");
+        num_out(ctx.output.output_state, ctx.output.positions.cur_h + conv_h(ctx, px));
+        num_out(ctx.output.output_state, ctx.output.positions.cur_v + conv_v(ctx, py));
+        cmd_out(ctx.output.output_state, "a");
+        num_out(ctx.output.output_state, ctx.output.positions.cur_h + conv_h(ctx, px) + 1);
+        num_out(ctx.output.output_state, ctx.output.positions.cur_v + conv_v(ctx, py) + 1);
+        cmd_out(ctx.output.output_state, "li");
     }
-    cmd_out("st");
+    cmd_out(ctx.output.output_state, "st");
 }
 
 // The text after "xx ", or empty for the bare command.
@@ -365,8 +365,8 @@ void tpic_pn(const SpecialContext& ctx, const char* special)
         return;
     }
     ctx.specials.tpic.pen_width = pixels;
-    num_out(ctx.specials.tpic.pen_width);
-    cmd_out("setlinewidth");
+    num_out(ctx.output.output_state, ctx.specials.tpic.pen_width);
+    cmd_out(ctx.output.output_state, "setlinewidth");
 }
 
 void tpic_pa(const SpecialContext& ctx, const char* special)
@@ -417,19 +417,19 @@ void tpic_sp(const SpecialContext& ctx, const char* special)
     }
     if (*text && dash != 0) {
         if (length < 0)
-            dash_out({{static_cast<double>(ctx.specials.tpic.pen_width), false},
+            dash_out(ctx.output.output_state, {{static_cast<double>(ctx.specials.tpic.pen_width), false},
                       {static_cast<double>(std::labs(conv_h(ctx, -dash) - ctx.specials.tpic.pen_width)), false}});
         else
-            dash_out({{static_cast<double>(conv_h(ctx, dash)), false}});
+            dash_out(ctx.output.output_state, {{static_cast<double>(conv_h(ctx, dash)), false}});
     }
     const int32_t* x = ctx.specials.tpic.path_x;
     const int32_t* y = ctx.specials.tpic.path_y;
-    cmd_out("np");
+    cmd_out(ctx.output.output_state, "np");
     point_out(ctx, 1);
-    cmd_out("a");
-    num_out(conv_h(ctx, (static_cast<long>(x[2]) - x[1]) / 2));
-    num_out(conv_v(ctx, (static_cast<long>(y[2]) - y[1]) / 2));
-    cmd_out("rl");
+    cmd_out(ctx.output.output_state, "a");
+    num_out(ctx.output.output_state, conv_h(ctx, (static_cast<long>(x[2]) - x[1]) / 2));
+    num_out(ctx.output.output_state, conv_v(ctx, (static_cast<long>(y[2]) - y[1]) / 2));
+    cmd_out(ctx.output.output_state, "rl");
     // Each curve runs from the middle of one edge to the middle of the next,
     // guided by their shared corner.
     for (int i = 2; i < last; ++i) {
@@ -437,20 +437,20 @@ void tpic_sp(const SpecialContext& ctx, const char* special)
         long dy1 = conv_v(ctx, static_cast<long>(y[i]) - y[i - 1]);
         long dx2 = conv_h(ctx, static_cast<long>(x[i + 1]) - x[i]);
         long dy2 = conv_v(ctx, static_cast<long>(y[i + 1]) - y[i]);
-        num_out(dx1 / 3);
-        num_out(dy1 / 3);
-        num_out((3 * dx1 + dx2) / 6);
-        num_out((3 * dy1 + dy2) / 6);
-        num_out((dx1 + dx2) / 2);
-        num_out((dy1 + dy2) / 2);
-        cmd_out("rc");
+        num_out(ctx.output.output_state, dx1 / 3);
+        num_out(ctx.output.output_state, dy1 / 3);
+        num_out(ctx.output.output_state, (3 * dx1 + dx2) / 6);
+        num_out(ctx.output.output_state, (3 * dy1 + dy2) / 6);
+        num_out(ctx.output.output_state, (dx1 + dx2) / 2);
+        num_out(ctx.output.output_state, (dy1 + dy2) / 2);
+        cmd_out(ctx.output.output_state, "rc");
     }
     point_out(ctx, last);
-    cmd_out("li");
-    cmd_out("st");
+    cmd_out(ctx.output.output_state, "li");
+    cmd_out(ctx.output.output_state, "st");
     ctx.specials.tpic.path_length = 0;
     if (*text)
-        cmd_out("[] 0 setdash");
+        cmd_out(ctx.output.output_state, "[] 0 setdash");
 }
 
 void tpic_ar(const SpecialContext& ctx, const char* special)
@@ -478,19 +478,19 @@ void tpic_sh(const SpecialContext& ctx, const char* special)
     ctx.specials.tpic.fill_pending = 2;
     char gray[32];
     std::snprintf(gray, sizeof gray, "%1.3f setgray", ctx.specials.tpic.shade);
-    cmd_out(gray);
+    cmd_out(ctx.output.output_state, gray);
 }
 
 void tpic_wh(const SpecialContext& ctx, const char*)
 {
     ctx.specials.tpic.fill_pending = 3;
-    cmd_out("1 setgray");
+    cmd_out(ctx.output.output_state, "1 setgray");
 }
 
 void tpic_bk(const SpecialContext& ctx, const char*)
 {
     ctx.specials.tpic.fill_pending = 1;
-    cmd_out("0 setgray");
+    cmd_out(ctx.output.output_state, "0 setgray");
 }
 
 // The gray of a texture is the fraction of white in its pattern; it is

@@ -10,6 +10,7 @@
 #include "support/special_cases.h"
 #include "support/special_pages.h"
 #include "specials/special_part.h"
+#include "support/test_run.h"
 
 using AlternativeDispatch = QuillTest;
 
@@ -37,8 +38,8 @@ TEST_F(AlternativeDispatch, LongSpecialIsFatal)
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! out of string space in predospecial\n");
     // What fits is read as in the standard program.
-    reset_run("quill");
+    fresh_test_run("quill");
     scan_special("!" + std::string(20000, 'a'));
-    ASSERT_TRUE(::specials.specials.header_specials);
-    EXPECT_EQ(std::string(::specials.specials.header_specials->text), std::string(20000, 'a'));
+    ASSERT_TRUE(test_run.specials.specials.header_specials);
+    EXPECT_EQ(std::string(test_run.specials.specials.header_specials->text), std::string(20000, 'a'));
 }

@@ -10,6 +10,7 @@
 #include "output/file_copy.h"
 #include "output/headers.h"
 #include "output/output_part.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void fuzz_figure(const uint8_t* data, size_t size)
     fresh_fuzz_run();
     const bool backquote = take_options(data, size) & 4;
     write_input("fuzz.eps", data, size);
-    until_run_ends([&] { copy_figure_file("fuzz.eps", backquote); });
+    until_run_ends([&] { copy_figure_file(run_parts(test_run), "fuzz.eps", backquote); });
 }
 
 void fuzz_header(const uint8_t* data, size_t size)
@@ -46,12 +47,12 @@ void fuzz_header(const uint8_t* data, size_t size)
         // Listed after a header of the fixture, the way the configuration
         // lists its own before the program adds more: adding it measures
         // both.
-        add_header("head.pro");
-        output.header_list.state = HeaderListState::ready;
+        add_header(run_parts(test_run), "head.pro");
+        test_run.output.header_list.state = HeaderListState::ready;
         if (font)
-            add_font_download("fuzz.pro", "FuzzFont");
+            add_font_download(run_parts(test_run), "fuzz.pro", "FuzzFont");
         else
-            add_header("fuzz.pro");
-        send_headers();
+            add_header(run_parts(test_run), "fuzz.pro");
+        send_headers(run_parts(test_run));
     });
 }

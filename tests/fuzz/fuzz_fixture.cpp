@@ -17,6 +17,7 @@
 #include "support/scoped.h"
 #include "fonts/font_part.h"
 #include "output/output_part.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void read_preamble_of(const std::string& bytes)
     auto* start = reinterpret_cast<const unsigned char*>(bytes.data());
     dvi_input.packet_pos = start;
     dvi_input.packet_end = start + bytes.size();
-    read_dvi_preamble();
+    read_dvi_preamble(test_run.facts);
     dvi_input.packet_pos = dvi_input.packet_end = nullptr;
 }
 
@@ -72,10 +73,10 @@ std::string write_input(const char* name, const uint8_t* data, size_t size)
 FontDesc& fuzz_font(const char* name, int32_t checksum, int dpi)
 {
     constexpr int32_t ten_points = 10 << 16;
-    FontDesc* f = new_font_desc(checksum, ten_points, ten_points, new_string(name), new_string(""));
+    FontDesc* f = new_font_desc(test_run.fonts, checksum, ten_points, ten_points, new_string(name), new_string(""));
     f->dpi = f->loaded_dpi = static_cast<uint16_t>(dpi);
-    f->next = ::fonts.font_tables.font_list;
-    ::fonts.font_tables.font_list = f;
+    f->next = test_run.fonts.font_tables.font_list;
+    test_run.fonts.font_tables.font_list = f;
     return *f;
 }
 
@@ -89,7 +90,7 @@ void run_in_fixture(void (*entry)(const uint8_t* data, size_t size), const uint8
 void end_fuzz_run()
 {
     // The harness's only reset: every entry's fresh start comes here too.
-    reset_run("quill");
+    fresh_test_run("quill");
 }
 
 void fresh_fuzz_run()
@@ -105,8 +106,8 @@ void fresh_fuzz_run()
     settings.header_path = new_string(f.name + ";c:\\tarvo\\data\\quill");
     settings.font_library_names = "";
     settings.input_name = new_string("fuzz.dvi");
-    facts.output_name = new_string("/dev/null");
-    ::output.output_state.file = open_file("/dev/null", "w");
-    ::output.output_state.stream = ::output.output_state.file->fp;
+    test_run.facts.output_name = new_string("/dev/null");
+    test_run.output.output_state.file = open_file("/dev/null", "w");
+    test_run.output.output_state.stream = test_run.output.output_state.file->fp;
     read_preamble_of(f.preamble);
 }

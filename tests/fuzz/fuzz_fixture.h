@@ -23,7 +23,7 @@ std::string write_input(const char* name, const uint8_t* data, size_t size);
 // would otherwise lengthen without end.
 void run_in_fixture(void (*entry)(const uint8_t* data, size_t size), const uint8_t* data, size_t size);
 
-// A fresh run as the program starts one (reset_run), quiet and secure (no
+// A fresh run as the program starts one (fresh_test_run), quiet and secure (no
 // command of a configuration runs, no font is made), with TeX's units at 300
 // dpi as a preamble sets them, every search path in the fixture directory
 // (headers also in the prologue directory), and the output open on the null

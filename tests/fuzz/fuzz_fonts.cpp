@@ -15,6 +15,7 @@
 #include "fuzz/fuzz_targets.h"
 #include "fonts/font_part.h"
 #include "dvi/run_state.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -33,9 +34,9 @@ void charge_and_download(FontDesc& font)
         char_memory_cost(font, c);
         codes.add(code);
     }
-    download_font(the_run.fonts, font, codes, 1);
+    download_font(test_run.fonts, test_run.output, font, codes, 1);
     settings.compress_fonts = true;
-    download_font(the_run.fonts, font, codes, 2);
+    download_font(test_run.fonts, test_run.output, font, codes, 2);
     for (int code = 0; code < 256; ++code)
         if (codes.contains(code))
             char_memory_cost(font, font.chars[code]);
@@ -47,7 +48,7 @@ void fuzz_tfm(const uint8_t* data, size_t size)
 {
     fresh_fuzz_run();
     write_input("fuzz.tfm", data, size);
-    until_run_ends([] { load_tfm(fuzz_font("fuzz", 0x46554a5a)); });
+    until_run_ends([] { load_tfm(test_run.config.path_search, fuzz_font("fuzz", 0x46554a5a)); });
 }
 
 void fuzz_pk(const uint8_t* data, size_t size)
@@ -56,7 +57,7 @@ void fuzz_pk(const uint8_t* data, size_t size)
     write_input("fuzz.300pk", data, size);
     until_run_ends([] {
         FontDesc& font = fuzz_font("fuzz", 0x46554a5a);
-        load_font(the_run.fonts, font);
+        load_font(test_run.fonts, font);
         charge_and_download(font);
     });
 }
@@ -65,7 +66,7 @@ void fuzz_vf(const uint8_t* data, size_t size)
 {
     fresh_fuzz_run();
     write_input("fuzz.vf", data, size);
-    until_run_ends([] { load_virtual_font(the_run.fonts, fuzz_font("fuzz", 0x46554a5a)); });
+    until_run_ends([] { load_virtual_font(test_run.fonts, fuzz_font("fuzz", 0x46554a5a)); });
 }
 
 void fuzz_font_library(const uint8_t* data, size_t size)
@@ -74,16 +75,16 @@ void fuzz_font_library(const uint8_t* data, size_t size)
     write_input("fuzz.fli", data, size);
     settings.font_library_names = new_string("fuzz.fli");
     until_run_ends([] {
-        load_font_libraries(the_run.fonts);
+        load_font_libraries(test_run.fonts);
         // A few of its fonts, each at the resolution of its entry; a font
         // that is not in the library is looked for on the PK path.
         int loaded = 0;
-        for (const FontLibrary& library : ::fonts.font_libraries.libraries)
+        for (const FontLibrary& library : test_run.fonts.font_libraries.libraries)
             for (const FontLibrarySize& s : library.sizes)
                 for (size_t i = s.first; i < s.first + s.count && i < library.entries.size() && loaded < 4; ++i) {
                     int dpi = static_cast<int>((int64_t{s.size} + 32768) / 65536);
                     FontDesc& font = fuzz_font(library.entries[i].name.c_str(), 0, std::clamp(dpi, 1, 65535));
-                    load_font(the_run.fonts, font);
+                    load_font(test_run.fonts, font);
                     charge_and_download(font);
                     settings.compress_fonts = false;
                     ++loaded;

@@ -16,6 +16,7 @@
 #include "specials/pictures.h"
 #include "specials/specials.h"
 #include "output/output_part.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -54,14 +55,14 @@ void fuzz_special(const uint8_t* data, size_t size)
     const std::vector<std::string> pieces = pieces_of(data, size);
     until_run_ends([&] {
         for (const std::string& text : pieces)
-            as_special(text, [](int32_t length) { special_at_scan(special_context(the_run), length, true); });
-        add_requested_prologues();
-        send_headers();
-        emit_header_specials(special_context(the_run));
-        ::output.positions.cur_h = 300;
-        ::output.positions.cur_v = 600;
+            as_special(text, [](int32_t length) { special_at_scan(special_context(test_run), length, true); });
+        add_requested_prologues(test_run);
+        send_headers(run_parts(test_run));
+        emit_header_specials(special_context(test_run));
+        test_run.output.positions.cur_h = 300;
+        test_run.output.positions.cur_v = 600;
         for (const std::string& text : pieces)
-            as_special(text, [](int32_t length) { special_at_output(special_context(the_run), length); });
+            as_special(text, [](int32_t length) { special_at_output(special_context(test_run), length); });
     });
 }
 
@@ -69,6 +70,6 @@ void fuzz_picture(const uint8_t* data, size_t size)
 {
     fresh_fuzz_run();
     write_input("fuzz.pic", data, size);
-    until_run_ends([] { include_graph(special_context(the_run), "fuzz.pic", 0, 0); });
+    until_run_ends([] { include_graph(special_context(test_run), "fuzz.pic", 0, 0); });
     end_fuzz_run();
 }

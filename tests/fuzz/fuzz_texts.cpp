@@ -16,6 +16,7 @@
 #include "output/headers.h"
 #include "config/config_part.h"
 #include "dvi/run_state.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -29,17 +30,17 @@ std::string text_of(const uint8_t* data, size_t size)
 void use_resident_fonts()
 {
     int n = 0;
-    for (ResidentFont* chain : ::config.resident_fonts.chains)
+    for (ResidentFont* chain : test_run.config.resident_fonts.chains)
         for (ResidentFont* entry = chain; entry && n < 8; entry = entry->next) {
             FontDesc& font = fuzz_font(entry->key);
-            if (!resident_font(font))
+            if (!resident_font(run_parts(test_run), font))
                 continue;
             CharSet codes;
             for (int code : {0, 32, 65, 120, 200, 255})
                 codes.add(code);
-            download_font(the_run.fonts, font, codes, ++n);
+            download_font(test_run.fonts, test_run.output, font, codes, ++n);
         }
-    send_headers();
+    send_headers(run_parts(test_run));
 }
 
 } // namespace
@@ -49,8 +50,8 @@ void fuzz_config(const uint8_t* data, size_t size)
     fresh_fuzz_run();
     write_input("fuzz.cfg", data, size);
     until_run_ends([] {
-        read_config_file(config_target(the_run), "fuzz.cfg");
-        read_font_maps();
+        read_config_file(config_target(test_run), "fuzz.cfg");
+        read_font_maps(test_run.config);
     });
 }
 
@@ -60,7 +61,7 @@ void fuzz_font_map(const uint8_t* data, size_t size)
     write_input("fuzz.map", data, size);
     settings.font_map_name = new_string("fuzz.map");
     until_run_ends([] {
-        read_font_maps();
+        read_font_maps(test_run.config);
         use_resident_fonts();
     });
 }
@@ -80,8 +81,8 @@ void fuzz_page_list(const uint8_t* data, size_t size)
     fresh_fuzz_run();
     std::string text = text_of(data, size);
     until_run_ends([&] {
-        if (parse_page_list(text.c_str()) == 0)
+        if (parse_page_list(test_run, text.c_str()) == 0)
             for (int page : {-1000000000, -1, 0, 1, 7, 1000000000})
-                in_page_list(page);
+                in_page_list(test_run, page);
     });
 }

@@ -11,6 +11,7 @@
 #include "dvifile/dvi_input.h"
 #include "dvifile/dvi_opcodes.h"
 #include "dvifile/preamble.h"
+#include "support/test_run.h"
 
 void attach_dvi_bytes(const std::string& bytes)
 {
@@ -34,8 +35,8 @@ std::vector<int> walk_pages(const std::vector<long>& bop_positions)
 {
     std::vector<int> pages;
     PageWalk& walk = dvi_input.walk;
-    read_dvi_preamble();
-    walk_to_first_page(walk);
+    read_dvi_preamble(test_run.facts);
+    walk_to_first_page(test_run, walk);
     dvi_seek(walk.bop_position);
     dvi_input.cur_page_number = dvi_signed_quad();
     dvi_skip(bop_rest_bytes);
@@ -43,13 +44,13 @@ std::vector<int> walk_pages(const std::vector<long>& bop_positions)
         if (!bop_positions.empty()) {
             EXPECT_EQ(walk.bop_position, bop_positions.at(walk.page_count - 1));
         }
-        if (page_is_selected(dvi_input.cur_page_number)) {
+        if (page_is_selected(test_run, dvi_input.cur_page_number)) {
             pages.push_back(walk.page_count);
             settings.max_pages -= 1;
         }
-        skip_page();
+        skip_page(test_run);
         count_handled_page(walk, settings.max_pages);
-        if (!read_next_bop(walk))
+        if (!read_next_bop(test_run, walk))
             break;
     }
     return pages;

@@ -4,13 +4,14 @@
 #include "base/string_pool.h"
 #include "fonts/font_definition.h"
 #include "fonts/font_part.h"
+#include "support/test_run.h"
 
 FontDesc* HandMadeFonts::font(const char* name)
 {
     constexpr int32_t ten_points = 10 << 16;
-    FontDesc* d = new_font_desc(0, ten_points, ten_points, new_string(name), storage.string_pool.empty_string);
-    d->next = ::fonts.font_tables.font_list;
-    ::fonts.font_tables.font_list = d;
+    FontDesc* d = new_font_desc(test_run.fonts, 0, ten_points, ten_points, new_string(name), storage.string_pool.empty_string);
+    d->next = test_run.fonts.font_tables.font_list;
+    test_run.fonts.font_tables.font_list = d;
     return d;
 }
 

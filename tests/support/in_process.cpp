@@ -5,12 +5,13 @@
 #include "base/diagnostics.h"
 #include "driver/run.h"
 #include "support/programs.h"
+#include "support/test_run.h"
 
 void QuillTest::SetUp()
 {
     // Fonts are never made into, nor found in, the user's own cache.
     setenv("XDG_CACHE_HOME", test_font_cache, 1);
-    reset_run("quill");
+    fresh_test_run("quill");
 }
 
 Outcome capture(const std::function<void()>& code)
@@ -35,7 +36,9 @@ Outcome run_words(const std::vector<std::string>& words)
         argv.push_back(w.data());
     Outcome outcome;
     ::testing::internal::CaptureStderr();
-    outcome.exit_code = run_quill(static_cast<int>(argv.size()), argv.data());
+    // In the test's run, made fresh, so that the test can look at it after.
+    fresh_test_run();
+    outcome.exit_code = run_quill_on(test_run, static_cast<int>(argv.size()), argv.data());
     outcome.err = ::testing::internal::GetCapturedStderr();
     return outcome;
 }

@@ -7,6 +7,7 @@
 
 #include "output/primitives.h"
 #include "output/output_part.h"
+#include "support/test_run.h"
 
 // Points the output at a memory buffer for the lifetime of the object.
 struct OutputCapture {
@@ -17,13 +18,13 @@ struct OutputCapture {
     OutputCapture()
     {
         stream = open_memstream(&buffer, &size);
-        ::output.output_state.stream = stream;
+        test_run.output.output_state.stream = stream;
     }
     ~OutputCapture()
     {
-        if (::output.output_state.stream == stream) {
-            flush_output();
-            ::output.output_state.stream = nullptr;
+        if (test_run.output.output_state.stream == stream) {
+            flush_output(test_run.output.output_state);
+            test_run.output.output_state.stream = nullptr;
         }
         std::fclose(stream);
         std::free(buffer);
@@ -34,8 +35,8 @@ struct OutputCapture {
     // Everything written so far.
     std::string text()
     {
-        if (::output.output_state.stream == stream)
-            flush_output();
+        if (test_run.output.output_state.stream == stream)
+            flush_output(test_run.output.output_state);
         std::fflush(stream);
         return std::string(buffer, size);
     }

@@ -7,24 +7,25 @@
 #include "base/string_pool.h"
 #include "output/document.h"
 #include "support/section_head.h"
+#include "support/test_run.h"
 
 void prepare_page_output(const std::filesystem::path& dir)
 {
     settings.quiet = true;
     dvi_input.mag = 1000;
     settings.input_name = new_string("page.dvi");
-    facts.output_name = new_string((dir / "page.ps").string());
+    test_run.facts.output_name = new_string((dir / "page.ps").string());
     settings.header_path = new_string(dir.string() + ";c:\\tarvo\\data\\quill");
     std::ofstream(dir / "testfont.pro") << box_font_header;
 }
 
 void write_one_page(const std::function<void()>& downloads, const std::function<void()>& content)
 {
-    open_output(0);
+    open_output(run_parts(test_run), 0);
     write_section_head("(page.dvi)", downloads);
-    page_begin();
+    page_begin(run_parts(test_run));
     content();
-    page_end();
+    page_end(run_parts(test_run));
     write_section_trailer();
 }
 

@@ -10,6 +10,7 @@
 #include "support/tfm_writer.h"
 #include "fonts/font_part.h"
 #include "dvi/run_state.h"
+#include "support/test_run.h"
 
 void PkFontTest::SetUp()
 {
@@ -27,10 +28,10 @@ void PkFontTest::SetUp()
 
 FontDesc* PkFontTest::font(const char* name, int dpi, int32_t checksum, const char* area)
 {
-    FontDesc* f = new_font_desc(checksum, 10 << 16, 10 << 16, new_string(name), new_string(area));
+    FontDesc* f = new_font_desc(test_run.fonts, checksum, 10 << 16, 10 << 16, new_string(name), new_string(area));
     f->dpi = f->loaded_dpi = static_cast<uint16_t>(dpi);
-    f->next = ::fonts.font_tables.font_list;
-    ::fonts.font_tables.font_list = f;
+    f->next = test_run.fonts.font_tables.font_list;
+    test_run.fonts.font_tables.font_list = f;
     return f;
 }
 
@@ -48,5 +49,5 @@ void PkFontTest::write_tfm(const std::string& name) const
 
 Outcome PkFontTest::load(FontDesc* f)
 {
-    return capture([f] { load_font(the_run.fonts, *f); });
+    return capture([f] { load_font(test_run.fonts, *f); });
 }

@@ -4,6 +4,7 @@
 
 #include "support/programs.h"
 #include "fonts/font_part.h"
+#include "support/test_run.h"
 
 std::vector<PkChar> letters()
 {
@@ -15,7 +16,7 @@ std::vector<PkChar> letters()
 
 FontDesc* font_named(const char* name)
 {
-    for (FontDesc* f = ::fonts.font_tables.font_list; f; f = f->next)
+    for (FontDesc* f = test_run.fonts.font_tables.font_list; f; f = f->next)
         if (std::string(f->name) == name)
             return f;
     return nullptr;

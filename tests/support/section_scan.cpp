@@ -4,6 +4,7 @@
 #include "base/string_pool.h"
 #include "dvi/sectioning.h"
 #include "support/dvi_source.h"
+#include "support/test_run.h"
 
 void SectionScanTest::SetUp()
 {
@@ -30,5 +31,5 @@ DviWriter SectionScanTest::pages_document(const std::vector<std::string>& pages,
 Outcome SectionScanTest::divide(const DviWriter& dvi)
 {
     attach_dvi_bytes(dvi.bytes());
-    return capture(scan_sections);
+    return capture([] { scan_sections(test_run); });
 }

@@ -17,6 +17,7 @@
 #include "support/special_pages.h"
 #include "output/output_part.h"
 #include "specials/special_part.h"
+#include "support/test_run.h"
 
 using E = Effect;
 
@@ -76,7 +77,7 @@ const std::vector<OutputRowCase> output_row_cases = {
 void expect_output_row(const OutputRowCase& c, bool alternative)
 {
     const Effect want = alternative ? c.alternative : c.standard;
-    reset_run("quill");
+    fresh_test_run("quill");
     SpecialOutput file;
     OutputCapture out;
     Outcome o = capture([&] { output_special(c.text); });
@@ -122,22 +123,22 @@ namespace {
 
 bool header_text_kept()
 {
-    return ::specials.specials.header_specials && std::strcmp(::specials.specials.header_specials->text, "/x 1 def") == 0;
+    return test_run.specials.specials.header_specials && std::strcmp(test_run.specials.specials.header_specials->text, "/x 1 def") == 0;
 }
 
 bool background_set()
 {
-    return std::strcmp(::specials.color_state.current_page->background, "Yellow") == 0;
+    return std::strcmp(test_run.specials.color_state.current_page->background, "Yellow") == 0;
 }
 
 bool red_pushed()
 {
-    return std::strcmp(color_stack_top(special_context(the_run)), "Red") == 0 && std::strstr(::specials.color_state.stack, "Black");
+    return std::strcmp(color_stack_top(special_context(test_run)), "Red") == 0 && std::strstr(test_run.specials.color_state.stack, "Black");
 }
 
 bool header_added()
 {
-    for (const HeaderRecord* h : ::output.header_list.headers)
+    for (const HeaderRecord* h : test_run.output.header_list.headers)
         if (std::strcmp(h->name, "extra.pro") == 0)
             return true;
     return false;
@@ -145,12 +146,12 @@ bool header_added()
 
 bool landscape_set()
 {
-    return facts.landscape;
+    return test_run.facts.landscape;
 }
 
 bool paper_set()
 {
-    return facts.paper_width == 8 * 4736286 && facts.paper_height == 11 * 4736286;
+    return test_run.facts.paper_width == 8 * 4736286 && test_run.facts.paper_height == 11 * 4736286;
 }
 
 } // namespace
@@ -176,19 +177,19 @@ void expect_scan_row(const ScanRowCase& c, bool alternative)
 {
     const std::string label = std::string(c.text) + (alternative ? " (alternative)" : " (standard)");
     for (bool page_is_output : {true, false}) {
-        reset_run("quill");
+        fresh_test_run("quill");
         TempDir dir;
         dir.write("extra.pro", "% extra\n");
         settings.header_path = dir.path.c_str();
-        bop_color(special_context(the_run), false);   // the page's colour record, for the background
+        bop_color(special_context(test_run), false);   // the page's colour record, for the background
         Outcome o = capture([&] { scan_special(c.text, page_is_output); });
         EXPECT_EQ(o.exit_code, 0) << label;
         EXPECT_EQ(o.err, "") << label;
-        EXPECT_EQ(::specials.specials.special_header_needed, alternative ? c.special_header_alternative : c.special_header_standard)
+        EXPECT_EQ(test_run.specials.specials.special_header_needed, alternative ? c.special_header_alternative : c.special_header_standard)
             << label;
-        EXPECT_EQ(::specials.specials.color_header_needed, c.color_header) << label;
+        EXPECT_EQ(test_run.specials.specials.color_header_needed, c.color_header) << label;
         // The keyword step runs on pages that are output only.
-        bool stepped = ::specials.specials.keyword_steps > 0;
+        bool stepped = test_run.specials.specials.keyword_steps > 0;
         bool steps = alternative ? c.keyword_step_alternative : c.keyword_step_standard;
         EXPECT_EQ(stepped, steps && page_is_output) << label << " full scan " << page_is_output;
         if (c.took_effect) {

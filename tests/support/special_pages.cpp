@@ -19,6 +19,7 @@
 #include "support/dvi_writer.h"
 #include "support/section_head.h"
 #include "output/output_part.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -34,12 +35,12 @@ void as_packet(const std::string& text, void (*reader)(int32_t, bool), bool page
 
 void scan_special(const std::string& text, bool page_is_output)
 {
-    as_packet(text, [](int32_t length, bool output) { special_at_scan(special_context(the_run), length, output); }, page_is_output);
+    as_packet(text, [](int32_t length, bool output) { special_at_scan(special_context(test_run), length, output); }, page_is_output);
 }
 
 void output_special(const std::string& text)
 {
-    as_packet(text, [](int32_t length, bool) { special_at_output(special_context(the_run), length); }, false);
+    as_packet(text, [](int32_t length, bool) { special_at_output(special_context(test_run), length); }, false);
 }
 
 SpecialOutput::SpecialOutput(int dpi) : file(dir.path / "out.ps")
@@ -48,7 +49,7 @@ SpecialOutput::SpecialOutput(int dpi) : file(dir.path / "out.ps")
     dvi_input.mag = 1000;
     settings.h_dpi = settings.v_dpi = dpi;
     settings.input_name = new_string("test.dvi");
-    facts.output_name = new_string(file.string());
+    test_run.facts.output_name = new_string(file.string());
     settings.header_path = new_string(dir.path.string() + ";c:\\tarvo\\data\\quill");
     settings.figure_path = settings.header_path;
     settings.pict_path = new_string(dir.path.string());
@@ -57,20 +58,20 @@ SpecialOutput::SpecialOutput(int dpi) : file(dir.path / "out.ps")
 void SpecialOutput::open(const std::vector<std::string>& prologues)
 {
     for (const std::string& name : prologues)
-        add_header(name.c_str());
-    open_output(0);
-    emit_header_specials(special_context(the_run));
+        add_header(run_parts(test_run), name.c_str());
+    open_output(run_parts(test_run), 0);
+    emit_header_specials(special_context(test_run));
     write_section_head("(test.dvi)");
 }
 
 void SpecialOutput::begin_page()
 {
-    page_begin();
+    page_begin(run_parts(test_run));
 }
 
 void SpecialOutput::end_page()
 {
-    page_end();
+    page_end(run_parts(test_run));
 }
 
 std::string SpecialOutput::finish()
@@ -96,36 +97,36 @@ void SpecialDocument::scan(const std::set<int>& output_pages)
     for (int n = 1; n <= static_cast<int>(bops_.size()); ++n) {
         seek_page(n);
         if (!output_pages.count(n)) {
-            skip_page();
+            skip_page(test_run);
             continue;
         }
-        specials_page_begin(special_context(the_run), false);
+        specials_page_begin(special_context(test_run), false);
         for (int c; (c = dvi_byte()) != op_eop;) {
             const DviCommand& command = dvi_commands[c];
             if (command.kind == DviKind::xxx)
-                special_at_scan(special_context(the_run), dvi_parameter(command), true);
+                special_at_scan(special_context(test_run), dvi_parameter(command), true);
             else
                 dvi_skip(command.bytes);
         }
-        specials_page_end(special_context(the_run), false);
+        specials_page_end(special_context(test_run), false);
     }
 }
 
 void SpecialDocument::output(int n)
 {
     seek_page(n);
-    page_begin();
-    specials_page_begin(special_context(the_run), true);
-    PositionState& p = ::output.positions;
+    page_begin(run_parts(test_run));
+    specials_page_begin(special_context(test_run), true);
+    PositionState& p = test_run.output.positions;
     p.cur_h = p.cur_v = 0;
     for (int c; (c = dvi_byte()) != op_eop;) {
         const DviCommand& command = dvi_commands[c];
         if (command.kind == DviKind::xxx) {
-            special_at_output(special_context(the_run), dvi_parameter(command));
+            special_at_output(special_context(test_run), dvi_parameter(command));
         } else if (c == op_set_rule || c == op_put_rule) {
             int height = dvi_signed_quad();
             int width = dvi_signed_quad();
-            draw_rule(width, height);
+            draw_rule(test_run.output.output_state, test_run.output.positions, width, height);
             if (c == op_set_rule)
                 p.cur_h += width;
         } else if (c >= op_right1 && c < op_right1 + 4) {
@@ -136,6 +137,6 @@ void SpecialDocument::output(int n)
             dvi_skip(command.bytes);
         }
     }
-    specials_page_end(special_context(the_run), true);
-    page_end();
+    specials_page_end(special_context(test_run), true);
+    page_end(run_parts(test_run));
 }

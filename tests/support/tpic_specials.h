@@ -7,6 +7,7 @@
 
 #include "specials/tpic.h"
 #include "dvi/run_state.h"
+#include "support/test_run.h"
 
 inline void tpic_special(const std::string& text)
 {
@@ -15,5 +16,5 @@ inline void tpic_special(const std::string& text)
         {"dt", tpic_dt}, {"sp", tpic_sp}, {"ar", tpic_ar}, {"ia", tpic_ia}, {"sh", tpic_sh},
         {"wh", tpic_wh}, {"bk", tpic_bk}, {"tx", tpic_tx},
     };
-    commands.at(text.substr(0, 2))(special_context(the_run), text.c_str());
+    commands.at(text.substr(0, 2))(special_context(test_run), text.c_str());
 }

@@ -7,6 +7,7 @@
 #include "base/settings.h"
 #include "base/string_pool.h"
 #include "support/in_process.h"
+#include "support/test_run.h"
 
 using Diagnostics_ = QuillTest;
 
@@ -210,34 +211,34 @@ TEST_F(OutputNames, NumberedNames)
         {"c:\\tex.out\\doc.ps", {"c:\\tex.out\\doc.001"}},
     };
     for (const auto& c : cases) {
-        reset_run("quill");
-        facts.output_name = new_string(c.name);
+        fresh_test_run("quill");
+        test_run.facts.output_name = new_string(c.name);
         for (const std::string& e : c.expected) {
-            next_output_name(::output.output_numbering);
-            EXPECT_EQ(facts.output_name, e) << c.name;
+            next_output_name(test_run.facts, test_run.output.output_numbering);
+            EXPECT_EQ(test_run.facts.output_name, e) << c.name;
         }
     }
 }
 
 TEST_F(OutputNames, FourDigitsFromTheThousandthFile)
 {
-    facts.output_name = new_string("doc.ps");
+    test_run.facts.output_name = new_string("doc.ps");
     for (int i = 0; i < 999; ++i)
-        next_output_name(::output.output_numbering);
-    EXPECT_STREQ(facts.output_name, "doc.999");
-    next_output_name(::output.output_numbering);
-    EXPECT_STREQ(facts.output_name, "doc.1000");
+        next_output_name(test_run.facts, test_run.output.output_numbering);
+    EXPECT_STREQ(test_run.facts.output_name, "doc.999");
+    next_output_name(test_run.facts, test_run.output.output_numbering);
+    EXPECT_STREQ(test_run.facts.output_name, "doc.1000");
 }
 
 TEST_F(OutputNames, CommandOutputStaysAndEmptyNameIsFatal)
 {
     for (const char* name : {"!lpr", "|lpr -Pps"}) {
-        facts.output_name = new_string(name);
-        next_output_name(::output.output_numbering);
-        EXPECT_STREQ(facts.output_name, name);
+        test_run.facts.output_name = new_string(name);
+        next_output_name(test_run.facts, test_run.output.output_numbering);
+        EXPECT_STREQ(test_run.facts.output_name, name);
     }
-    facts.output_name = storage.string_pool.empty_string;
-    Outcome o = capture([] { next_output_name(::output.output_numbering); });
+    test_run.facts.output_name = storage.string_pool.empty_string;
+    Outcome o = capture([] { next_output_name(test_run.facts, test_run.output.output_numbering); });
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! need an output file name to specify separate files\n");
 }

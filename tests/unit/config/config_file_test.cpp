@@ -18,6 +18,7 @@
 #include "fonts/font_part.h"
 #include "output/output_part.h"
 #include "dvi/run_state.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ protected:
     Outcome read(const std::string& text, const char* name = "test.cfg")
     {
         dir.write(name, text);
-        return capture([&] { read_config_file(config_target(the_run), name); });
+        return capture([&] { read_config_file(config_target(test_run), name); });
     }
 };
 
@@ -103,20 +104,20 @@ TEST_F(ConfigFile, SettingLetters)
         {"W  Check the toner\n", [] { EXPECT_STREQ(settings.config_warning, "Check the toner"); }},
         {"W x\nW   \n", [] { EXPECT_EQ(settings.config_warning, nullptr); }},
         {"h extra.pro\nh  other.pro more\n", [] {
-             ASSERT_EQ(::output.header_list.headers.size(), 2u);
-             EXPECT_STREQ(::output.header_list.headers[0]->name, "extra.pro");
-             EXPECT_STREQ(::output.header_list.headers[1]->name, "other.pro");
+             ASSERT_EQ(test_run.output.header_list.headers.size(), 2u);
+             EXPECT_STREQ(test_run.output.header_list.headers[0]->name, "extra.pro");
+             EXPECT_STREQ(test_run.output.header_list.headers[1]->name, "other.pro");
          }},
         {"p mymap.map\n", [] { EXPECT_STREQ(settings.font_map_name, "mymap.map"); }},
         {"p \"my map.map\"\n", [] { EXPECT_STREQ(settings.font_map_name, "my map.map"); }},
         {"p +extra.map\np  +  more.map x\n", [] {
              EXPECT_STREQ(settings.font_map_name, "psfonts.map");
-             EXPECT_EQ(names_of(::config.config_state.extra_font_maps), (std::vector<std::string>{"extra.map", "more.map"}));
+             EXPECT_EQ(names_of(test_run.config.config_state.extra_font_maps), (std::vector<std::string>{"extra.map", "more.map"}));
          }},
         {"# comment\n% comment\n* comment\n; comment\n= comment\n  indented\n\n", [] {}},
     };
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         settings.config_path = new_string(dir.path.string());
         Outcome o = read(c.text);
         EXPECT_EQ(o.exit_code, 0) << c.text << o.err;
@@ -127,7 +128,7 @@ TEST_F(ConfigFile, SettingLetters)
 
 TEST_F(ConfigFile, PrinterMemoryCountsTheHeadersDeclaredSoFar)
 {
-    ::fonts.font_budget.font_memory_left = -5000;
+    test_run.fonts.font_budget.font_memory_left = -5000;
     read("m 200000\n");
     EXPECT_EQ(settings.printer_memory, 195000);
 }
@@ -159,7 +160,7 @@ TEST_F(ConfigFile, SearchPathLetters)
     };
     ScopedEnv cache("XDG_CACHE_HOME", "/cache");
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         settings.config_path = new_string(dir.path.string());
         Outcome o = read(std::string(c.line) + "\n");
         EXPECT_EQ(o.exit_code, 0) << c.line << o.err;
@@ -182,7 +183,7 @@ TEST_F(ConfigFile, FontLibraryLines)
         {"L /usr/fli/;one;two;", "/usr/fli;c:\\texfonts", "one;two"},
     };
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         settings.config_path = new_string(dir.path.string());
         Outcome o = read(std::string(c.line) + "\n");
         EXPECT_EQ(o.exit_code, 0) << c.line << o.err;
@@ -231,7 +232,7 @@ TEST_F(ConfigFile, FaultyLinesEndTheRunWithTheLine)
         {"R 600 300", "quill: last resort sizes (R) must be sorted\n"},
     };
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         settings.config_path = new_string(dir.path.string());
         Outcome o = read(std::string("Z\n") + c.line + "\nD 600\n");
         EXPECT_EQ(o.exit_code, 1) << c.line;
@@ -258,8 +259,8 @@ TEST_F(ConfigFile, PaperDefinitions)
                      "@ +  legal\n");
     EXPECT_EQ(o.exit_code, 0);
     EXPECT_EQ(o.err, "");
-    ASSERT_EQ(names_of(::config.paper_list.paper_sizes), (std::vector<std::string>{"legal", "letter", "a4"}));
-    const PaperSize* legal = ::config.paper_list.paper_sizes;
+    ASSERT_EQ(names_of(test_run.config.paper_list.paper_sizes), (std::vector<std::string>{"legal", "letter", "a4"}));
+    const PaperSize* legal = test_run.config.paper_list.paper_sizes;
     const PaperSize* letter = legal->next;
     const PaperSize* a4 = letter->next;
     EXPECT_EQ(a4->width, 39158280);
@@ -277,26 +278,26 @@ TEST_F(ConfigFile, PaperContinuationMustFollowDirectly)
     const std::string warning = "quill:  @+ in config files must immediately following a @ lines\n";
     Outcome o = read("@ a4 210mm 297mm\n% comment\n@+ a4\n\n@+ a4\n");
     EXPECT_EQ(o.err, warning + warning);
-    ASSERT_EQ(names_of(::config.paper_list.paper_sizes), std::vector<std::string>{"a4"});
-    EXPECT_STREQ(::config.paper_list.paper_sizes->code, "");
+    ASSERT_EQ(names_of(test_run.config.paper_list.paper_sizes), std::vector<std::string>{"a4"});
+    EXPECT_STREQ(test_run.config.paper_list.paper_sizes->code, "");
 
     // A definition does not continue into the next file.
-    reset_run("quill");
+    fresh_test_run("quill");
     settings.config_path = new_string(dir.path.string());
     read("@ a4 210mm 297mm\n", "first.cfg");
     o = read("@+ a4\n");
     EXPECT_EQ(o.err, warning);
-    EXPECT_STREQ(::config.paper_list.paper_sizes->code, "");
+    EXPECT_STREQ(test_run.config.paper_list.paper_sizes->code, "");
 }
 
 TEST_F(ConfigFile, EmptyPaperLineEmptiesTheList)
 {
     read("@ a4 210mm 297mm\n@ letter 8.5in 11in\n@\t \n@ legal 8.5in 14in\n");
-    EXPECT_EQ(names_of(::config.paper_list.paper_sizes), std::vector<std::string>{"legal"});
+    EXPECT_EQ(names_of(test_run.config.paper_list.paper_sizes), std::vector<std::string>{"legal"});
 
     // After the emptying line nothing is in progress.
     Outcome o = read("@ a4 210mm 297mm\n@\n@+ a4\n");
-    EXPECT_EQ(::config.paper_list.paper_sizes, nullptr);
+    EXPECT_EQ(test_run.config.paper_list.paper_sizes, nullptr);
     EXPECT_NE(o.err.find("@+ in config files"), std::string::npos);
 }
 
@@ -307,10 +308,10 @@ TEST_F(ConfigFile, PaperNameWithoutDimensions)
     const std::string number = "quill: expected number!  returning 10\n";
     const std::string units = "quill: expected units!  assuming inches.\n";
     EXPECT_EQ(o.err, number + units + number + units);
-    ASSERT_TRUE(::config.paper_list.paper_sizes);
-    EXPECT_STREQ(::config.paper_list.paper_sizes->name, "custom");
-    EXPECT_EQ(::config.paper_list.paper_sizes->width, 47362860);
-    EXPECT_EQ(::config.paper_list.paper_sizes->height, 47362860);
+    ASSERT_TRUE(test_run.config.paper_list.paper_sizes);
+    EXPECT_STREQ(test_run.config.paper_list.paper_sizes->name, "custom");
+    EXPECT_EQ(test_run.config.paper_list.paper_sizes->width, 47362860);
+    EXPECT_EQ(test_run.config.paper_list.paper_sizes->height, 47362860);
 }
 
 // The command runs through the shell; the interpreter's own call form is
@@ -383,7 +384,7 @@ TEST_F(ConfigFile, TextModeFiles)
 TEST_F(ConfigFile, WhichFileIsRead)
 {
     // A missing named file is skipped.
-    Outcome o = capture([] { read_config_file(config_target(the_run), "nosuch.ps"); });
+    Outcome o = capture([] { read_config_file(config_target(test_run), "nosuch.ps"); });
     EXPECT_EQ(o.exit_code, 0);
     EXPECT_EQ(o.err, "");
 
@@ -391,26 +392,26 @@ TEST_F(ConfigFile, WhichFileIsRead)
     dir.write("home/quill.ini", "D 400\n");
     {
         ScopedEnv other_home("HOME", (dir.path / "home").c_str());
-        read_config_file(config_target(the_run), nullptr);
+        read_config_file(config_target(test_run), nullptr);
     }
     EXPECT_EQ(settings.h_dpi, 400);
 
     // With HOME unset the current directory stands for it.
-    reset_run("quill");
+    fresh_test_run("quill");
     ScopedEnv no_home("HOME", nullptr);
     ScopedDirectory here(dir.path / "home");
-    read_config_file(config_target(the_run), nullptr);
+    read_config_file(config_target(test_run), nullptr);
     EXPECT_EQ(settings.h_dpi, 400);
 
     // A chosen printer names the file whatever name is passed.
     dir.write("lj.cfg", "D 1200\n");
     settings.config_path = new_string(dir.path.string());
     settings.printer_name = "lj";
-    read_config_file(config_target(the_run), "quill.ini");
+    read_config_file(config_target(test_run), "quill.ini");
     EXPECT_EQ(settings.h_dpi, 1200);
 
     settings.printer_name = "nosuch";
-    o = capture([] { read_config_file(config_target(the_run), nullptr); });
+    o = capture([] { read_config_file(config_target(test_run), nullptr); });
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! no such printer (can't find corresponding config file)\n");
 }

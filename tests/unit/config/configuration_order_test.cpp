@@ -14,6 +14,7 @@
 #include "support/record_names.h"
 #include "support/scoped.h"
 #include "config/config_part.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -147,23 +148,23 @@ TEST_F(ConfigurationOrder, PaperListAcrossAPrinterFile)
     write_papers();
     std::string out;
     run({}, &out);
-    EXPECT_EQ(names_of(::config.paper_list.paper_sizes), (Names{"a", "b", "c"}));
+    EXPECT_EQ(names_of(test_run.config.paper_list.paper_sizes), (Names{"a", "b", "c"}));
     EXPECT_EQ(out, "");
 
     run({"-Plj"}, &out);
-    EXPECT_EQ(names_of(::config.paper_list.paper_sizes), (Names{"p", "q", "a", "b", "c"}));
+    EXPECT_EQ(names_of(test_run.config.paper_list.paper_sizes), (Names{"p", "q", "a", "b", "c"}));
     EXPECT_EQ(out, "Got a new papersize\n");
-    EXPECT_EQ(::config.paper_list.paper_sizes->width, 4 * 4736286);
+    EXPECT_EQ(test_run.config.paper_list.paper_sizes->width, 4 * 4736286);
 
     ScopedEnv printer("PRINTER", "lj");
     run({}, &out);
-    EXPECT_EQ(names_of(::config.paper_list.paper_sizes), (Names{"p", "q", "a", "b", "c"}));
+    EXPECT_EQ(names_of(test_run.config.paper_list.paper_sizes), (Names{"p", "q", "a", "b", "c"}));
     EXPECT_EQ(out, "Got a new papersize\n");
 
     // A PRINTER file that is missing changes nothing and reports nothing.
     ScopedEnv missing("PRINTER", "nosuch");
     run({}, &out);
-    EXPECT_EQ(names_of(::config.paper_list.paper_sizes), (Names{"a", "b", "c"}));
+    EXPECT_EQ(names_of(test_run.config.paper_list.paper_sizes), (Names{"a", "b", "c"}));
     EXPECT_EQ(out, "");
 }
 
@@ -172,14 +173,14 @@ TEST_F(ConfigurationOrder, EmptyingLineInAPrinterFileKeepsEarlierPapers)
     write_papers();
     dir.write("lj.cfg", "@ p 4in 4in\n@\n@ q 5in 5in\n");
     run({"-Plj"});
-    EXPECT_EQ(names_of(::config.paper_list.paper_sizes), (Names{"q", "a", "b", "c"}));
+    EXPECT_EQ(names_of(test_run.config.paper_list.paper_sizes), (Names{"q", "a", "b", "c"}));
 
     // With no earlier definitions there is nothing to report.
     dir.write("config.ps", "");
     dir.write("home/quill.ini", "");
     std::string out;
     run({"-Plj"}, &out);
-    EXPECT_EQ(names_of(::config.paper_list.paper_sizes), (Names{"q"}));
+    EXPECT_EQ(names_of(test_run.config.paper_list.paper_sizes), (Names{"q"}));
     EXPECT_EQ(out, "");
 }
 
@@ -193,7 +194,7 @@ TEST_F(ConfigurationOrder, OptionsPromptPassesKeepThePaperOrder)
         EXPECT_EQ(o.exit_code, 0);
     }
     EXPECT_EQ(settings.h_dpi, 600);
-    EXPECT_EQ(names_of(::config.paper_list.paper_sizes), (Names{"a", "b", "c"}));
+    EXPECT_EQ(names_of(test_run.config.paper_list.paper_sizes), (Names{"a", "b", "c"}));
 
     dir.write("answers", "-Plj\n\n");
     std::string out;
@@ -201,7 +202,7 @@ TEST_F(ConfigurationOrder, OptionsPromptPassesKeepThePaperOrder)
         ScopedStdin input(dir.path / "answers");
         run({"--"}, &out);
     }
-    EXPECT_EQ(names_of(::config.paper_list.paper_sizes), (Names{"p", "q", "a", "b", "c"}));
+    EXPECT_EQ(names_of(test_run.config.paper_list.paper_sizes), (Names{"p", "q", "a", "b", "c"}));
     EXPECT_EQ(out, "Options: Got a new papersize\nOptions: ");
 }
 

@@ -1,5 +1,6 @@
 #include "config/dimensions.h"
 #include "support/in_process.h"
+#include "support/test_run.h"
 
 using Dimensions = QuillTest;
 
@@ -37,7 +38,7 @@ TEST_F(Dimensions, Pairs)
         {"226in 1sp", 1070400636, 1, ""},
     };
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         int first = 0, second = 0;
         Outcome o = capture([&] { parse_dimension(c.text, &first, &second); });
         EXPECT_EQ(o.exit_code, 0) << c.text;
@@ -50,7 +51,7 @@ TEST_F(Dimensions, Pairs)
 TEST_F(Dimensions, OverflowIsFatal)
 {
     for (const char* text : {"226.77in 1in", "1in 1000000010sp", "99999999999pt 1in", "16385pt 1pt"}) {
-        reset_run("quill");
+        fresh_test_run("quill");
         int first = 0, second = 0;
         Outcome o = capture([&] { parse_dimension(text, &first, &second); });
         EXPECT_EQ(o.exit_code, 1) << text;

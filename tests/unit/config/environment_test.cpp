@@ -5,6 +5,7 @@
 #include "config/environment.h"
 #include "support/in_process.h"
 #include "support/scoped.h"
+#include "support/test_run.h"
 
 using Environment = QuillTest;
 
@@ -92,7 +93,7 @@ TEST_F(Environment, OnlyTheFirstPkVariableThatIsSetCounts)
     };
     ScopedEnv cache("XDG_CACHE_HOME", "/cache");
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         ScopedEnv texpks("TEXPKS", c.texpks);
         ScopedEnv texpacked("TEXPACKED", c.texpacked);
         ScopedEnv pkfonts("PKFONTS", c.pkfonts);
@@ -124,7 +125,7 @@ TEST_F(Environment, TheDefaultPkPathEndsWithTheFontCache)
     for (const auto& c : cases) {
         ScopedEnv cache("XDG_CACHE_HOME", c.xdg_cache_home);
         ScopedEnv home("HOME", c.home);
-        reset_run("quill");
+        fresh_test_run("quill");
         EXPECT_STREQ(settings.pk_path, c.expected) << (c.xdg_cache_home ? c.xdg_cache_home : "(unset)");
     }
 }

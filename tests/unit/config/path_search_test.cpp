@@ -8,6 +8,7 @@
 #include "support/programs.h"
 #include "support/scoped.h"
 #include "config/config_part.h"
+#include "support/test_run.h"
 
 namespace fs = std::filesystem;
 
@@ -45,46 +46,46 @@ protected:
 TEST_F(PathSearchTest, ElementsFromLeftToRight)
 {
     std::string path = root + "\\other;" + root + "\\fonts";
-    FileHandle f = search_open(path.c_str(), "a.tfm", "r");
+    FileHandle f = search_open(test_run.config.path_search, path.c_str(), "a.tfm", "r");
     ASSERT_TRUE(f);
     EXPECT_EQ(contents(f), "a");
-    EXPECT_EQ(::config.path_search.found_name, root + "\\fonts\\a.tfm");
-    EXPECT_FALSE(search_open(path.c_str(), "b.tfm", "r"));
+    EXPECT_EQ(test_run.config.path_search.found_name, root + "\\fonts\\a.tfm");
+    EXPECT_FALSE(search_open(test_run.config.path_search, path.c_str(), "b.tfm", "r"));
 }
 
 TEST_F(PathSearchTest, SubdirectoriesOneLevelDeep)
 {
     for (const char* marks : {"!", "!!"}) {
         std::string path = root + "/other;" + root + "/fonts" + marks;
-        FileHandle f = search_open(path.c_str(), "b.tfm", "r");
+        FileHandle f = search_open(test_run.config.path_search, path.c_str(), "b.tfm", "r");
         ASSERT_TRUE(f) << marks;
         EXPECT_EQ(contents(f), "b");
         // The name found is the file's real name, by which it opens again.
-        EXPECT_EQ(::config.path_search.found_name, root + "/fonts\\sub1\\b.tfm") << marks;
-        EXPECT_TRUE(open_file(::config.path_search.found_name, "r")) << marks;
-        EXPECT_FALSE(search_open(path.c_str(), "c.tfm", "r")) << "two levels down: " << marks;
-        EXPECT_TRUE(search_open(path.c_str(), "a.tfm", "r")) << marks;
-        EXPECT_EQ(::config.path_search.found_name, root + "/fonts\\a.tfm") << marks;
+        EXPECT_EQ(test_run.config.path_search.found_name, root + "/fonts\\sub1\\b.tfm") << marks;
+        EXPECT_TRUE(open_file(test_run.config.path_search.found_name, "r")) << marks;
+        EXPECT_FALSE(search_open(test_run.config.path_search, path.c_str(), "c.tfm", "r")) << "two levels down: " << marks;
+        EXPECT_TRUE(search_open(test_run.config.path_search, path.c_str(), "a.tfm", "r")) << marks;
+        EXPECT_EQ(test_run.config.path_search.found_name, root + "/fonts\\a.tfm") << marks;
     }
 }
 
 TEST_F(PathSearchTest, AbsoluteNamesIgnoreThePath)
 {
     std::string name = root + "/fonts!/b.tfm";
-    FileHandle f = search_open("nowhere", name.c_str(), "r");
+    FileHandle f = search_open(test_run.config.path_search, "nowhere", name.c_str(), "r");
     ASSERT_TRUE(f);
-    EXPECT_EQ(::config.path_search.found_name, root + "/fonts\\sub1\\b.tfm");
+    EXPECT_EQ(test_run.config.path_search.found_name, root + "/fonts\\sub1\\b.tfm");
     name = root + "/fonts/a.tfm";
-    ASSERT_TRUE(search_open("nowhere", name.c_str(), "r"));
-    EXPECT_EQ(::config.path_search.found_name, name);
-    EXPECT_FALSE(search_open(root.c_str(), (root + "/a.tfm").c_str(), "r"));
+    ASSERT_TRUE(search_open(test_run.config.path_search, "nowhere", name.c_str(), "r"));
+    EXPECT_EQ(test_run.config.path_search.found_name, name);
+    EXPECT_FALSE(search_open(test_run.config.path_search, root.c_str(), (root + "/a.tfm").c_str(), "r"));
 }
 
 TEST_F(PathSearchTest, EmptyPathAndEmptyElementsMeanCurrentDirectory)
 {
     ScopedDirectory here(tree.path / "other");
     for (const char* path : {"", ";", "nosuch;", "."}) {
-        FileHandle f = search_open(path, "d.tfm", "r");
+        FileHandle f = search_open(test_run.config.path_search, path, "d.tfm", "r");
         ASSERT_TRUE(f) << '"' << path << '"';
         EXPECT_EQ(contents(f), "d");
     }
@@ -94,18 +95,18 @@ TEST_F(PathSearchTest, HomeDirectory)
 {
     {
         ScopedEnv home("HOME", root.c_str());
-        FileHandle f = search_open("~\\fonts", "a.tfm", "r");
+        FileHandle f = search_open(test_run.config.path_search, "~\\fonts", "a.tfm", "r");
         ASSERT_TRUE(f);
-        EXPECT_EQ(::config.path_search.found_name, root + "\\fonts\\a.tfm");
+        EXPECT_EQ(test_run.config.path_search.found_name, root + "\\fonts\\a.tfm");
     }
-    ::config.path_search = PathSearch{};
+    test_run.config.path_search = PathSearch{};
     ScopedEnv home("HOME", nullptr);
     ScopedDirectory here(tree.path);
-    FileHandle f = search_open("~\\fonts", "a.tfm", "r");
+    FileHandle f = search_open(test_run.config.path_search, "~\\fonts", "a.tfm", "r");
     ASSERT_TRUE(f);
-    EXPECT_EQ(::config.path_search.found_name, ".\\fonts\\a.tfm");
+    EXPECT_EQ(test_run.config.path_search.found_name, ".\\fonts\\a.tfm");
 
-    Outcome o = capture([] { search_open("~tarvo\\fonts", "a.tfm", "r"); });
+    Outcome o = capture([] { search_open(test_run.config.path_search, "~tarvo\\fonts", "a.tfm", "r"); });
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! ~username in path???\n");
 }
@@ -113,13 +114,13 @@ TEST_F(PathSearchTest, HomeDirectory)
 TEST_F(PathSearchTest, OverlongNamesAreFatal)
 {
     std::string element(250, 'x');
-    Outcome o = capture([&] { search_open(element.c_str(), "abcd.tfm", "r"); });
+    Outcome o = capture([&] { search_open(test_run.config.path_search, element.c_str(), "abcd.tfm", "r"); });
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! overran allocated storage in search()\n");
 
     // 246 + 1 + 8 = 255 characters still fit.
-    reset_run("quill");
-    o = capture([&] { search_open(std::string(246, 'x').c_str(), "abcd.tfm", "r"); });
+    fresh_test_run("quill");
+    o = capture([&] { search_open(test_run.config.path_search, std::string(246, 'x').c_str(), "abcd.tfm", "r"); });
     EXPECT_EQ(o.exit_code, 0);
 }
 
@@ -127,17 +128,17 @@ TEST_F(PathSearchTest, DriveLetterDefaultPath)
 {
     tree.write("drivec/tarvo/tfm/public/cmr10.tfm", "cm");
     ScopedEnv drive("QUILL_DRIVE_C", (root + "/drivec").c_str());
-    FileHandle f = search_open(settings.tfm_path, "cmr10.tfm", "rb");
+    FileHandle f = search_open(test_run.config.path_search, settings.tfm_path, "cmr10.tfm", "rb");
     ASSERT_TRUE(f);
     EXPECT_EQ(contents(f), "cm");
-    EXPECT_EQ(::config.path_search.found_name, "c:\\tarvo\\tfm\\public\\cmr10.tfm");
+    EXPECT_EQ(test_run.config.path_search.found_name, "c:\\tarvo\\tfm\\public\\cmr10.tfm");
 }
 
 TEST_F(PathSearchTest, Traces)
 {
     settings.debug_flags = 64 | 2;
     std::string path = root + "\\nosuch;" + root + "\\other";
-    Outcome o = capture([&] { search_open(path.c_str(), "d.tfm", "r"); });
+    Outcome o = capture([&] { search_open(test_run.config.path_search, path.c_str(), "d.tfm", "r"); });
     std::string first = root + "\\nosuch\\d.tfm";
     std::string second = root + "\\other\\d.tfm";
     EXPECT_EQ(o.err, "search: Trying to open " + first + "\n<" + first + "(r)> failed\n" +
@@ -145,7 +146,7 @@ TEST_F(PathSearchTest, Traces)
 
     settings.debug_flags = 64;
     path = root + "\\fonts!";
-    o = capture([&] { search_open(path.c_str(), "b.tfm", "r"); });
+    o = capture([&] { search_open(test_run.config.path_search, path.c_str(), "b.tfm", "r"); });
     std::string built = root + "\\fonts!\\b.tfm";
     std::string deeper = root + "\\fonts\\sub1\\b.tfm";
     EXPECT_EQ(o.err, "<" + built + "(r)> \n   ... <" + deeper + "(r)> succeeded\n");
@@ -157,7 +158,7 @@ TEST_F(PathSearchTest, SubdirectoryPathLengthWarning)
     std::string longdir = root + "/" + std::string(200, 'd');
     fs::create_directories(longdir + "/" + std::string(60, 's'));
     std::string name = longdir + "!/x.tfm";
-    Outcome o = capture([&] { subdir_open(name.c_str(), "r"); });
+    Outcome o = capture([&] { subdir_open(test_run.config.path_search, name.c_str(), "r"); });
     EXPECT_EQ(o.exit_code, 0);
     EXPECT_EQ(o.err, "search: (x_fopen warns: subdir pathlen exceeded.)\n");
 }
@@ -165,30 +166,30 @@ TEST_F(PathSearchTest, SubdirectoryPathLengthWarning)
 TEST_F(PathSearchTest, PkFormatLetters)
 {
     std::string path = root + "\\pk\\%ddpi\\%f.%d%p";
-    FileHandle f = pk_search_open(path.c_str(), "ignored", "rb", "cmr10", 300);
+    FileHandle f = pk_search_open(test_run.config.path_search, path.c_str(), "ignored", "rb", "cmr10", 300);
     ASSERT_TRUE(f);
     EXPECT_EQ(contents(f), "pk");
 
     settings.h_dpi = 600;
     settings.mf_mode = "ljfour";
     path = "nosuch;" + root + "\\pk\\%m\\%f.%b%p";
-    f = pk_search_open(path.c_str(), "x", "rb", "cmr10", 1);
+    f = pk_search_open(test_run.config.path_search, path.c_str(), "x", "rb", "cmr10", 1);
     ASSERT_TRUE(f);
     EXPECT_EQ(contents(f), "pk6");
 
     // An element with a format letter is the whole name.
     path = root + "\\pk\\%d";
-    f = pk_search_open(path.c_str(), "cmr10.300pk", "rb", "cmr10", 300);
+    f = pk_search_open(test_run.config.path_search, path.c_str(), "cmr10.300pk", "rb", "cmr10", 300);
     ASSERT_TRUE(f);
     EXPECT_EQ(contents(f), "bare");
 
     // Without format letters the file name is appended.
     path = root + "\\pk\\300dpi";
-    EXPECT_TRUE(pk_search_open(path.c_str(), "cmr10.300pk", "rb", "cmr10", 300));
+    EXPECT_TRUE(pk_search_open(test_run.config.path_search, path.c_str(), "cmr10.300pk", "rb", "cmr10", 300));
     // "%%" is a percent sign.
     tree.write("pk/100%/f.pk", "pct");
     path = root + "\\pk\\100%%\\%f.pk";
-    EXPECT_TRUE(pk_search_open(path.c_str(), "", "rb", "f", 0));
+    EXPECT_TRUE(pk_search_open(test_run.config.path_search, path.c_str(), "", "rb", "f", 0));
 }
 
 TEST_F(PathSearchTest, PkModeDerivedFromResolution)
@@ -198,10 +199,10 @@ TEST_F(PathSearchTest, PkModeDerivedFromResolution)
         const char* mode;
     } cases[] = {{300, "imagen"}, {400, "nexthi"}, {635, "linolo"}, {1270, "linohi"}, {2540, "linosuper"}};
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         settings.h_dpi = c.dpi;
         settings.debug_flags = 2;
-        Outcome o = capture([] { pk_search_open("%m", "", "rb", "f", 1); });
+        Outcome o = capture([] { pk_search_open(test_run.config.path_search, "%m", "", "rb", "f", 1); });
         EXPECT_EQ(o.err, std::string("pksearch: Trying to open ") + c.mode + "\n");
     }
 }
@@ -219,9 +220,9 @@ TEST_F(PathSearchTest, PkPathErrors)
         {"x\\%;y", 300, "quill: ! bad format character in pk path\n"},
     };
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         settings.h_dpi = c.dpi;
-        Outcome o = capture([&] { pk_search_open(c.path, "f.pk", "rb", "f", 300); });
+        Outcome o = capture([&] { pk_search_open(test_run.config.path_search, c.path, "f.pk", "rb", "f", 300); });
         EXPECT_EQ(o.exit_code, 1) << c.path;
         EXPECT_EQ(o.err, c.message) << c.path;
     }

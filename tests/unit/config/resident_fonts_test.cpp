@@ -18,6 +18,7 @@
 #include "support/tfm_writer.h"
 #include "config/config_part.h"
 #include "output/output_part.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -49,12 +50,12 @@ protected:
     {
         dir.write("main.map", text);
         settings.font_map_name = "main.map";
-        read_font_maps();
+        read_font_maps(test_run.config);
     }
 
     FontDesc* font(const char* name, const char* area = "")
     {
-        return new_font_desc(0, 10 << 16, 10 << 16, new_string(name), new_string(area));
+        return new_font_desc(test_run.fonts, 0, 10 << 16, 10 << 16, new_string(name), new_string(area));
     }
 
     // Decides a font: when it became resident, the number of characters
@@ -62,7 +63,7 @@ protected:
     std::pair<int, std::string> decide(FontDesc* f)
     {
         bool resident = false;
-        Outcome o = capture([&] { resident = resident_font(*f); });
+        Outcome o = capture([&] { resident = resident_font(run_parts(test_run), *f); });
         EXPECT_EQ(o.exit_code, 0) << o.err;
         EXPECT_EQ(resident, f->resident != nullptr) << f->name;
         return {resident ? listed_characters(*f) : 0, o.err};
@@ -107,7 +108,7 @@ TEST_F(FontMaps, MapLines)
         {"tail", "TailPS", nullptr, nullptr},   // the rest of a line past 499 characters
     };
     for (const auto& c : cases) {
-        const ResidentFont* e = find_resident(c.tex_name);
+        const ResidentFont* e = find_resident(test_run.config.resident_fonts, c.tex_name);
         ASSERT_NE(e, nullptr) << c.tex_name;
         EXPECT_STREQ(e->key, c.tex_name);
         EXPECT_STREQ(e->tex_name, c.tex_name);
@@ -117,22 +118,22 @@ TEST_F(FontMaps, MapLines)
         }
         EXPECT_STREQ(text_or_none(e->download), text_or_none(c.download)) << c.tex_name;
     }
-    EXPECT_EQ(std::string(find_resident("long")->instructions), long_text);
-    EXPECT_EQ(std::string(find_resident("cut")->instructions), cut_text);
+    EXPECT_EQ(std::string(find_resident(test_run.config.resident_fonts, "long")->instructions), long_text);
+    EXPECT_EQ(std::string(find_resident(test_run.config.resident_fonts, "cut")->instructions), cut_text);
     for (const char* absent : {"indented", "*star", "star", "#hash", ";semi", "%percent", "only", "\"only", "b"})
-        EXPECT_EQ(find_resident(absent), nullptr) << absent;
+        EXPECT_EQ(find_resident(test_run.config.resident_fonts, absent), nullptr) << absent;
 }
 
 TEST_F(FontMaps, MissingMapIsSilent)
 {
     Outcome o = capture([&] {
         settings.font_map_name = "nowhere.map";
-        read_font_maps();
-        read_font_map("elsewhere.map");
+        read_font_maps(test_run.config);
+        read_font_map(test_run.config, "elsewhere.map");
     });
     EXPECT_EQ(o.exit_code, 0);
     EXPECT_EQ(o.err, "");
-    EXPECT_EQ(find_resident("cmr10"), nullptr);
+    EXPECT_EQ(find_resident(test_run.config.resident_fonts, "cmr10"), nullptr);
 }
 
 // After the maps the pool block has room again for the names that the DVI
@@ -142,13 +143,13 @@ TEST_F(FontMaps, PoolHasRoomAfterTheMaps)
     settings.font_map_name = "nowhere.map";
     new_string(std::string(13000, 'x'));
     const char* full_block = storage.string_pool.block;
-    read_font_maps();
+    read_font_maps(test_run.config);
     EXPECT_NE(storage.string_pool.block, full_block);
     EXPECT_LE(storage.string_pool.next_string - storage.string_pool.block, 1);
 
     // A block less than half used stays.
     const char* block = storage.string_pool.block;
-    read_font_maps();
+    read_font_maps(test_run.config);
     EXPECT_EQ(storage.string_pool.block, block);
 }
 
@@ -172,7 +173,7 @@ TEST_F(FontMaps, PrecedenceBetweenMaps)
         const char* ps_name;
     } cases[] = {{"f", "MainFirst"}, {"g", "Extra1G"}, {"h", "Extra2H"}, {"k", "Extra1K-last"}};
     for (const auto& c : cases) {
-        const ResidentFont* e = find_resident(c.tex_name);
+        const ResidentFont* e = find_resident(test_run.config.resident_fonts, c.tex_name);
         ASSERT_NE(e, nullptr) << c.tex_name;
         EXPECT_STREQ(e->ps_name, c.ps_name) << c.tex_name;
     }
@@ -197,14 +198,14 @@ TEST_F(FontMaps, DecidingOnFirstUse)
         EXPECT_EQ(f->resident, nullptr) << f->name;
         EXPECT_EQ(err, "");
     }
-    EXPECT_FALSE(::config.resident_fonts.resident_fonts_used);
+    EXPECT_FALSE(test_run.config.resident_fonts.resident_fonts_used);
 
     FontDesc* times = font("ptmr8r");
     times->chars['Z'] = {77, nullptr, 7, char_big};
     auto [result, err] = decide(times);
     EXPECT_EQ(result, 2);
     EXPECT_EQ(err, "");
-    EXPECT_EQ(times->resident, find_resident("ptmr8r"));
+    EXPECT_EQ(times->resident, find_resident(test_run.config.resident_fonts, "ptmr8r"));
     EXPECT_EQ(times->name, times->resident->tex_name);
     EXPECT_EQ(times->load_state, load_loaded);
     EXPECT_EQ(times->chars['A'].flags, char_exists);
@@ -212,7 +213,7 @@ TEST_F(FontMaps, DecidingOnFirstUse)
     EXPECT_EQ(times->chars['B'].flags, char_exists);
     EXPECT_EQ(times->chars['Z'].flags, 0) << "the characters are cleared first";
     EXPECT_EQ(times->chars['Z'].pixel_width, 0);
-    EXPECT_TRUE(::config.resident_fonts.resident_fonts_used);
+    EXPECT_TRUE(test_run.config.resident_fonts.resident_fonts_used);
 
     // The same PostScript font under another TeX name, and a printer font.
     EXPECT_EQ(decide(font("ptmr8x")).first, 2);
@@ -222,9 +223,9 @@ TEST_F(FontMaps, DecidingOnFirstUse)
     EXPECT_EQ(decide(blank).first, 0);
     EXPECT_NE(blank->resident, nullptr);
 
-    EXPECT_EQ(names_of(::output.document.document_fonts), (std::vector<std::string>{"Times-Roman", "cmr10", "BlankPS"}));
+    EXPECT_EQ(names_of(test_run.output.document.document_fonts), (std::vector<std::string>{"Times-Roman", "cmr10", "BlankPS"}));
     std::vector<std::pair<std::string, std::string>> headers;
-    for (const HeaderRecord* h : ::output.header_list.headers)
+    for (const HeaderRecord* h : test_run.output.header_list.headers)
         headers.emplace_back(h->name, text_or_none(h->font_name));
     EXPECT_EQ(headers, (std::vector<std::pair<std::string, std::string>>{{"8r.enc", "Times-Roman"},
                                                                          {"ptmr8a.pfb", "(none)"}}));
@@ -253,8 +254,8 @@ TEST_F(FontMaps, PkInsteadOfDownloadedFonts)
     EXPECT_NE(roman->resident, nullptr);
     EXPECT_EQ(roman_err, "Font cmr10 <cmr10> is resident.\n");
 
-    EXPECT_EQ(names_of(::output.document.document_fonts), std::vector<std::string>{"cmr10"});
-    EXPECT_TRUE(::output.header_list.headers.empty());
+    EXPECT_EQ(names_of(test_run.output.document.document_fonts), std::vector<std::string>{"cmr10"});
+    EXPECT_TRUE(test_run.output.header_list.headers.empty());
 }
 
 TEST_F(FontMaps, DocumentFontsNameEachFontOnce)
@@ -275,12 +276,12 @@ TEST_F(FontMaps, DocumentFontsNameEachFontOnce)
         decide(font(new_string("f" + std::to_string(i))));
         decide(font(new_string("f" + std::to_string(i) + "again")));
     }
-    facts.output_name = new_string((dir.path / "doc.ps").string());
+    test_run.facts.output_name = new_string((dir.path / "doc.ps").string());
     settings.input_name = new_string("doc.dvi");
     settings.no_headers = true;   // the font programs are not there
     Outcome o = capture([] {
-        open_output(1);
-        finish_output();
+        open_output(run_parts(test_run), 1);
+        finish_output(run_parts(test_run));
     });
     ASSERT_EQ(o.exit_code, 0) << o.err;
     std::string text = read_file(dir.path / "doc.ps");

@@ -27,6 +27,7 @@
 #include "support/sample_font.h"
 #include "config/config_part.h"
 #include "output/output_part.h"
+#include "support/test_run.h"
 
 namespace fs = std::filesystem;
 
@@ -88,9 +89,9 @@ protected:
     // A font of the document at 40 points, decided on first use.
     FontDesc* resident(const char* name)
     {
-        FontDesc* f = new_font_desc(0, 40 * pt, 10 * pt, new_string(name), storage.string_pool.empty_string);
+        FontDesc* f = new_font_desc(test_run.fonts, 0, 40 * pt, 10 * pt, new_string(name), storage.string_pool.empty_string);
         bool became_resident = false;
-        Outcome o = capture([&] { became_resident = resident_font(*f); });
+        Outcome o = capture([&] { became_resident = resident_font(run_parts(test_run), *f); });
         EXPECT_EQ(o.exit_code, 0) << o.err;
         EXPECT_TRUE(became_resident) << name;
         int count = 0;
@@ -118,7 +119,7 @@ void rf_call(const FontDesc& f, int n, const std::set<int>& used)
 {
     char name[4] = "/";
     make_ps_font_name(name + 1, n);
-    cmd_out(name);
+    cmd_out(test_run.output.output_state, name);
     int skipped = 0;
     for (int c = 255; c >= 0; --c) {
         if (!used.count(c)) {
@@ -126,41 +127,41 @@ void rf_call(const FontDesc& f, int n, const std::set<int>& used)
             continue;
         }
         if (skipped > 0) {
-            num_out(skipped);
-            raw_char_out('[');
+            num_out(test_run.output.output_state, skipped);
+            raw_char_out(test_run.output.output_state, '[');
             skipped = 0;
         }
-        num_out(f.chars[c].pixel_width);
+        num_out(test_run.output.output_state, f.chars[c].pixel_width);
     }
     if (skipped > 0) {
-        num_out(skipped);
-        raw_char_out('[');
+        num_out(test_run.output.output_state, skipped);
+        raw_char_out(test_run.output.output_state, '[');
     }
-    raw_char_out('{');
+    raw_char_out(test_run.output.output_state, '{');
     if (f.resident->instructions)
-        cmd_out(f.resident->instructions);
-    raw_char_out('}');
-    num_out(static_cast<long>(used.size()));
+        cmd_out(test_run.output.output_state, f.resident->instructions);
+    raw_char_out(test_run.output.output_state, '}');
+    num_out(test_run.output.output_state, static_cast<long>(used.size()));
     float size = static_cast<float>(static_cast<float>(f.scaled_size / 655360.0) *
                                     static_cast<float>(dvi_input.mag / 7200.0)) *
                  static_cast<float>(settings.h_dpi);
     char text[32];
     std::snprintf(text, sizeof text, "%f", size);
-    cmd_out(text);
-    cmd_out((std::string("/") + f.resident->ps_name).c_str());
-    cmd_out("rf");
+    cmd_out(test_run.output.output_state, text);
+    cmd_out(test_run.output.output_state, (std::string("/") + f.resident->ps_name).c_str());
+    cmd_out(test_run.output.output_state, "rf");
 }
 
 // Gammas (code 0 of the map's encoding) of font n from (h, v), each
 // where the TFM width of the one before puts it.
 void gammas(const FontDesc& f, int n, int h, int v, int count)
 {
-    font_cmd_out(n);
-    ::output.positions.cur_h = h;
-    ::output.positions.cur_v = v;
+    font_cmd_out(test_run.output.output_state, n);
+    test_run.output.positions.cur_h = h;
+    test_run.output.positions.cur_v = v;
     for (int i = 0; i < count; ++i) {
         draw_sample_char(n, f.chars[0].pixel_width, 0);
-        ::output.positions.cur_h += f.chars[0].pixel_width;
+        test_run.output.positions.cur_h += f.chars[0].pixel_width;
     }
 }
 
@@ -190,16 +191,16 @@ TEST_F(ResidentRender, MapInstructionsShapeTheGlyphs)
                          "both LMRoman10-Regular \"enclmrm ReEncodeFont .5 SlantFont 2 ExtendFont\" "
                          "<lm-rm.enc <lmr10.pfb\n");
     // Our map as an additional one, then the main map.
-    read_font_map("own.map");
+    read_font_map(test_run.config, "own.map");
     settings.font_map_name = "lm-rm.map";
-    read_font_maps();
-    add_header("tex.pro");
+    read_font_maps(test_run.config);
+    add_header(run_parts(test_run), "tex.pro");
     const char* names[] = {"rm-lmr10", "slanted", "wide", "both"};
     std::vector<FontDesc*> fonts;
     for (const char* name : names)
         fonts.push_back(resident(name));
-    ASSERT_TRUE(::config.resident_fonts.resident_fonts_used);
-    add_header("texps.pro");
+    ASSERT_TRUE(test_run.config.resident_fonts.resident_fonts_used);
+    add_header(run_parts(test_run), "texps.pro");
 
     // Font i: one Gamma on baseline 300 (i + 1) at 100, two from 500.
     Bitmap page = render(
@@ -214,12 +215,12 @@ TEST_F(ResidentRender, MapInstructionsShapeTheGlyphs)
                 gammas(*fonts[i], static_cast<int>(i + 1), 100, 300 * static_cast<int>(i + 1), 1);
                 gammas(*fonts[i], static_cast<int>(i + 1), 500, 300 * static_cast<int>(i + 1), 2);
             }
-            font_cmd_out(5);
-            ::output.positions.cur_h = 100;
-            ::output.positions.cur_v = 1500;
+            font_cmd_out(test_run.output.output_state, 5);
+            test_run.output.positions.cur_h = 100;
+            test_run.output.positions.cur_v = 1500;
             for (int i = 0; i < 2; ++i) {
                 draw_sample_char(5, fonts[2]->chars['I'].pixel_width, 'I');
-                ::output.positions.cur_h += fonts[2]->chars['I'].pixel_width;
+                test_run.output.positions.cur_h += fonts[2]->chars['I'].pixel_width;
             }
         });
     const std::string ps = read_file(dir.path / "page.ps");
@@ -284,10 +285,10 @@ TEST_F(ResidentRender, UnequalResolutions)
 {
     set_resolution(300, 600);
     settings.font_map_name = "lm-rm.map";
-    read_font_maps();
-    add_header("tex.pro");
+    read_font_maps(test_run.config);
+    add_header(run_parts(test_run), "tex.pro");
     FontDesc* f = resident("rm-lmr10");
-    add_header("texps.pro");
+    add_header(run_parts(test_run), "texps.pro");
     Bitmap page = render([&] { rf_call(*f, 1, {0}); }, [&] { gammas(*f, 1, 100, 600, 2); });
     const double em = 40.0 / 72 * 300;
     const int x = 300 + 100, y = 600 + 600;

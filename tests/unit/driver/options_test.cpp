@@ -7,13 +7,14 @@
 #include "support/in_process.h"
 #include "output/output_part.h"
 #include "dvi/run_state.h"
+#include "support/test_run.h"
 
 namespace {
 
 Outcome process(std::vector<std::string> words)
 {
     words.insert(words.begin(), "quill");
-    return capture([&] { process_option_words(words); });
+    return capture([&] { process_option_words(test_run, words); });
 }
 
 } // namespace
@@ -63,7 +64,7 @@ TEST_F(Options, EveryCheckGivesItsFatalMessage)
         {{"-O", "226.77in,1in"}, "! arithmetic overflow in parameter"},
     };
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         Outcome o = process(c.words);
         EXPECT_EQ(o.exit_code, 1) << c.words[0];
         EXPECT_EQ(o.err, std::string("quill: ") + c.message + "\n") << c.words[0];
@@ -95,7 +96,7 @@ TEST_F(Options, RangeEndsAreAccepted)
         {{"-n"}, &Settings::max_pages, 100000},
     };
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         Outcome o = process(c.words);
         EXPECT_EQ(o.exit_code, 0) << c.words[0] << o.err;
         EXPECT_EQ(settings.*c.field, c.value) << c.words[0];
@@ -107,7 +108,7 @@ TEST_F(Options, ResolutionOptions)
     process({"-D", "600"});
     EXPECT_EQ(settings.h_dpi, 600);
     EXPECT_EQ(settings.v_dpi, 600);
-    reset_run("quill");
+    fresh_test_run("quill");
     process({"-X", "600", "-Y300"});
     EXPECT_EQ(settings.h_dpi, 600);
     EXPECT_EQ(settings.v_dpi, 300);
@@ -150,7 +151,7 @@ TEST_F(Options, FlagsSwitchOnAndZeroSwitchesOff)
         {{"--"}, &Settings::prompt_for_options, true},
     };
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         Outcome o = process(c.words);
         EXPECT_EQ(o.exit_code, 0) << c.words[0];
         EXPECT_EQ(settings.*c.field, c.value) << c.words[0] << " " << c.words.size();
@@ -163,7 +164,7 @@ TEST_F(Options, FilterModeChoosesStandardOutput)
     EXPECT_TRUE(settings.filter_mode);
     EXPECT_STREQ(settings.output_name, "");
     EXPECT_TRUE(settings.printer_chosen);
-    reset_run("quill");
+    fresh_test_run("quill");
     process({"-o", "x.ps", "-f0"});
     EXPECT_FALSE(settings.filter_mode);
     EXPECT_STREQ(settings.output_name, "x.ps");
@@ -176,18 +177,18 @@ TEST_F(Options, OutputNameTakesNextWordOnlyWhenItIsNoOption)
     EXPECT_STREQ(settings.output_name, "");
     EXPECT_TRUE(settings.printer_chosen);
 
-    reset_run("quill");
+    fresh_test_run("quill");
     process({"-o", "-x", "1000"});
     EXPECT_STREQ(settings.output_name, "");
     EXPECT_EQ(settings.mag, 1000);
     EXPECT_EQ(settings.mag_override, 1);
 
-    reset_run("quill");
+    fresh_test_run("quill");
     process({"-oa.ps", "b.ps"});
     EXPECT_STREQ(settings.output_name, "a.ps");
     EXPECT_STREQ(settings.input_name, "b.ps.dvi");
 
-    reset_run("quill");
+    fresh_test_run("quill");
     process({"-o", "c.ps"});
     EXPECT_STREQ(settings.output_name, "c.ps");
 }
@@ -203,14 +204,14 @@ TEST_F(Options, PageOptions)
     EXPECT_EQ(settings.last_page_seq, 0);
     EXPECT_FALSE(settings.absolute_pages);
 
-    reset_run("quill");
+    fresh_test_run("quill");
     process({"-p=3", "-l", "-2.4"});
     EXPECT_TRUE(settings.absolute_pages);
     EXPECT_EQ(settings.first_page, 3);
     EXPECT_EQ(settings.last_page, -2);
     EXPECT_EQ(settings.last_page_seq, 4);
 
-    reset_run("quill");
+    fresh_test_run("quill");
     process({"-pp", "1,4-5"});
     EXPECT_TRUE(settings.page_list_given);
 }
@@ -228,7 +229,7 @@ TEST_F(Options, JobFileNames)
         {{"-pj=", "after"}, "after"},
     };
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         process(c.words);
         ASSERT_NE(settings.mfjob_name, nullptr);
         EXPECT_STREQ(settings.mfjob_name, c.name) << c.words[0];
@@ -244,17 +245,17 @@ TEST_F(Options, LandscapeAndPaperSizeConflictInBothOrders)
     EXPECT_FALSE(settings.landscape);
     EXPECT_EQ(settings.paper_width, 37890288);
 
-    reset_run("quill");
+    fresh_test_run("quill");
     o = process({"-T8in,10in", "-tlandscape"});
     EXPECT_EQ(o.err, warning);
     EXPECT_FALSE(settings.landscape);
 
-    reset_run("quill");
+    fresh_test_run("quill");
     o = process({"-t", "landscape"});
     EXPECT_EQ(o.err, "");
     EXPECT_TRUE(settings.landscape);
 
-    reset_run("quill");
+    fresh_test_run("quill");
     process({"-t", "a4"});
     EXPECT_STREQ(settings.paper_format, "a4");
 }
@@ -264,10 +265,10 @@ TEST_F(Options, OffsetsAndHeaders)
     process({"-O", "1in,-2pt", "-h", "a.pro", "-Hb.pro", "-h", "a.pro"});
     EXPECT_EQ(settings.h_offset, 4736286);
     EXPECT_EQ(settings.v_offset, -131072);
-    ASSERT_FALSE(::output.header_list.headers.empty());
-    EXPECT_STREQ(::output.header_list.headers[0]->name, "a.pro");
-    ASSERT_EQ(::output.header_list.headers.size(), 2u);
-    EXPECT_STREQ(::output.header_list.headers[1]->name, "b.pro");
+    ASSERT_FALSE(test_run.output.header_list.headers.empty());
+    EXPECT_STREQ(test_run.output.header_list.headers[0]->name, "a.pro");
+    ASSERT_EQ(test_run.output.header_list.headers.size(), 2u);
+    EXPECT_STREQ(test_run.output.header_list.headers[1]->name, "b.pro");
     EXPECT_FALSE(settings.no_headers);
     process({"-h", "-"});
     EXPECT_TRUE(settings.no_headers);
@@ -277,7 +278,7 @@ TEST_F(Options, DviNameGetsExtension)
 {
     process({"paper"});
     EXPECT_STREQ(settings.input_name, "paper.dvi");
-    reset_run("quill");
+    fresh_test_run("quill");
     process({"paper.dvi"});
     EXPECT_STREQ(settings.input_name, "paper.dvi.dvi");
 }
@@ -297,7 +298,7 @@ TEST_F(Options, EarlyDebugReadsOnlyTheFirstWord)
         {{"quill"}, unchanged},
     };
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         settings.debug_flags = unchanged;
         read_early_debug(c.words);
         EXPECT_EQ(settings.debug_flags, c.flags) << c.words.back();
@@ -366,7 +367,7 @@ TEST_F(Options, BadOptionMessageNamesOptionsOfTheTable)
     for (const OptionRow* row = option_rows; row != option_rows + option_row_count; ++row)
         EXPECT_EQ(find_option(row->letter), row) << row->letter << ": one row per letter";
     for (const char* word : {"-g", "-G", "-I", "-J", "-L", "-u", "-v", "-w", "-W", "-z", "-1", "-!"}) {
-        reset_run("quill");
+        fresh_test_run("quill");
         Outcome o = process({word});
         EXPECT_EQ(o.exit_code, 1) << word;
         EXPECT_EQ(o.err, "quill: " + message + "\n") << word;
@@ -394,14 +395,14 @@ TEST_F(Options, RangesAreSharedWithConfigurationLetters)
         for (int value : {c.range.low - 1, c.range.low, c.range.high, c.range.high + 1}) {
             const bool inside = value >= c.range.low && value <= c.range.high;
             const std::string number = std::to_string(value);
-            reset_run("quill");
+            fresh_test_run("quill");
             Outcome o = process({c.option + number});
             EXPECT_EQ(o.exit_code, inside ? 0 : 1) << c.option << number;
             if (inside) {
                 EXPECT_EQ(settings.*c.field, value) << c.option << number;
             }
-            reset_run("quill");
-            o = capture([&] { process_config_line(config_target(the_run), (std::string(c.letter) + " " + number).c_str()); });
+            fresh_test_run("quill");
+            o = capture([&] { process_config_line(config_target(test_run), (std::string(c.letter) + " " + number).c_str()); });
             EXPECT_EQ(o.exit_code, inside ? 0 : 1) << c.letter << " " << number;
             if (inside) {
                 EXPECT_EQ(settings.*c.field, value) << c.letter << " " << number;

@@ -13,6 +13,7 @@
 #include "support/scoped.h"
 #include "output/output_part.h"
 #include "specials/special_part.h"
+#include "support/test_run.h"
 
 using RunSequence = QuillTest;
 
@@ -53,30 +54,30 @@ TEST_F(RunSequence, MaxDriftFromResolution)
 
 TEST_F(RunSequence, CopiesOfOneSectionRepeatInsideIt)
 {
-    facts.collated_passes = 2;
+    test_run.facts.collated_passes = 2;
     settings.page_copies = 3;
-    ::output.document.total_pages = 5;
-    plan_copies(1);
-    EXPECT_EQ(facts.copies_per_section, 2);
-    EXPECT_EQ(facts.collated_passes, 1);
-    EXPECT_FALSE(::output.document.multiple_sections);
-    EXPECT_EQ(::output.document.total_pages, 30);
+    test_run.output.document.total_pages = 5;
+    plan_copies(test_run, 1);
+    EXPECT_EQ(test_run.facts.copies_per_section, 2);
+    EXPECT_EQ(test_run.facts.collated_passes, 1);
+    EXPECT_FALSE(test_run.output.document.multiple_sections);
+    EXPECT_EQ(test_run.output.document.total_pages, 30);
 }
 
 TEST_F(RunSequence, CopiesOfSeveralSectionsRepeatTheDocument)
 {
-    facts.collated_passes = 2;
-    ::output.document.total_pages = 5;
-    plan_copies(2);
-    EXPECT_EQ(facts.copies_per_section, 1);
-    EXPECT_EQ(facts.collated_passes, 2);
-    EXPECT_TRUE(::output.document.multiple_sections);
-    EXPECT_EQ(::output.document.total_pages, 10);
+    test_run.facts.collated_passes = 2;
+    test_run.output.document.total_pages = 5;
+    plan_copies(test_run, 2);
+    EXPECT_EQ(test_run.facts.copies_per_section, 1);
+    EXPECT_EQ(test_run.facts.collated_passes, 2);
+    EXPECT_TRUE(test_run.output.document.multiple_sections);
+    EXPECT_EQ(test_run.output.document.total_pages, 10);
 
-    reset_run("quill");
+    fresh_test_run("quill");
     settings.separate_files = true;
-    plan_copies(3);
-    EXPECT_FALSE(::output.document.multiple_sections);
+    plan_copies(test_run, 3);
+    EXPECT_FALSE(test_run.output.document.multiple_sections);
 }
 
 TEST_F(RunSequence, EpsfRefusals)
@@ -88,23 +89,23 @@ TEST_F(RunSequence, EpsfRefusals)
     };
     const Case cases[] = {
         {"one page", [] {}, true},
-        {"two pages", [] { ::output.document.total_pages = 2; }, false},
-        {"paper format", [] { facts.paper_format = "a4"; }, false},
-        {"landscape", [] { facts.landscape = true; }, false},
+        {"two pages", [] { test_run.output.document.total_pages = 2; }, false},
+        {"paper format", [] { test_run.facts.paper_format = "a4"; }, false},
+        {"landscape", [] { test_run.facts.landscape = true; }, false},
         {"manual feed", [] { settings.manual_feed = true; }, false},
-        {"collated", [] { facts.collated_passes = 2; }, false},
+        {"collated", [] { test_run.facts.collated_passes = 2; }, false},
         {"copies", [] { settings.copies = 2; }, false},
         {"crop marks", [] { settings.crop_marks = true; }, false},
         {"filter input", [] { settings.input_name = storage.string_pool.empty_string; }, false},
     };
     for (const Case& c : cases) {
-        reset_run("quill");
-        facts.encapsulated = true;
+        fresh_test_run("quill");
+        test_run.facts.encapsulated = true;
         settings.input_name = new_string("a.dvi");
-        ::output.document.total_pages = 1;
+        test_run.output.document.total_pages = 1;
         c.change();
-        Outcome o = capture(check_epsf);
-        EXPECT_EQ(facts.encapsulated, c.stays) << c.what;
+        Outcome o = capture([] { check_epsf(test_run); });
+        EXPECT_EQ(test_run.facts.encapsulated, c.stays) << c.what;
         EXPECT_EQ(o.err, c.stays ? "" : "quill: Can't make it EPSF, sorry\n") << c.what;
     }
 }
@@ -138,11 +139,11 @@ TEST_F(RunSequence, DviNameTriedWithExtensionFirst)
     dir.write("paper.dvi", blank_page_dvi());
     dir.write("plain", blank_page_dvi());
     for (const char* name : {"paper", "paper.dvi", "plain"}) {
-        reset_run("quill");
+        fresh_test_run("quill");
         Outcome o = run_words({"-q", "-d64", (dir.path / name).string()});
         EXPECT_EQ(o.exit_code, 0) << name << o.err;
     }
-    reset_run("quill");
+    fresh_test_run("quill");
     Outcome o = run_words({"-q", "-d64", (dir.path / "paper.dvi").string()});
     EXPECT_NE(o.err.find("paper.dvi.dvi(rb)> failed"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("paper.dvi(rb)> succeeded"), std::string::npos) << o.err;
@@ -158,7 +159,7 @@ TEST_F(RunSequence, HeadersDeclaredMemoryComesOffThePrinters)
     Outcome o = run_words({"-q", "-h", "big.pro", "doc"});
     ASSERT_EQ(o.exit_code, 0) << o.err;
     std::string main_prologue = read_file(std::string(QUILL_BINARY_DIR) + "/share/quill/tex.pro");
-    EXPECT_EQ(facts.printer_memory, 180000 - 50000 - static_cast<long>(main_prologue.size()));
+    EXPECT_EQ(test_run.facts.printer_memory, 180000 - 50000 - static_cast<long>(main_prologue.size()));
     EXPECT_NE(read_file(dir.path / "doc.ps").find("%%BeginProcSet: big.pro"), std::string::npos);
 }
 
@@ -167,13 +168,13 @@ TEST_F(RunSequence, HeadersDeclaredMemoryComesOffThePrinters)
 TEST_F(RunSequence, ProloguesThatSpecialsAskFor)
 {
     using Names = std::vector<std::string>;
-    add_header("tex.pro");
-    add_requested_prologues();
-    EXPECT_EQ(names_of(::output.header_list.headers), Names{"tex.pro"});
-    ::specials.specials.color_header_needed = true;
-    ::specials.specials.special_header_needed = true;
-    add_requested_prologues();
-    EXPECT_EQ(names_of(::output.header_list.headers), (Names{"tex.pro", "special.pro", "color.pro"}));
+    add_header(run_parts(test_run), "tex.pro");
+    add_requested_prologues(test_run);
+    EXPECT_EQ(names_of(test_run.output.header_list.headers), Names{"tex.pro"});
+    test_run.specials.specials.color_header_needed = true;
+    test_run.specials.specials.special_header_needed = true;
+    add_requested_prologues(test_run);
+    EXPECT_EQ(names_of(test_run.output.header_list.headers), (Names{"tex.pro", "special.pro", "color.pro"}));
 }
 
 // An early -d 128 is in force from the first allocation on: the trace
@@ -188,7 +189,7 @@ TEST_F(RunSequence, MemoryTraceFromTheFirstAllocation)
     ScopedEnv printer("PRINTER", nullptr);
     dir.write("doc.dvi", blank_page_dvi());
     for (const std::vector<std::string>& debug : {std::vector<std::string>{"-d", "128"}, {"-d128"}}) {
-        reset_run("quill");
+        fresh_test_run("quill");
         std::vector<std::string> words = debug;
         words.insert(words.end(), {"-q", "doc"});
         Outcome o = run_words(words);

@@ -19,6 +19,7 @@
 #include "support/tfm_writer.h"
 #include "support/vf_writer.h"
 #include "dvi/page_part.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -88,8 +89,8 @@ protected:
         attach_dvi_bytes(dvi.postamble().bytes());
         PageExtremes e;
         Outcome o = capture([&] {
-            scan_sections();
-            e = measure_page(::pages.sectioning.first_page);
+            scan_sections(test_run);
+            e = measure_page(test_run, test_run.pages.sectioning.first_page);
         });
         if (outcome)
             *outcome = o;
@@ -127,7 +128,7 @@ TEST_F(BoundingBox, CoversCharactersAndRules)
         {"virtual after a character", DviWriter().fnt(0).set('A').fnt(2).set('V').bytes(), {0, -7, 8.5, 2}},
     };
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         SetUp();
         Outcome o;
         Points p = measure(c.body, &o);
@@ -159,7 +160,7 @@ TEST_F(BoundingBox, MeasuredFromThePageOrigin)
 TEST_F(BoundingBox, PointsOnLetterPaper)
 {
     attach_dvi_bytes(DviWriter().preamble().bytes());
-    capture(scan_sections);
+    capture([] { scan_sections(test_run); });
     const int32_t inch = 4736287;
     PageExtremes square;
     square.cover(0, 0, inch, inch);
@@ -211,7 +212,7 @@ TEST_F(BoundingBox, MalformedMetrics)
         {"cut short", cut, "quill: ! Bad TFM file m.tfm: unexpected eof\n"},
     };
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         SetUp();
         // The widths are read when the page is scanned; the metrics for the
         // box only afterwards.
@@ -221,9 +222,9 @@ TEST_F(BoundingBox, MalformedMetrics)
         DviWriter dvi;
         dvi.preamble().bop(1).fnt_def(0, "m", 10 * pt).fnt(0).set('A').eop();
         attach_dvi_bytes(dvi.postamble().bytes());
-        capture(scan_sections);
+        capture([] { scan_sections(test_run); });
         dir.write("m.tfm", c.tfm);
-        Outcome o = capture([] { measure_page(::pages.sectioning.first_page); });
+        Outcome o = capture([] { measure_page(test_run, test_run.pages.sectioning.first_page); });
         EXPECT_EQ(o.exit_code, 1) << c.what;
         EXPECT_EQ(o.err, c.message) << c.what;
     }
@@ -284,7 +285,7 @@ TEST_F(BoundingBox, CoversWhatSpecialsDraw)
         {"ky graph at its own size", {"ky:graph pic.pcx"}, nothing},
     };
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         SetUp();
         Outcome o;
         Points p = measure(at_inch(c.specials), &o);
@@ -307,8 +308,8 @@ TEST_F(BoundingBox, ChecksumMismatch)
     dvi.preamble().bop(1).fnt_def(0, "m", 10 * pt, 0, 0x5678).fnt(0).set('A').eop();
     attach_dvi_bytes(dvi.postamble().bytes());
     Outcome o = capture([] {
-        scan_sections();
-        measure_page(::pages.sectioning.first_page);
+        scan_sections(test_run);
+        measure_page(test_run, test_run.pages.sectioning.first_page);
     });
     EXPECT_EQ(o.exit_code, 0);
     EXPECT_NE(o.err.find("quill: Checksum mismatch in m.tfm\n"), std::string::npos) << o.err;

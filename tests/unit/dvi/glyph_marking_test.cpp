@@ -27,6 +27,7 @@
 #include "output/output_part.h"
 #include "dvi/page_part.h"
 #include "specials/special_part.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -67,10 +68,10 @@ protected:
     // A fresh run with these options, the directory as font path.
     void setup_settings(const Words& options)
     {
-        reset_run("quill");
+        fresh_test_run("quill");
         Words words{"quill", "-a"};
         words.insert(words.end(), options.begin(), options.end());
-        process_option_words(words);
+        process_option_words(test_run, words);
         settings.quiet = true;
         settings.pk_path = new_string(files.dir.path.string());
         settings.tfm_path = settings.pk_path;
@@ -79,7 +80,7 @@ protected:
     Outcome mark_glyphs(const DviWriter& dvi)
     {
         attach_dvi_bytes(dvi.bytes());
-        return capture(mark_used_glyphs);
+        return capture([] { mark_used_glyphs(test_run); });
     }
 };
 
@@ -105,7 +106,7 @@ TEST_F(GlyphMarking, OnlyTheCharactersOfSelectedPagesAreStored)
     EXPECT_EQ(dvi_tell(), 0) << "the file is back at its start";
     EXPECT_EQ(dvi_input.preamble_comment, "") << "the comment is skipped";
 
-    o = capture(scan_sections);
+    o = capture([] { scan_sections(test_run); });
     ASSERT_EQ(o.exit_code, 0) << o.err;
     EXPECT_EQ(f->load_state, load_loaded);
     EXPECT_EQ(stored(*f), "abc");
@@ -113,8 +114,8 @@ TEST_F(GlyphMarking, OnlyTheCharactersOfSelectedPagesAreStored)
     EXPECT_EQ(f->max_chars, 'c' + 1);
     EXPECT_EQ(f->chars['x'].pixel_width, 9) << "unused characters keep their widths";
     EXPECT_EQ(dvi_input.preamble_comment, " marked");
-    ASSERT_FALSE(::pages.sectioning.sections.empty());
-    EXPECT_EQ(::pages.sectioning.sections[0]->page_count, 2);
+    ASSERT_FALSE(test_run.pages.sectioning.sections.empty());
+    EXPECT_EQ(test_run.pages.sectioning.sections[0]->page_count, 2);
 }
 
 // The glyph-marking pass selects the pages that the section scan outputs, with counters of
@@ -161,9 +162,9 @@ TEST_F(GlyphMarking, PageCountOfBothScans)
     DviWriter dvi = dvi_document({1, 2, 3, 4, 5}, {text(0, "a"), text(0, "b"), text(0, "c"), text(0, "d"),
                                                text(0, "e")});
     ASSERT_EQ(mark_glyphs(dvi).exit_code, 0);
-    Outcome o = capture(scan_sections);
+    Outcome o = capture([] { scan_sections(test_run); });
     ASSERT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_EQ(::output.document.total_pages, 2);
+    EXPECT_EQ(test_run.output.document.total_pages, 2);
     EXPECT_EQ(stored(*font_named("f")), "bd");
 }
 
@@ -178,7 +179,7 @@ TEST_F(GlyphMarking, FontsAndSpecials)
     files.dir.write("empty.tfm", TfmWriter().bytes());
     setup_settings({});
     settings.config_path = settings.pk_path;
-    read_font_maps();
+    read_font_maps(test_run.config);
     const std::string defs = DviWriter().fnt_def(2, "r", 10 * pt).fnt_def(3, "empty", 10 * pt).bytes();
     DviWriter dvi = dvi_document({1, 2}, {DviWriter().special("landscape").special("color push Red")
                                           .special("header=x.pro").bytes() + defs + text(2, "R") +
@@ -192,18 +193,18 @@ TEST_F(GlyphMarking, FontsAndSpecials)
     EXPECT_NE(font_named("empty")->resident, nullptr);
     EXPECT_EQ(font_named("f")->load_state, load_glyphs_marked);
     EXPECT_EQ(font_named("g")->load_state, load_defined);
-    EXPECT_FALSE(facts.landscape);
-    EXPECT_FALSE(::specials.specials.special_header_needed);
-    EXPECT_FALSE(::specials.specials.color_header_needed);
-    EXPECT_EQ(::specials.specials.header_specials, nullptr);
-    EXPECT_TRUE(::output.header_list.headers.empty());
+    EXPECT_FALSE(test_run.facts.landscape);
+    EXPECT_FALSE(test_run.specials.specials.special_header_needed);
+    EXPECT_FALSE(test_run.specials.specials.color_header_needed);
+    EXPECT_EQ(test_run.specials.specials.header_specials, nullptr);
+    EXPECT_TRUE(test_run.output.header_list.headers.empty());
 
-    o = capture(scan_sections);
+    o = capture([] { scan_sections(test_run); });
     ASSERT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_TRUE(facts.landscape) << "the section scan interprets the specials";
-    EXPECT_TRUE(::specials.specials.color_header_needed);
-    EXPECT_NE(::specials.specials.header_specials, nullptr);
-    EXPECT_FALSE(::output.header_list.headers.empty());
+    EXPECT_TRUE(test_run.facts.landscape) << "the section scan interprets the specials";
+    EXPECT_TRUE(test_run.specials.specials.color_header_needed);
+    EXPECT_NE(test_run.specials.specials.header_specials, nullptr);
+    EXPECT_FALSE(test_run.output.header_list.headers.empty());
     EXPECT_EQ(stored(*font_named("f")), "a");
 }
 

@@ -6,6 +6,7 @@
 #include "support/dvi_source.h"
 #include "support/dvi_writer.h"
 #include "support/in_process.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ std::string without_special_warnings(const std::string& err)
 // fatal messages, and nothing else is written but warnings about specials.
 void expect_clean_end(const std::string& bytes, const std::string& label)
 {
-    reset_run("quill");
+    fresh_test_run("quill");
     settings.quiet = true;
     attach_dvi_bytes(bytes);
     Outcome out = capture([] { walk_pages(); });
@@ -93,7 +94,7 @@ void expect_clean_end(const std::string& bytes, const std::string& label)
 
 TEST(MalformedDvi, SampleIsWellFormed)
 {
-    reset_run("quill");
+    fresh_test_run("quill");
     settings.quiet = true;
     attach_dvi_bytes(sample_document());
     EXPECT_EQ(walk_pages(), (std::vector<int>{1, 2}));
@@ -105,7 +106,7 @@ TEST(MalformedDvi, TruncatedAnywhere)
     std::string doc = sample_document();
     size_t post = static_cast<size_t>(sample_pages().position());
     for (size_t cut = 0; cut < doc.size(); ++cut) {
-        reset_run("quill");
+        fresh_test_run("quill");
         settings.quiet = true;
         attach_dvi_bytes(doc.substr(0, cut));
         Outcome out = capture([] { walk_pages(); });

@@ -23,6 +23,7 @@
 #include "support/output_capture.h"
 #include "fonts/font_part.h"
 #include "output/output_part.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -37,12 +38,12 @@ protected:
     void SetUp() override
     {
         QuillTest::SetUp();
-        ::output.output_state.stream = output.stream;   // the reset let go of it
+        test_run.output.output_state.stream = output.stream;   // the reset let go of it
         settings.quiet = true;
-        facts.max_drift = 3;
-        facts.v_max_drift = 3;
+        test_run.facts.max_drift = 3;
+        test_run.facts.v_max_drift = 3;
         attach_dvi_bytes(DviWriter().preamble(127, 150).bytes());
-        read_dvi_preamble();
+        read_dvi_preamble(test_run.facts);
         font = real_font(0, 60 * px);
         // Ten pixels exactly, and wider or narrower in pixels than exactly.
         character(font, 'c', 10 * px, 12);
@@ -53,9 +54,9 @@ protected:
 
     static FontDesc* new_font(int32_t size)
     {
-        FontDesc* f = new_font_desc(0, size, size, new_string("f"), storage.string_pool.empty_string);
-        f->next = ::fonts.font_tables.font_list;
-        ::fonts.font_tables.font_list = f;
+        FontDesc* f = new_font_desc(test_run.fonts, 0, size, size, new_string("f"), storage.string_pool.empty_string);
+        f->next = test_run.fonts.font_tables.font_list;
+        test_run.fonts.font_tables.font_list = f;
         f->load_state = load_loaded;
         f->ps_font_number = 1;
         return f;
@@ -73,9 +74,9 @@ protected:
     static FontDesc* real_font(int32_t number, int32_t size)
     {
         FontDesc* f = new_font(size);
-        ::fonts.font_tables.dvi_fonts = entry(number, f, ::fonts.font_tables.dvi_fonts);
+        test_run.fonts.font_tables.dvi_fonts = entry(number, f, test_run.fonts.font_tables.dvi_fonts);
         if (number >= 0 && number <= 255)
-            ::fonts.font_tables.fast_fonts[number] = f;
+            test_run.fonts.font_tables.fast_fonts[number] = f;
         return f;
     }
 
@@ -111,7 +112,7 @@ protected:
     Outcome page(const DviWriter& commands)
     {
         attach_dvi_bytes(commands.bytes() + "\x8c");
-        return capture(interpret_page);
+        return capture([] { interpret_page(test_run); });
     }
 
     // The horizontal pixel position after a page of these commands.
@@ -119,13 +120,13 @@ protected:
     {
         Outcome o = page(commands);
         EXPECT_EQ(o.exit_code, 0) << o.err;
-        return page_pixel_position().h;
+        return page_pixel_position(test_run).h;
     }
     int v_after(const DviWriter& commands)
     {
         Outcome o = page(commands);
         EXPECT_EQ(o.exit_code, 0) << o.err;
-        return page_pixel_position().v;
+        return page_pixel_position(test_run).v;
     }
 };
 
@@ -160,7 +161,7 @@ TEST_F(Interpreter, DriftIsClampedAtMaxDrift)
         word.set('a').set('b');
     EXPECT_EQ(h_after(word), 20 * 21);
 
-    facts.max_drift = 0;
+    test_run.facts.max_drift = 0;
     EXPECT_EQ(h_after(commands().fnt(0).set('a').set('a').set('a')), 32) << "31.5 rounded";
 }
 
@@ -173,7 +174,7 @@ TEST_F(Interpreter, VerticalDriftIsClampedAtItsOwnLimit)
         int exact = (1600 * k + 500) / 1000;
         EXPECT_EQ(v_after(moves), std::min(2 * k, exact + 3)) << k << " moves of 1.6 pixels";
     }
-    facts.v_max_drift = 1;
+    test_run.facts.v_max_drift = 1;
     EXPECT_EQ(v_after(commands().down(1600).down(1600).down(1600)), 6) << "4.8 rounded, one more";
 }
 
@@ -230,7 +231,7 @@ TEST_F(Interpreter, RulesRoundUpAndMoveOn)
     // the pixel position 4 behind: drift correction brings it to 3.
     EXPECT_NE(ps.find("100 200 31 3 v 132 200 1 1 v"), std::string::npos) << ps;
     EXPECT_EQ(ps.find(" v", ps.find("1 1 v") + 5), std::string::npos) << "empty rules draw nothing";
-    EXPECT_EQ(page_pixel_position().h, 142 - 3) << "the last empty rule moves 7 exactly";
+    EXPECT_EQ(page_pixel_position(test_run).h, 142 - 3) << "the last empty rule moves 7 exactly";
 }
 
 // The -O offsets are scaled points, turned into DVI units at the page start.
@@ -239,12 +240,12 @@ TEST_F(Interpreter, PageOriginFromTheOffsets)
     settings.h_offset = 4736286;   // 1in
     settings.v_offset = 2368143;   // 0.5in
     EXPECT_EQ(h_after(commands()), 300);
-    EXPECT_EQ(page_pixel_position().v, 150);
+    EXPECT_EQ(page_pixel_position(test_run).v, 150);
     settings.h_dpi = 600;
     attach_dvi_bytes(DviWriter().preamble(127, 150).bytes());
-    read_dvi_preamble();
+    read_dvi_preamble(test_run.facts);
     EXPECT_EQ(h_after(commands()), 600);
-    EXPECT_EQ(page_pixel_position().v, 150);
+    EXPECT_EQ(page_pixel_position(test_run).v, 150);
 }
 
 TEST_F(Interpreter, NinetyNinePushesAreTheLimit)
@@ -337,7 +338,7 @@ TEST_F(Interpreter, PacketsScaleTheirAmountsAndUseTheirOwnFonts)
     std::string ps = output.text();
     EXPECT_NE(ps.find("130 130 a Fa(c)p Fb(o)p 152 130 60 15 v"), std::string::npos) << ps;
     EXPECT_NE(ps.find("12 34 pop pop"), std::string::npos) << ps;
-    EXPECT_EQ(page_pixel_position().h, 100);
+    EXPECT_EQ(page_pixel_position(test_run).h, 100);
 
     // A virtual font without fonts of its own has none selected.
     FontDesc* empty = virtual_font(2, nullptr);
@@ -421,7 +422,7 @@ TEST_F(Interpreter, ASinkHearsWhatThePageDraws)
     attach_dvi_bytes(commands().right(100 * px).down(200 * px).fnt(0).set('c').put('e').put_rule(2 * px, 3 * px)
                          .special("abc").fnt(1).set('v').bytes() + "\x8c");
     heard.clear();
-    Outcome o = capture([] { interpret_page_to(listening_sink); });
+    Outcome o = capture([] { interpret_page_to(test_run, listening_sink); });
     ASSERT_EQ(o.exit_code, 0) << o.err;
     EXPECT_EQ(heard, "begin\n"
                      "char c at 100000,200000 (100,200)\n"
@@ -432,7 +433,7 @@ TEST_F(Interpreter, ASinkHearsWhatThePageDraws)
                      "rule at 120000,200000 (123,200): 15000x60000 (15x60)\n"
                      "special xy at 180000,200000 (183,200)\n"
                      "end\n");
-    EXPECT_EQ(page_pixel_position().h, 112) << "the packet ended far from the virtual character's advance";
+    EXPECT_EQ(page_pixel_position(test_run).h, 112) << "the packet ended far from the virtual character's advance";
     EXPECT_EQ(output.text(), "");
 }
 
@@ -481,15 +482,15 @@ TEST_F(Interpreter, WordsAreWrittenAsLetterByLetter)
     for (const Case& c : cases) {
         std::string written[2];
         for (int way = 0; way < 2; ++way) {
-            PageSink sink = output_sink;
+            PageSink sink = output_sink(test_run);
             if (way == 1)
                 sink.character = letter_by_letter;
-            reset_positions();
-            ::output.output_state.line_pos = 0;
-            ::output.output_state.after_break = true;
+            reset_positions(test_run.output.positions);
+            test_run.output.output_state.line_pos = 0;
+            test_run.output.output_state.after_break = true;
             size_t before = output.text().size();
             attach_dvi_bytes(c.page.bytes() + "\x8c");
-            Outcome o = capture([&sink] { interpret_page_to(sink); show_pending(); });
+            Outcome o = capture([&sink] { interpret_page_to(test_run, sink); show_pending(test_run.output.output_state); });
             ASSERT_EQ(o.exit_code, 0) << c.what << ": " << o.err;
             // From the bop on: the page's number in the output counts on.
             std::string text = output.text().substr(before);

@@ -3,6 +3,7 @@
 #include "dvi/page_list.h"
 #include "support/in_process.h"
 #include "dvi/page_part.h"
+#include "support/test_run.h"
 
 using PageListTest = QuillTest;
 
@@ -28,10 +29,10 @@ TEST_F(PageListTest, RangesOfEveryForm)
         {"10-2", {{10, 2}}},
     };
     for (const auto& c : cases) {
-        reset_run("quill");
-        ASSERT_EQ(parse_page_list(c.text), 0) << c.text;
+        fresh_test_run("quill");
+        ASSERT_EQ(parse_page_list(test_run, c.text), 0) << c.text;
         std::vector<std::pair<int, int>> got;
-        for (const PageRange* r = ::pages.page_list.ranges; r; r = r->next)
+        for (const PageRange* r = test_run.pages.page_list.ranges; r; r = r->next)
             got.insert(got.begin(), {r->low, r->high});
         EXPECT_EQ(got, c.ranges) << c.text;
     }
@@ -42,18 +43,18 @@ TEST_F(PageListTest, SyntaxErrors)
     // A minus sign with no digits after it is no number.
     for (const char* text : {"1-2-3", "1:2:3", "::", "x", "1,a", "3.5", "1;2", "-", "3,-", "-,3", "- 3", "--3",
                              "-:5", "5:-", "1-2,-"}) {
-        reset_run("quill");
-        EXPECT_EQ(parse_page_list(text), -1) << text;
+        fresh_test_run("quill");
+        EXPECT_EQ(parse_page_list(test_run, text), -1) << text;
     }
 }
 
 TEST_F(PageListTest, Membership)
 {
-    ASSERT_EQ(parse_page_list("1,4-5,-3"), 0);
+    ASSERT_EQ(parse_page_list(test_run, "1,4-5,-3"), 0);
     const struct {
         int page;
         int in;
     } cases[] = {{1, 1}, {2, 0}, {4, 1}, {5, 1}, {6, 0}, {-3, 1}, {-2, 0}, {0, 0}};
     for (const auto& c : cases)
-        EXPECT_EQ(in_page_list(c.page), c.in) << c.page;
+        EXPECT_EQ(in_page_list(test_run, c.page), c.in) << c.page;
 }

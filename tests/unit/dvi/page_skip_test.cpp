@@ -13,6 +13,7 @@
 #include "support/in_process.h"
 #include "fonts/font_part.h"
 #include "specials/special_part.h"
+#include "support/test_run.h"
 
 using PageSkipTest = QuillTest;
 
@@ -33,11 +34,11 @@ TEST_F(PageSkipTest, ReadsPastEveryCommand)
     page.eop();
     std::string bytes = page.bytes() + "X";
     attach_dvi_bytes(bytes);
-    skip_page();
+    skip_page(test_run);
     EXPECT_EQ(dvi_tell(), static_cast<long>(bytes.size()) - 1);
     EXPECT_EQ(dvi_byte(), 'X');
     for (int32_t number = 101; number <= 104; ++number) {
-        const FontMapEntry* entry = find_font_number(::fonts.font_tables.dvi_fonts, number);
+        const FontMapEntry* entry = find_font_number(test_run.fonts.font_tables.dvi_fonts, number);
         ASSERT_TRUE(entry) << number;
         EXPECT_STREQ(entry->font->name, ("f" + std::to_string(number - 100)).c_str());
     }
@@ -46,9 +47,9 @@ TEST_F(PageSkipTest, ReadsPastEveryCommand)
 TEST_F(PageSkipTest, UnexpectedCommands)
 {
     for (int c : {129, 130, 131, 134, 135, 136, 139, 247, 248, 249, 250, 251, 252, 253, 254, 255}) {
-        reset_run("quill");
+        fresh_test_run("quill");
         attach_dvi_bytes(DviWriter().set('a').raw({c, 0, 0, 0, 0}).eop().bytes());
-        Outcome out = capture(skip_page);
+        Outcome out = capture([] { skip_page(test_run); });
         EXPECT_EQ(out.exit_code, 1) << c;
         EXPECT_EQ(out.err, "quill: ! DVI file contains unexpected command (" + std::to_string(c) + ")\n");
     }
@@ -58,9 +59,9 @@ TEST_F(PageSkipTest, TruncatedPage)
 {
     std::string page = DviWriter().set('a').special("text").right(1000).eop().bytes();
     for (size_t cut = 0; cut < page.size(); ++cut) {
-        reset_run("quill");
+        fresh_test_run("quill");
         attach_dvi_bytes(page.substr(0, cut));
-        Outcome out = capture(skip_page);
+        Outcome out = capture([] { skip_page(test_run); });
         EXPECT_EQ(out.err, "quill: ! unexpected eof on DVI file\n") << cut;
     }
 }
@@ -70,7 +71,7 @@ TEST_F(PageSkipTest, TracesTheSkippedPage)
     settings.debug_flags = debug_pages;
     dvi_input.cur_page_number = -7;
     attach_dvi_bytes(DviWriter().eop().bytes());
-    EXPECT_EQ(capture(skip_page).err, "Skipping page -7\n");
+    EXPECT_EQ(capture([] { skip_page(test_run); }).err, "Skipping page -7\n");
 }
 
 // A skipped page's specials reach special_at_scan, without the keyword step
@@ -82,15 +83,15 @@ TEST_F(PageSkipTest, SpecialsReachTheScanTimeDispatch)
     page.special("!/x 1 def").special("papersize=5in,7in").special("color push Red");
     page.special("psfile=fig.eps").special("header=").eop();
     attach_dvi_bytes(page.bytes());
-    skip_page();
-    ASSERT_TRUE(::specials.specials.header_specials);
-    EXPECT_STREQ(::specials.specials.header_specials->text, "/x 1 def");
-    EXPECT_EQ(facts.paper_width, 5 * 4736286);
-    EXPECT_STREQ(color_stack_top(special_context(the_run)), "Red");
-    EXPECT_EQ(::specials.specials.keyword_steps, 0);
-    EXPECT_TRUE(::specials.specials.special_header_needed);
-    EXPECT_TRUE(::specials.specials.color_header_needed);
-    ASSERT_TRUE(::specials.color_state.chains[0]);
-    EXPECT_EQ(::specials.color_state.chains[0]->key, 0);
-    EXPECT_STREQ(::specials.color_state.chains[0]->stack, "\nBlack");
+    skip_page(test_run);
+    ASSERT_TRUE(test_run.specials.specials.header_specials);
+    EXPECT_STREQ(test_run.specials.specials.header_specials->text, "/x 1 def");
+    EXPECT_EQ(test_run.facts.paper_width, 5 * 4736286);
+    EXPECT_STREQ(color_stack_top(special_context(test_run)), "Red");
+    EXPECT_EQ(test_run.specials.specials.keyword_steps, 0);
+    EXPECT_TRUE(test_run.specials.specials.special_header_needed);
+    EXPECT_TRUE(test_run.specials.specials.color_header_needed);
+    ASSERT_TRUE(test_run.specials.color_state.chains[0]);
+    EXPECT_EQ(test_run.specials.color_state.chains[0]->key, 0);
+    EXPECT_STREQ(test_run.specials.color_state.chains[0]->stack, "\nBlack");
 }

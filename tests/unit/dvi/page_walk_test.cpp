@@ -13,6 +13,7 @@
 #include "support/dvi_writer.h"
 #include "support/in_process.h"
 #include "fonts/font_part.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -33,10 +34,10 @@ DviWriter document_dvi(const std::vector<int>& counts)
 // of the pages it would output.
 std::vector<int> output_pages(const Words& options, const std::vector<int>& counts = document)
 {
-    reset_run("quill");
+    fresh_test_run("quill");
     Words words{"quill"};
     words.insert(words.end(), options.begin(), options.end());
-    process_option_words(words);
+    process_option_words(test_run, words);
     settings.quiet = true;
     DviWriter dvi = document_dvi(counts);
     attach_dvi_bytes(dvi.bytes());
@@ -121,38 +122,38 @@ TEST_F(PageWalkTest, CommandsBetweenPages)
     dvi.nop().fnt_def(300, "cmbx10", 655360).special("x").raw({248});
     attach_dvi_bytes(dvi.bytes());
     settings.quiet = true;
-    read_dvi_preamble();
-    EXPECT_EQ(skip_nops(), 139);
+    read_dvi_preamble(test_run.facts);
+    EXPECT_EQ(skip_nops(test_run.fonts), 139);
     EXPECT_EQ(dvi_tell(), dvi.bop_positions()[0]);
     dvi_skip(bop_parameter_bytes);
-    EXPECT_EQ(skip_nops(), 140);
-    EXPECT_EQ(skip_nops(), 248);
-    ASSERT_TRUE(find_font_number(::fonts.font_tables.dvi_fonts, 7));
-    ASSERT_TRUE(find_font_number(::fonts.font_tables.dvi_fonts, 300));
+    EXPECT_EQ(skip_nops(test_run.fonts), 140);
+    EXPECT_EQ(skip_nops(test_run.fonts), 248);
+    ASSERT_TRUE(find_font_number(test_run.fonts.font_tables.dvi_fonts, 7));
+    ASSERT_TRUE(find_font_number(test_run.fonts.font_tables.dvi_fonts, 300));
 }
 
 TEST_F(PageWalkTest, BadCommandBetweenPages)
 {
     for (int c : {0, 140, 132, 247, 255}) {
-        reset_run("quill");
+        fresh_test_run("quill");
         settings.quiet = true;
         attach_dvi_bytes(DviWriter().preamble().nop().raw({c}).bytes());
         Outcome out = capture([] {
-            read_dvi_preamble();
-            walk_to_first_page(dvi_input.walk);
+            read_dvi_preamble(test_run.facts);
+            walk_to_first_page(test_run, dvi_input.walk);
         });
         EXPECT_EQ(out.exit_code, 1) << c;
         EXPECT_EQ(out.err, "quill: ! Bad DVI file: expected bop\n") << c;
     }
-    reset_run("quill");
+    fresh_test_run("quill");
     settings.quiet = true;
     attach_dvi_bytes(DviWriter().preamble().page(1).raw({141}).bytes());
     Outcome out = capture([] {
-        read_dvi_preamble();
-        walk_to_first_page(dvi_input.walk);
+        read_dvi_preamble(test_run.facts);
+        walk_to_first_page(test_run, dvi_input.walk);
         dvi_skip(bop_rest_bytes);
-        skip_page();
-        read_next_bop(dvi_input.walk);
+        skip_page(test_run);
+        read_next_bop(test_run, dvi_input.walk);
     });
     EXPECT_EQ(out.err, "quill: ! Bad DVI file: expected bop\n");
 }
@@ -166,8 +167,8 @@ TEST_F(PageWalkTest, TracesBopPositions)
     settings.first_page = 5;
     settings.first_page_given = true;
     Outcome out = capture([] {
-        read_dvi_preamble();
-        walk_to_first_page(dvi_input.walk);
+        read_dvi_preamble(test_run.facts);
+        walk_to_first_page(test_run, dvi_input.walk);
     });
     EXPECT_EQ(out.err, "bop at " + std::to_string(dvi.bop_positions()[0]) + "\nSkipping page 4\nbop at " +
                            std::to_string(dvi.bop_positions()[1]) + "\n");

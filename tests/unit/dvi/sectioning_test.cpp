@@ -29,6 +29,7 @@
 #include "support/tfm_writer.h"
 #include "fonts/font_part.h"
 #include "dvi/page_part.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ protected:
     static std::vector<SectionView> sections()
     {
         std::vector<SectionView> views;
-        for (const Section* s : ::pages.sectioning.sections) {
+        for (const Section* s : test_run.pages.sectioning.sections) {
             SectionView v{s->page_count, s->start, ""};
             for (const SectionFont* f = s->fonts; f; f = f->next)
                 v.fonts += std::string(v.fonts.empty() ? "" : " ") + f->font->name + ":" + codes_of(*f);
@@ -104,33 +105,33 @@ TEST_F(SectionScan, EverySectionStartsWith150000Bytes)
     DviWriter dvi = document({text(0, "ab"), text(0, "bc")});
     Outcome o = divide(dvi);
     ASSERT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_EQ(::fonts.font_budget.font_memory_left, 150000 - font_cost - 3 * small_cost);
+    EXPECT_EQ(test_run.fonts.font_budget.font_memory_left, 150000 - font_cost - 3 * small_cost);
     auto views = sections();
     ASSERT_EQ(views.size(), 1u) << describe(views);
     EXPECT_EQ(views[0].pages, 2);
     EXPECT_EQ(views[0].start, dvi.bop_positions()[0]);
     EXPECT_EQ(views[0].fonts, "f:abc") << "an unused font is not downloaded";
-    EXPECT_EQ(::output.document.total_pages, 2);
+    EXPECT_EQ(test_run.output.document.total_pages, 2);
 }
 
 TEST_F(SectionScan, TooLittlePrinterMemory)
 {
-    facts.printer_memory = 31000;
+    test_run.facts.printer_memory = 31000;
     Outcome o = divide(document({text(0, "a")}));
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! Too little VM in printer\n");
 
-    reset_run("quill");
+    fresh_test_run("quill");
     SetUp();
-    facts.printer_memory = 31001;
+    test_run.facts.printer_memory = 31001;
     o = divide(document({text(0, "a")}));
     EXPECT_EQ(o.exit_code, 0) << "1001 bytes are enough to try";
 
     // A configuration may ask for absurdly little: the reserve is taken
     // off without overflowing.
-    reset_run("quill");
+    fresh_test_run("quill");
     SetUp();
-    facts.printer_memory = INT_MIN;
+    test_run.facts.printer_memory = INT_MIN;
     o = divide(document({text(0, "a")}));
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! Too little VM in printer\n");
@@ -139,7 +140,7 @@ TEST_F(SectionScan, TooLittlePrinterMemory)
 // 3000 bytes for fonts: "B" and "C" fit after "a", "D" no longer does.
 TEST_F(SectionScan, APageThatOverflowsStartsTheNextSection)
 {
-    facts.printer_memory = 33000;
+    test_run.facts.printer_memory = 33000;
     DviWriter dvi = document({text(0, "aB"), text(0, "C"), text(0, "Da"), text(0, "a")});
     Outcome o = divide(dvi);
     ASSERT_EQ(o.exit_code, 0) << o.err;
@@ -157,7 +158,7 @@ TEST_F(SectionScan, APageThatOverflowsStartsTheNextSection)
 // warning; a font first used on it is listed, empty, in the section before.
 TEST_F(SectionScan, ATooComplexPageIsASectionOfItsOwn)
 {
-    facts.printer_memory = 33000;
+    test_run.facts.printer_memory = 33000;
     DviWriter dvi = document({text(0, "a"), text(1, "a") + text(0, "BCD"), text(0, "a")});
     Outcome o = divide(dvi);
     ASSERT_EQ(o.exit_code, 0) << o.err;
@@ -168,7 +169,7 @@ TEST_F(SectionScan, ATooComplexPageIsASectionOfItsOwn)
     EXPECT_EQ(views[1].fonts, "g:a f:BCD");
     EXPECT_EQ(views[1].start, dvi.bop_positions()[1]);
     EXPECT_EQ(views[2].fonts, "f:a");
-    EXPECT_EQ(::output.document.total_pages, 3);
+    EXPECT_EQ(test_run.output.document.total_pages, 3);
 }
 
 TEST_F(SectionScan, OneSectionPerPageWithItsOwnCharacters)
@@ -240,15 +241,15 @@ TEST_F(SectionScan, FilteredPagesAreSkippedNotCounted)
     EXPECT_EQ(views[1].pages, 1);
     EXPECT_EQ(views[1].start, dvi.bop_positions()[3]) << "a section may start at a filtered page";
     EXPECT_EQ(views[1].fonts, "f:e");
-    EXPECT_EQ(::output.document.total_pages, 3);
+    EXPECT_EQ(test_run.output.document.total_pages, 3);
     EXPECT_NE(o.err.find("Skipping page 2\n"), std::string::npos) << o.err;
 
-    reset_run("quill");
+    fresh_test_run("quill");
     SetUp();
     settings.max_pages = 0;
     o = divide(dvi);
     EXPECT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_TRUE(::pages.sectioning.sections.empty()) << "-n 0: no section";
+    EXPECT_TRUE(test_run.pages.sectioning.sections.empty()) << "-n 0: no section";
 }
 
 // A font of the resident map is resident on first use, also one whose TFM
@@ -259,7 +260,7 @@ TEST_F(SectionScan, ResidentFontsAreNotLoadedAgainAsBitmapFonts)
     files.dir.write("r.tfm", TfmWriter().character('R', fix_word(0.5)).bytes());
     files.dir.write("empty.tfm", TfmWriter().bytes());
     settings.config_path = settings.pk_path;
-    read_font_maps();
+    read_font_maps(test_run.config);
     Outcome o = divide(document({text(2, "R") + text(3, "E") + text(0, "a")},
                                 DviWriter().fnt_def(0, "f", 10 * pt).fnt_def(2, "r", 10 * pt)
                                     .fnt_def(3, "empty", 10 * pt).bytes()));
@@ -268,7 +269,7 @@ TEST_F(SectionScan, ResidentFontsAreNotLoadedAgainAsBitmapFonts)
     auto views = sections();
     ASSERT_EQ(views.size(), 1u) << describe(views);
     EXPECT_EQ(views[0].fonts, "empty:E r:R f:a") << "every character of a resident font is charged";
-    EXPECT_EQ(::fonts.font_budget.font_memory_left, 150000 - 2 * 1100 - 2 * 20 - font_cost - small_cost);
+    EXPECT_EQ(test_run.fonts.font_budget.font_memory_left, 150000 - 2 * 1100 - 2 * 20 - font_cost - small_cost);
 }
 
 TEST_F(SectionScan, FaultsInPages)
@@ -288,7 +289,7 @@ TEST_F(SectionScan, FaultsInPages)
         {DviWriter().raw({255}).bytes(), "quill: ! DVI file contains unexpected command (255)\n", ""},
     };
     for (const Case& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         SetUp();
         DviWriter dvi;
         dvi.preamble().bop(1).raw(c.page).eop().postamble();
@@ -310,7 +311,7 @@ TEST_F(SectionScan, VirtualCharactersChargeTheFontsTheyUse)
     // Each run starts afresh, with the virtual font made again: its font
     // list holds "f" and itself.
     auto start = [&] {
-        reset_run("quill");
+        fresh_test_run("quill");
         SetUp();
         dvi_input.mag = 1000;
         FontDesc* v = fonts.virtual_font("v");
@@ -334,12 +335,12 @@ TEST_F(SectionScan, VirtualCharactersChargeTheFontsTheyUse)
     auto views = sections();
     ASSERT_EQ(views.size(), 1u) << describe(views);
     EXPECT_EQ(views[0].fonts, "f:Bab") << "the virtual font itself is not downloaded";
-    EXPECT_EQ(::fonts.font_budget.font_memory_left, 150000 - font_cost - 2 * small_cost - capital_cost);
+    EXPECT_EQ(test_run.fonts.font_budget.font_memory_left, 150000 - font_cost - 2 * small_cost - capital_cost);
 
     // The packet of "W" overflows the section: the page is scanned again,
     // from the page level, as a section of its own.
     start();
-    facts.printer_memory = 33000;
+    test_run.facts.printer_memory = 33000;
     o = divide_pages({"v", "W", "w"});
     ASSERT_EQ(o.exit_code, 0) << o.err;
     EXPECT_EQ(o.err, "Page 2 may be too complex to print\n");
@@ -390,12 +391,12 @@ TEST_F(SectionScan, LettersAreCountedWhateverStandsBetweenWords)
         SetUp();
         Outcome o = divide(document({c.page}));
         ASSERT_EQ(o.exit_code, 0) << c.what << ": " << o.err;
-        EXPECT_EQ(::pages.sectioning.page_cost, c.letters) << c.what;
+        EXPECT_EQ(test_run.pages.sectioning.page_cost, c.letters) << c.what;
         auto views = sections();
         ASSERT_EQ(views.size(), 1u) << c.what << ": " << describe(views);
         EXPECT_EQ(views[0].fonts, c.fonts) << c.what;
         int fonts_used = std::string(c.fonts).find(' ') == std::string::npos ? 1 : 2;
-        EXPECT_EQ(::fonts.font_budget.font_memory_left, 150000 - fonts_used * font_cost - c.charged * small_cost)
+        EXPECT_EQ(test_run.fonts.font_budget.font_memory_left, 150000 - fonts_used * font_cost - c.charged * small_cost)
             << c.what;
     }
 }

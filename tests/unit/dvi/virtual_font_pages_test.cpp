@@ -19,6 +19,7 @@
 #include "support/vf_writer.h"
 #include "fonts/font_part.h"
 #include "dvi/page_part.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ std::string document(const std::string& body, const std::string& virtual_name = 
 std::string section_fonts()
 {
     std::string text;
-    for (const Section* s : ::pages.sectioning.sections)
+    for (const Section* s : test_run.pages.sectioning.sections)
         for (const SectionFont* f = s->fonts; f; f = f->next)
             text += std::string(text.empty() ? "" : " ") + f->font->name + ":" + codes_of(*f);
     return text;
@@ -56,7 +57,7 @@ std::string section_fonts()
 int descriptors_named(const char* name)
 {
     int n = 0;
-    for (const FontDesc* f = ::fonts.font_tables.font_list; f; f = f->next)
+    for (const FontDesc* f = test_run.fonts.font_tables.font_list; f; f = f->next)
         n += std::string(f->name) == name;
     return n;
 }

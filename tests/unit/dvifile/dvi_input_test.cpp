@@ -5,6 +5,7 @@
 #include "support/dvi_source.h"
 #include "support/dvi_writer.h"
 #include "support/in_process.h"
+#include "support/test_run.h"
 
 using DviInputTest = QuillTest;
 
@@ -40,7 +41,7 @@ TEST_F(DviInputTest, QuadExtremes)
 TEST_F(DviInputTest, EndOfFileIsFatal)
 {
     for (int readers = 0; readers < 4; ++readers) {
-        reset_run("quill");
+        fresh_test_run("quill");
         attach_dvi_bytes("abc");
         Outcome out = capture([&] {
             switch (readers) {
@@ -53,7 +54,7 @@ TEST_F(DviInputTest, EndOfFileIsFatal)
         EXPECT_EQ(out.exit_code, 1) << readers;
         EXPECT_EQ(out.err, "quill: ! unexpected eof on DVI file\n") << readers;
     }
-    reset_run("quill");
+    fresh_test_run("quill");
     Outcome none = capture([] { dvi_byte(); });   // no file at all
     EXPECT_EQ(none.exit_code, 1);
 }

@@ -7,14 +7,15 @@
 #include "support/dvi_source.h"
 #include "support/dvi_writer.h"
 #include "support/in_process.h"
+#include "support/test_run.h"
 
 using PreambleTest = QuillTest;
 
 TEST_F(PreambleTest, TexValuesAt300Dpi)
 {
-    facts.output_name = new_string("paper.ps");
+    test_run.facts.output_name = new_string("paper.ps");
     attach_dvi_bytes(DviWriter().preamble(tex_num, tex_den, 1000, " TeX output").bytes());
-    Outcome out = capture(read_dvi_preamble);
+    Outcome out = capture([] { read_dvi_preamble(test_run.facts); });
     EXPECT_EQ(out.exit_code, 0);
     EXPECT_EQ(out.err, "' TeX output' -> paper.ps\n");
     EXPECT_EQ(dvi_input.preamble_comment, " TeX output");
@@ -36,7 +37,7 @@ TEST_F(PreambleTest, GroffValues)
     settings.v_dpi = 300;
     settings.quiet = true;
     attach_dvi_bytes(DviWriter().preamble(254000, 57816, 1000, "").bytes());
-    Outcome out = capture(read_dvi_preamble);
+    Outcome out = capture([] { read_dvi_preamble(test_run.facts); });
     EXPECT_EQ(out.err, "");
     double conv = 254000.0 * 600 * 1000 / (57816.0 * 254000000.0);
     EXPECT_DOUBLE_EQ(dvi_input.conv, conv);
@@ -65,7 +66,7 @@ TEST_F(PreambleTest, MagnificationOptions)
         {1500, -1, 1, 2},
     };
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         settings.quiet = true;
         settings.mag = c.option_mag;
         settings.mag_override = c.override;
@@ -74,7 +75,7 @@ TEST_F(PreambleTest, MagnificationOptions)
         for (bool marking : {true, false}) {
             dvi_input.marking_glyphs = marking;
             dvi_seek(0);
-            read_dvi_preamble();
+            read_dvi_preamble(test_run.facts);
             EXPECT_EQ(dvi_input.mag, c.mag) << c.option_mag << " " << c.override << " " << c.file_mag;
             EXPECT_DOUBLE_EQ(dvi_input.conv, tex_num * 300.0 * c.mag / (tex_den * 254000000.0));
         }
@@ -85,7 +86,7 @@ TEST_F(PreambleTest, CommentSkippedWhileMarkingGlyphs)
 {
     dvi_input.marking_glyphs = true;
     attach_dvi_bytes(DviWriter().preamble(tex_num, tex_den, 1000, "hidden").raw({42}).bytes());
-    Outcome out = capture(read_dvi_preamble);
+    Outcome out = capture([] { read_dvi_preamble(test_run.facts); });
     EXPECT_EQ(out.err, "");
     EXPECT_EQ(dvi_input.preamble_comment, "");
     EXPECT_EQ(dvi_byte(), 42);
@@ -108,16 +109,16 @@ TEST_F(PreambleTest, BadPreambles)
         {DviWriter().preamble(tex_num, tex_den, 0).bytes(), "! Bad DVI file: num, den and magnification must be positive"},
     };
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         attach_dvi_bytes(c.bytes);
-        Outcome out = capture(read_dvi_preamble);
+        Outcome out = capture([] { read_dvi_preamble(test_run.facts); });
         EXPECT_EQ(out.exit_code, 1) << c.message;
         EXPECT_EQ(out.err, std::string("quill: ") + c.message + "\n");
     }
     // An id byte of 3 is refused before anything behind it is read.
-    reset_run("quill");
+    fresh_test_run("quill");
     attach_dvi_bytes(DviWriter().raw({247, 3}).bytes());
-    EXPECT_EQ(capture(read_dvi_preamble).err, "quill: ! Bad DVI file: id byte not 2\n");
+    EXPECT_EQ(capture([] { read_dvi_preamble(test_run.facts); }).err, "quill: ! Bad DVI file: id byte not 2\n");
 }
 
 TEST_F(PreambleTest, MultiplyingMagnificationsCannotOverflow)
@@ -126,7 +127,7 @@ TEST_F(PreambleTest, MultiplyingMagnificationsCannotOverflow)
     settings.mag = 100000;
     settings.mag_override = -1;
     attach_dvi_bytes(DviWriter().preamble(tex_num, tex_den, 2000000000).bytes());
-    Outcome out = capture(read_dvi_preamble);
+    Outcome out = capture([] { read_dvi_preamble(test_run.facts); });
     EXPECT_EQ(out.exit_code, 1);
     EXPECT_EQ(out.err, "quill: ! Bad DVI file: num, den and magnification must be positive\n");
 }

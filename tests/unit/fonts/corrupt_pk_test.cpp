@@ -11,6 +11,7 @@
 #include "support/output_capture.h"
 #include "support/pk_fonts.h"
 #include "dvi/run_state.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -24,12 +25,12 @@ protected:
         FontDesc* f = font("cmr");
         OutputCapture out;
         return capture([f] {
-            load_font(the_run.fonts, *f);
+            load_font(test_run.fonts, *f);
             CharSet stored;
             for (int code = 0; code < 256; ++code)
                 if (f->chars[code].packet)
                     stored.add(code);
-            download_font(the_run.fonts, *f, stored, 1);
+            download_font(test_run.fonts, test_run.output, *f, stored, 1);
         });
     }
 

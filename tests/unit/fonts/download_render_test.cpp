@@ -22,6 +22,7 @@
 #include "support/section_head.h"
 #include "output/output_part.h"
 #include "dvi/run_state.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -86,11 +87,11 @@ protected:
         PkFontTest::SetUp();
         settings.quiet = true;
         settings.input_name = new_string("page.dvi");
-        facts.output_name = new_string((dir.path / "page.ps").string());
+        test_run.facts.output_name = new_string((dir.path / "page.ps").string());
         settings.header_path = "c:\\tarvo\\data\\quill";
         int sizes[] = {300, 32000};
         std::copy(std::begin(sizes), std::end(sizes), settings.last_resort_sizes);
-        add_header("tex.pro");
+        add_header(run_parts(test_run), "tex.pro");
     }
 
     void load_fonts()
@@ -112,11 +113,11 @@ protected:
     // previous one by its escapement, and a gap moves the next one on.
     void word(const TestFont& t, int h, int v, int gap = 0)
     {
-        ::output.positions.cur_v = v;
+        test_run.output.positions.cur_v = v;
         for (const PkChar& c : t.chars) {
-            ::output.positions.cur_h = h;
+            test_run.output.positions.cur_h = h;
             const CharDesc& cd = t.desc->chars[c.code];
-            draw_char(::output.output_state, ::output.positions, *t.desc, cd, static_cast<unsigned char>(c.code));
+            draw_char(test_run.output.output_state, test_run.output.positions, *t.desc, cd, static_cast<unsigned char>(c.code));
             placed.push_back({&t, &c, h, v});
             h += cd.pixel_width + gap;
         }
@@ -131,10 +132,10 @@ protected:
                 CharSet all;
                 for (const PkChar& c : t.chars)
                     all.add(c.code);
-                download_font(the_run.fonts, *t.desc, all, n++);
+                download_font(test_run.fonts, test_run.output, *t.desc, all, n++);
             }
-            new_line();
-            out_line("count 0 ne { (operand stack not empty) = } if");
+            new_line(test_run.output.output_state);
+            out_line(test_run.output.output_state, "count 0 ne { (operand stack not empty) = } if");
         };
         Outcome o = capture([&] { write_one_page(downloads, content); });
         EXPECT_EQ(o.exit_code, 0) << o.err;

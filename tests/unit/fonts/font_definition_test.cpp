@@ -10,6 +10,7 @@
 #include "support/in_process.h"
 #include "fonts/font_part.h"
 #include "dvi/run_state.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -27,29 +28,29 @@ protected:
     void define(const DviWriter& defs)
     {
         attach_dvi_bytes(DviWriter().preamble().bytes() + defs.bytes());
-        read_dvi_preamble();
+        read_dvi_preamble(test_run.facts);
         for (int c; (c = dvi_byte()) != 138;)
-            define_font(the_run.fonts, c - 242);
+            define_font(test_run.fonts, c - 242);
     }
     void define(DviWriter& defs) { define(static_cast<const DviWriter&>(defs.nop())); }
 
     static int count_fonts()
     {
         int n = 0;
-        for (const FontDesc* f = ::fonts.font_tables.font_list; f; f = f->next)
+        for (const FontDesc* f = test_run.fonts.font_tables.font_list; f; f = f->next)
             ++n;
         return n;
     }
     static int count_numbers()
     {
         int n = 0;
-        for (const FontMapEntry* e = ::fonts.font_tables.dvi_fonts; e; e = e->next)
+        for (const FontMapEntry* e = test_run.fonts.font_tables.dvi_fonts; e; e = e->next)
             ++n;
         return n;
     }
     static const FontDesc* font_of(int32_t number)
     {
-        const FontMapEntry* e = find_font_number(::fonts.font_tables.dvi_fonts, number);
+        const FontMapEntry* e = find_font_number(test_run.fonts.font_tables.dvi_fonts, number);
         return e ? e->font : nullptr;
     }
 };
@@ -67,7 +68,7 @@ TEST_F(FontDefinitionTest, RepeatedNumberIsIgnored)
     EXPECT_EQ(count_numbers(), 1);
     EXPECT_STREQ(font_of(3)->name, "cmr10");
     EXPECT_EQ(font_of(3)->checksum, 111);
-    EXPECT_EQ(::fonts.font_tables.fast_fonts[3], font_of(3));
+    EXPECT_EQ(test_run.fonts.font_tables.fast_fonts[3], font_of(3));
 }
 
 TEST_F(FontDefinitionTest, TwoNumbersShareADescriptor)
@@ -76,12 +77,12 @@ TEST_F(FontDefinitionTest, TwoNumbersShareADescriptor)
     dvi.fnt_def(1, "cmr10", 10 * pt, 10 * pt, 111);
     dvi.fnt_def(2, "cmr10", 10 * pt, 10 * pt, 222);
     attach_dvi_bytes(DviWriter().preamble().bytes() + dvi.bytes());
-    read_dvi_preamble();
+    read_dvi_preamble(test_run.facts);
     dvi_byte();
-    define_font(the_run.fonts, 1);
+    define_font(test_run.fonts, 1);
     char* after_first = storage.string_pool.next_string;
     dvi_byte();
-    define_font(the_run.fonts, 1);
+    define_font(test_run.fonts, 1);
     // The second name is given back to the pool; its empty area stays.
     EXPECT_EQ(storage.string_pool.next_string, after_first + 1);
     EXPECT_EQ(count_fonts(), 1);
@@ -112,10 +113,10 @@ TEST_F(FontDefinitionTest, WhatMakesADifferentFont)
 TEST_F(FontDefinitionTest, MatchingWithScaleNames)
 {
     define(DviWriter().fnt_def(1, "ptmr", 10 * pt));
-    FontDesc* ps = new_font_desc(0, 10 * pt + 40, 10 * pt, "ptmr", "");
+    FontDesc* ps = new_font_desc(test_run.fonts, 0, 10 * pt + 40, 10 * pt, "ptmr", "");
     ps->scale_name = "Times-Roman";
-    ps->next = ::fonts.font_tables.font_list;
-    ::fonts.font_tables.font_list = ps;
+    ps->next = test_run.fonts.font_tables.font_list;
+    test_run.fonts.font_tables.font_list = ps;
     const FontDesc* dvi_font = font_of(1);
     const struct {
         int32_t size;
@@ -133,9 +134,9 @@ TEST_F(FontDefinitionTest, MatchingWithScaleNames)
         {10 * pt - 66, "Times", nullptr},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(match_font(the_run.fonts, "ptmr", "", c.size, c.scale_name), c.found)
+        EXPECT_EQ(match_font(test_run.fonts, "ptmr", "", c.size, c.scale_name), c.found)
             << c.size - 10 * pt << " " << (c.scale_name ? c.scale_name : "none");
-    EXPECT_EQ(match_font(the_run.fonts, "ptmr", "/a/", 10 * pt, nullptr), nullptr);
+    EXPECT_EQ(match_font(test_run.fonts, "ptmr", "/a/", 10 * pt, nullptr), nullptr);
 }
 
 TEST_F(FontDefinitionTest, FastTableHoldsNumbersUpTo255)
@@ -145,15 +146,15 @@ TEST_F(FontDefinitionTest, FastTableHoldsNumbersUpTo255)
     dvi.fnt_def(300, "d", 10 * pt).fnt_def(-1, "e", 10 * pt, 0, 0, "", 4);
     dvi.fnt_def(70000, "f", 10 * pt, 0, 0, "", 3);
     define(dvi);
-    EXPECT_STREQ(::fonts.font_tables.fast_fonts[0]->name, "a");
-    EXPECT_STREQ(::fonts.font_tables.fast_fonts[255]->name, "b");
+    EXPECT_STREQ(test_run.fonts.font_tables.fast_fonts[0]->name, "a");
+    EXPECT_STREQ(test_run.fonts.font_tables.fast_fonts[255]->name, "b");
     for (int32_t n : {256, 300, -1, 70000})
         ASSERT_TRUE(font_of(n)) << n;
     EXPECT_STREQ(font_of(300)->name, "d");
     EXPECT_STREQ(font_of(-1)->name, "e");
     EXPECT_STREQ(font_of(70000)->name, "f");
     int in_fast = 0;
-    for (const FontDesc* f : ::fonts.font_tables.fast_fonts)
+    for (const FontDesc* f : test_run.fonts.font_tables.fast_fonts)
         in_fast += f != nullptr;
     EXPECT_EQ(in_fast, 2);
     EXPECT_EQ(count_numbers(), 6);
@@ -196,7 +197,7 @@ TEST_F(FontDefinitionTest, NewDescriptor)
     EXPECT_EQ(font_of(5), f);
     EXPECT_EQ(f->checksum, 7);
     settings.debug_flags = 0;
-    EXPECT_EQ(new_font_desc(0, -6 * pt - 5, 10 * pt, "n", "")->thin_space, -pt);
+    EXPECT_EQ(new_font_desc(test_run.fonts, 0, -6 * pt - 5, 10 * pt, "n", "")->thin_space, -pt);
 }
 
 TEST_F(FontDefinitionTest, MagnificationEntersTheResolution)
@@ -225,20 +226,20 @@ TEST_F(FontDefinitionTest, DegenerateSizes)
 TEST_F(FontDefinitionTest, PoolLimit)
 {
     attach_dvi_bytes(DviWriter().preamble().fnt_def(1, "0123456789", 10 * pt, 0, 0, "abcde").bytes());
-    read_dvi_preamble();
+    read_dvi_preamble(test_run.facts);
     storage.string_pool.next_string = storage.string_pool.limit - 14;
     dvi_byte();
-    Outcome out = capture([] { define_font(the_run.fonts, 1); });
+    Outcome out = capture([] { define_font(test_run.fonts, 1); });
     EXPECT_EQ(out.exit_code, 1);
     EXPECT_EQ(out.err, "quill: ! out of string space\n");
 
-    reset_run("quill");
+    fresh_test_run("quill");
     settings.quiet = true;
     attach_dvi_bytes(DviWriter().preamble().fnt_def(1, "0123456789", 10 * pt, 0, 0, "abcde").bytes());
-    read_dvi_preamble();
+    read_dvi_preamble(test_run.facts);
     storage.string_pool.next_string = storage.string_pool.limit - 15;
     dvi_byte();
-    EXPECT_EQ(capture([] { define_font(the_run.fonts, 1); }).exit_code, 0);
+    EXPECT_EQ(capture([] { define_font(test_run.fonts, 1); }).exit_code, 0);
     EXPECT_STREQ(font_of(1)->name, "0123456789");
 }
 
@@ -247,12 +248,12 @@ TEST_F(FontDefinitionTest, TruncatedDefinitions)
     std::string def = DviWriter().fnt_def(1, "cmr10", 10 * pt, 0, 0, "dir/").bytes();
     std::string preamble = DviWriter().preamble().bytes();
     for (size_t cut = 1; cut < def.size(); ++cut) {
-        reset_run("quill");
+        fresh_test_run("quill");
         settings.quiet = true;
         attach_dvi_bytes(preamble + def.substr(0, cut));
         Outcome out = capture([] {
-            read_dvi_preamble();
-            define_font(the_run.fonts, dvi_byte() - 242);
+            read_dvi_preamble(test_run.facts);
+            define_font(test_run.fonts, dvi_byte() - 242);
         });
         EXPECT_EQ(out.err, "quill: ! unexpected eof on DVI file\n") << cut;
     }

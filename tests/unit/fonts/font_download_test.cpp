@@ -18,6 +18,7 @@
 #include "support/pk_fonts.h"
 #include "support/tfm_writer.h"
 #include "dvi/run_state.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -39,8 +40,8 @@ protected:
         for (int code : codes)
             set.add(code);
         OutputCapture out;
-        download_font(the_run.fonts, f, set, n);
-        new_line();
+        download_font(test_run.fonts, test_run.output, f, set, n);
+        new_line(test_run.output.output_state);
         return out.text();
     }
 };

@@ -16,6 +16,7 @@
 #include "support/pk_fonts.h"
 #include "fonts/font_part.h"
 #include "dvi/run_state.h"
+#include "support/test_run.h"
 
 namespace fs = std::filesystem;
 
@@ -50,7 +51,7 @@ protected:
     Outcome read_libraries(const char* names)
     {
         settings.font_library_names = new_string(names);
-        return capture([] { load_font_libraries(the_run.fonts); });
+        return capture([] { load_font_libraries(test_run.fonts); });
     }
 
     // The side of the square that font `name` at dpi loads as (0 when the
@@ -68,9 +69,9 @@ protected:
     static std::vector<std::string> open_libraries()
     {
         std::vector<std::string> names;
-        for (const LibrarySlot& slot : ::fonts.font_libraries.slots)
+        for (const LibrarySlot& slot : test_run.fonts.font_libraries.slots)
             names.push_back(slot.library < 0 ? "-"
-                                             : ::fonts.font_libraries.libraries[static_cast<size_t>(slot.library)].name);
+                                             : test_run.fonts.font_libraries.libraries[static_cast<size_t>(slot.library)].name);
         return names;
     }
 };
@@ -92,14 +93,14 @@ TEST_F(FontLibraryTest, FontsComeFromALibraryBeforeThePkPath)
 
     EXPECT_EQ(loaded_side("cmr", 300, &o), 3);
     EXPECT_EQ(o.err, "");
-    EXPECT_EQ(::fonts.pk_state.name, "fonts.fli cmr 300dpi");
-    EXPECT_FALSE(::fonts.pk_state.library_stream) << "cleared once the font is read";
+    EXPECT_EQ(test_run.fonts.pk_state.name, "fonts.fli cmr 300dpi");
+    EXPECT_FALSE(test_run.fonts.pk_state.library_stream) << "cleared once the font is read";
     EXPECT_EQ(loaded_side("cmr", 600), 6) << "another resolution in the same library";
     EXPECT_EQ(loaded_side("cmbx", 300), 4);
     EXPECT_EQ(loaded_side("cmr", 301), 3) << "a neighbouring resolution, as on the PK path";
     EXPECT_EQ(loaded_side("cmti", 300), 31) << "not in the library: the PK path";
-    EXPECT_EQ(::fonts.pk_state.name, "cmti.300pk");
-    EXPECT_EQ(font_library_open(the_run.fonts, "CMR", 300), nullptr) << "names are compared with case";
+    EXPECT_EQ(test_run.fonts.pk_state.name, "cmti.300pk");
+    EXPECT_EQ(font_library_open(test_run.fonts, "CMR", 300), nullptr) << "names are compared with case";
 
     // A font with an area is looked for there only.
     FontDesc* f = font("cmr", 300, 0, new_string(pk_dir.string()));
@@ -124,11 +125,11 @@ TEST_F(FontLibraryTest, LibraryNames)
     EXPECT_EQ(loaded_side("c", 300), 3);
 
     // No names, no libraries.
-    reset_run("quill");
+    fresh_test_run("quill");
     SetUp();
     o = read_libraries("");
-    EXPECT_TRUE(::fonts.font_libraries.libraries.empty());
-    EXPECT_EQ(font_library_open(the_run.fonts, "a", 300), nullptr);
+    EXPECT_TRUE(test_run.fonts.font_libraries.libraries.empty());
+    EXPECT_EQ(font_library_open(test_run.fonts, "a", 300), nullptr);
 }
 
 TEST_F(FontLibraryTest, SizesRoundToWholeDpi)
@@ -138,11 +139,11 @@ TEST_F(FontLibraryTest, SizesRoundToWholeDpi)
     lib.sizes.push_back({600 * 65536 + 32767, {{"even", square_font(6), {}}}});
     write_library("sizes.fli", lib);
     ASSERT_EQ(read_libraries("sizes").exit_code, 0);
-    EXPECT_EQ(font_library_open(the_run.fonts, "odd", 300), nullptr);
-    EXPECT_NE(font_library_open(the_run.fonts, "odd", 301), nullptr);
-    EXPECT_EQ(::fonts.pk_state.name, "sizes.fli odd 301dpi");
-    EXPECT_NE(font_library_open(the_run.fonts, "even", 600), nullptr);
-    EXPECT_EQ(font_library_open(the_run.fonts, "even", 601), nullptr);
+    EXPECT_EQ(font_library_open(test_run.fonts, "odd", 300), nullptr);
+    EXPECT_NE(font_library_open(test_run.fonts, "odd", 301), nullptr);
+    EXPECT_EQ(test_run.fonts.pk_state.name, "sizes.fli odd 301dpi");
+    EXPECT_NE(font_library_open(test_run.fonts, "even", 600), nullptr);
+    EXPECT_EQ(font_library_open(test_run.fonts, "even", 601), nullptr);
 }
 
 // Five libraries: the first four start open; each use moves a library to
@@ -184,7 +185,7 @@ TEST_F(FontLibraryTest, Traces)
     EXPECT_EQ(o.err, "Font library fonts.fli has 2 font sizes, 3 fonts\n"
                      "Font library fonts.fli size 300dpi has 2 fonts\n"
                      "Font library fonts.fli size 600dpi has 1 font\n");
-    o = capture([] { font_library_open(the_run.fonts, "cmbx", 600); });
+    o = capture([] { font_library_open(test_run.fonts, "cmbx", 600); });
     EXPECT_EQ(o.err, "Trying cmbx at 600dpi\nfli open:   fonts.fli\n"
                      "  Searching fonts.fli\n    Skipping size 300dpi\n    Checking size 600dpi\n");
 }

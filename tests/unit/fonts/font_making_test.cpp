@@ -15,6 +15,7 @@
 #include "support/programs.h"
 #include "support/scoped.h"
 #include "dvi/run_state.h"
+#include "support/test_run.h"
 
 namespace fs = std::filesystem;
 
@@ -29,7 +30,7 @@ protected:
 
     Outcome make(const char* font, int dpi, int base = 300)
     {
-        return capture([&] { make_font(font, dpi, base); });
+        return capture([&] { make_font(test_run.fonts, font, dpi, base); });
     }
 };
 
@@ -175,7 +176,7 @@ TEST_F(FontMakingTest, TheCommandLearnsWhatTheMakerNeeds)
     ScopedEnv inherited("QUILL_FONT_MAP_LINE", "from outside");
     settings.tfm_path = "c:\\tfm;/usr/tfm";
     settings.header_path = "hdr;";
-    read_map_line("cmr10 CMR10 \" .167 SlantFont \" <cmr.enc <cmr10.pfb");
+    read_map_line(test_run.config.resident_fonts, "cmr10 CMR10 \" .167 SlantFont \" <cmr.enc <cmr10.pfb");
     const std::string maker = program_directory() + "/MakeTeXP\n";
     make("cmr10", 300);
     EXPECT_EQ(read_file(dir.path / "env.txt"),
@@ -221,16 +222,16 @@ TEST_F(FontMakingTest, JobFileRequests)
     settings.mf_mode = "ljfour";
     settings.pk_path = "c:\\fonts\\%m\\%bdpi\\%p\\%f.%dpk%%;c:\\other";
     Outcome o = capture([] {
-        make_font("cmr10", 360, 300);
-        make_font("cmbx10", 301, 300);
-        make_font("bad;mag=9;}", 300, 300);
+        make_font(test_run.fonts, "cmr10", 360, 300);
+        make_font(test_run.fonts, "cmbx10", 301, 300);
+        make_font(test_run.fonts, "bad;mag=9;}", 300, 300);
     });
     EXPECT_EQ(o.err, "Appending {font=cmr10; mag=1.200000;} to fonts.job\n"
                      "Appending {font=cmbx10; mag=1.003333;} to fonts.job\n"
                      "quill: Font name bad;mag=9;} not written to fonts.job\n");
     EXPECT_FALSE(fs::exists(dir.path / "ran"));
-    EXPECT_TRUE(close_mfjob_file(the_run.fonts));
-    EXPECT_FALSE(close_mfjob_file(the_run.fonts)) << "closed once";
+    EXPECT_TRUE(close_mfjob_file(test_run.fonts));
+    EXPECT_FALSE(close_mfjob_file(test_run.fonts)) << "closed once";
     EXPECT_EQ(read_file(dir.path / "fonts.job"), "input[pintox];\n{\ndriver=quill;\nmode=ljfour[300];\n"
                                                  "output=pk[c:\\fonts\\ljfour\\300dpi\\pk\\@f.@Rrpk%];\n"
                                                  "{font=cmr10; mag=1.200000;}\n"
@@ -264,7 +265,7 @@ TEST_F(FontMakingTest, JobFileHeads)
         settings.v_dpi = c.v_dpi;
         Outcome o = make("cmr10", 300);
         EXPECT_EQ(o.err, std::string(c.warnings) + "Appending {font=cmr10; mag=1.000000;} to fonts.job\n");
-        EXPECT_TRUE(close_mfjob_file(the_run.fonts));
+        EXPECT_TRUE(close_mfjob_file(test_run.fonts));
         EXPECT_EQ(read_file(dir.path / "fonts.job"),
                   "input[pintox];\n{\ndriver=quill;\n" + c.head + "{font=cmr10; mag=1.000000;}\n}\n")
             << c.pk_path;
@@ -278,13 +279,13 @@ TEST_F(FontMakingTest, NoJobFile)
     settings.mfjob_name = "nosuch/fonts.job";
     EXPECT_EQ(make("cmr10", 300).err, "");
     EXPECT_EQ(make("cmbx10", 300).err, "");
-    EXPECT_FALSE(close_mfjob_file(the_run.fonts));
+    EXPECT_FALSE(close_mfjob_file(test_run.fonts));
 
     SetUp();
     settings.mfjob_name = "fonts.job";
     settings.no_font_making = true;
     EXPECT_EQ(make("cmr10", 300).err, "Appending font creation commands to missfont.log\n");
-    EXPECT_FALSE(close_mfjob_file(the_run.fonts));
+    EXPECT_FALSE(close_mfjob_file(test_run.fonts));
     EXPECT_FALSE(fs::exists(dir.path / "fonts.job"));
     EXPECT_EQ(read_file(dir.path / "missfont.log"), "MakeTeXP cmr10 300 300  1.000000000\n");
 }

@@ -25,6 +25,7 @@
 #include "support/repacked_glyphs.h"
 #include "fonts/font_part.h"
 #include "dvi/run_state.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -45,9 +46,9 @@ Bytes stream_of(const Glyph& g)
 {
     long stride = 0;
     std::vector<unsigned char> raster = raster_of_glyph(g, stride);
-    ::fonts.repack_state.out_length = 0;
-    repack_rows(the_run.fonts, raster.data(), g.width, g.height, stride);
-    return Bytes(::fonts.repack_state.out, ::fonts.repack_state.out + ::fonts.repack_state.out_length);
+    test_run.fonts.repack_state.out_length = 0;
+    repack_rows(test_run.fonts, raster.data(), g.width, g.height, stride);
+    return Bytes(test_run.fonts.repack_state.out, test_run.fonts.repack_state.out + test_run.fonts.repack_state.out_length);
 }
 
 std::string text_of(const Bytes& bytes)
@@ -267,7 +268,7 @@ TEST_F(Repack, PacketsDecodeToTheirGlyphs)
     FontDesc* f = loaded(chars);
     for (const PkChar& pc : chars) {
         CharDesc& c = f->chars[pc.code];
-        repack_glyph(the_run.fonts, c);
+        repack_glyph(test_run.fonts, c);
         ASSERT_TRUE(c.flags & char_repacked);
         EXPECT_EQ(glyph_header(c.packet).width, pc.glyph.width);
         DecodedGlyph d = decode_repacked_packet(c.packet, c.packet_length, c.flags & char_big);
@@ -291,7 +292,7 @@ TEST_F(Repack, ShorterPacketsStayLongerOnesMove)
     // A black square: far shorter than its bitmap, re-packed in place.
     CharDesc& a = f->chars['a'];
     unsigned char* before = a.packet;
-    repack_glyph(the_run.fonts, a);
+    repack_glyph(test_run.fonts, a);
     EXPECT_EQ(a.packet, before);
     EXPECT_EQ(a.packet_length, 5u + 4 + 6 + 5);
     EXPECT_EQ(repacked_length(a.packet), 6u);
@@ -300,8 +301,8 @@ TEST_F(Repack, ShorterPacketsStayLongerOnesMove)
     // the raster pool).
     CharDesc& b = f->chars['b'];
     before = b.packet;
-    unsigned char* pool_next = ::fonts.raster_pool.next;
-    repack_glyph(the_run.fonts, b);
+    unsigned char* pool_next = test_run.fonts.raster_pool.next;
+    repack_glyph(test_run.fonts, b);
     EXPECT_NE(b.packet, before);
     EXPECT_EQ(b.packet, pool_next);
     EXPECT_EQ(repacked_length(b.packet), 2u);
@@ -311,7 +312,7 @@ TEST_F(Repack, ShorterPacketsStayLongerOnesMove)
     CharDesc& c = f->chars['c'];
     before = c.packet;
     size_t blocks = storage.memory_state.blocks.size();
-    repack_glyph(the_run.fonts, c);
+    repack_glyph(test_run.fonts, c);
     EXPECT_NE(c.packet, before);
     EXPECT_GT(c.packet_length, 240u);
     EXPECT_EQ(storage.memory_state.blocks.size(), blocks) << "one block taken, one given back";
@@ -323,13 +324,13 @@ TEST_F(Repack, TracesAndFaults)
 {
     FontDesc* f = loaded({{.code = 'a', .glyph = Glyph(10, 7, true), .dx = 10, .encoding = PkRaster::bitmap}});
     settings.debug_flags = debug_compression;
-    Outcome o = capture([&] { repack_glyph(the_run.fonts, f->chars['a']); });
+    Outcome o = capture([&] { repack_glyph(test_run.fonts, f->chars['a']); });
     settings.debug_flags = 0;
     // The bitmap of 70 pixels takes 9 bytes, of which unpacking passes 8;
     // the stream 234 255 192 167 is counted with the 5 bytes of room.
     EXPECT_EQ(o.err, "PK 8 bytes, unpacked 14, compressed 9\n");
 
-    o = capture([&] { repack_glyph(the_run.fonts, f->chars['b']); });
+    o = capture([&] { repack_glyph(test_run.fonts, f->chars['b']); });
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! no raster?\n");
 
@@ -361,11 +362,11 @@ TEST_F(Repack, TheSectionScanChargesTheStream)
     DviWriter dvi;
     dvi.preamble().bop(1).fnt_def(0, "f", 10 << 16).fnt(0).set("aBCa").eop().postamble();
     attach_dvi_bytes(dvi.bytes());
-    Outcome o = capture(scan_sections);
+    Outcome o = capture([] { scan_sections(test_run); });
     ASSERT_EQ(o.exit_code, 0) << o.err;
     const long font = 'a' + 1 + 298;
-    EXPECT_EQ(::fonts.font_budget.font_memory_left, 150000 - font - (15 + 3) - (15 + 8) - (15 + 8 + 43));
-    for (FontDesc* f = ::fonts.font_tables.font_list; f; f = f->next)
+    EXPECT_EQ(test_run.fonts.font_budget.font_memory_left, 150000 - font - (15 + 3) - (15 + 8) - (15 + 8 + 43));
+    for (FontDesc* f = test_run.fonts.font_tables.font_list; f; f = f->next)
         if (std::string(f->name) == "f") {
             for (int code : {'a', 'B', 'C'})
                 EXPECT_TRUE(f->chars[code].flags & char_repacked) << code;
@@ -380,8 +381,8 @@ TEST_F(Repack, TheDownloadRepacksWhatIsNotYet)
     CharSet codes;
     codes.add('x');
     OutputCapture out;
-    download_font(the_run.fonts, *f, codes, 1);
-    new_line();
+    download_font(test_run.fonts, test_run.output, *f, codes, 1);
+    new_line(test_run.output.output_state);
     EXPECT_EQ(out.text(), "/Fa 1 121 df<12FF0801808007>120 D E\n");
     EXPECT_TRUE(f->chars['x'].flags & char_repacked);
 }

@@ -21,6 +21,7 @@
 #include "support/tfm_writer.h"
 #include "fonts/font_part.h"
 #include "dvi/run_state.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -309,7 +310,7 @@ TEST_F(PkLoad, MarkedFontsStoreOnlyTheCharactersUsed)
         EXPECT_EQ(f->chars[code].pixel_width, 5) << "widths of every character " << char(code);
     }
     EXPECT_EQ(f->max_chars, 'd' + 1);
-    EXPECT_EQ(::fonts.raster_pool.left, raster_chunk_size - 2 * static_cast<long>(f->chars['b'].packet_length));
+    EXPECT_EQ(test_run.fonts.raster_pool.left, raster_chunk_size - 2 * static_cast<long>(f->chars['b'].packet_length));
     EXPECT_EQ(f->chars['d'].packet, f->chars['b'].packet + f->chars['b'].packet_length)
         << "packets follow each other in the chunk";
 }
@@ -382,20 +383,20 @@ TEST_F(PkLoad, RasterPoolChunks)
     unsigned char* previous_end = nullptr;
     for (const auto& s : steps) {
         settings.compress_fonts = s.compress;
-        unsigned char* before = ::fonts.raster_pool.next;
-        unsigned char* p = take_raster(the_run.fonts, s.n);
-        EXPECT_EQ(::fonts.raster_pool.left, s.left) << s.n;
+        unsigned char* before = test_run.fonts.raster_pool.next;
+        unsigned char* p = take_raster(test_run.fonts, s.n);
+        EXPECT_EQ(test_run.fonts.raster_pool.left, s.left) << s.n;
         if (!s.own && previous_end && s.left < raster_chunk_size - s.n) {
             EXPECT_EQ(p, before) << s.n << " comes next in the chunk";
         }
         if (s.own) {
-            EXPECT_EQ(::fonts.raster_pool.next, before) << s.n << " leaves the chunk alone";
+            EXPECT_EQ(test_run.fonts.raster_pool.next, before) << s.n << " leaves the chunk alone";
         }
-        previous_end = ::fonts.raster_pool.next;
+        previous_end = test_run.fonts.raster_pool.next;
     }
     settings.debug_flags = debug_memory;
     settings.compress_fonts = true;
-    Outcome o = capture([] { take_raster(the_run.fonts, 300); });
+    Outcome o = capture([] { take_raster(test_run.fonts, 300); });
     settings.debug_flags = 0;
     EXPECT_EQ(o.err, "Allocating new raster memory (300 req, 8020 left)\nAlloc 300\n");
 }

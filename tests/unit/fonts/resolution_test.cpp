@@ -5,6 +5,7 @@
 #include "support/in_process.h"
 #include "fonts/font_part.h"
 #include "dvi/run_state.h"
+#include "support/test_run.h"
 
 using ResolutionTest = QuillTest;
 
@@ -19,11 +20,11 @@ TEST_F(ResolutionTest, MagstepTables)
         {1, {0, 1, 2, 3, 4, 5, 99999999}},   // duplicates are added once
     };
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         settings.h_dpi = c.h_dpi;
-        check_dpi(the_run.fonts, 100);
+        check_dpi(test_run.fonts, 100);
         std::vector<int> got;
-        for (int s : ::fonts.known_sizes.sizes)
+        for (int s : test_run.fonts.known_sizes.sizes)
             if (s || got.empty())
                 got.push_back(s);
         EXPECT_EQ(got, c.sizes) << c.h_dpi;
@@ -42,11 +43,11 @@ TEST_F(ResolutionTest, RoundsToNearbySizes)
         {1, 1}, {0, 0}, {65535, 65535}, {5000, 5000},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(check_dpi(the_run.fonts, c.dpi), c.result) << c.dpi;
+        EXPECT_EQ(check_dpi(test_run.fonts, c.dpi), c.result) << c.dpi;
 }
 
 TEST_F(ResolutionTest, UpperNeighbourWinsATie)
 {
     settings.h_dpi = 3;   // sizes 3, 4, 5, 6, 7, 9, 11, 13, 15: 8 lies between 7 and 9
-    EXPECT_EQ(check_dpi(the_run.fonts, 8), 9);
+    EXPECT_EQ(check_dpi(test_run.fonts, 8), 9);
 }

@@ -11,6 +11,7 @@
 #include "support/in_process.h"
 #include "support/programs.h"
 #include "support/tfm_writer.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -32,13 +33,13 @@ protected:
 
     FontDesc* font(const char* name, int32_t checksum = 0, int32_t design = 10 * pt)
     {
-        return new_font_desc(checksum, 10 * pt, design, new_string(name), storage.string_pool.empty_string);
+        return new_font_desc(test_run.fonts, checksum, 10 * pt, design, new_string(name), storage.string_pool.empty_string);
     }
 
     Outcome load(FontDesc* f, int* count = nullptr)
     {
         return capture([&] {
-            int n = load_tfm(*f);
+            int n = load_tfm(test_run.config.path_search, *f);
             if (count)
                 *count = n;
         });
@@ -138,7 +139,7 @@ TEST_F(TfmTest, AreaOrPathAndTheFallback)
     dir.write("cmr10.tfm", TfmWriter().character('a', fix_word(0.5)).bytes());
 
     // A font with an area is looked for there only.
-    FontDesc* f = new_font_desc(0, 10 * pt, 10 * pt, "own", new_string(other.path.string() + "/"));
+    FontDesc* f = new_font_desc(test_run.fonts, 0, 10 * pt, 10 * pt, "own", new_string(other.path.string() + "/"));
     EXPECT_EQ(load(f).err, "");
     EXPECT_EQ(f->chars['a'].tfm_width, scale_fix_word(fix_word(0.1), 10 * pt));
 
@@ -159,7 +160,7 @@ TEST_F(TfmTest, AreaOrPathAndTheFallback)
                        "quill: Checksum mismatch in nosuch.tfm\n");
 
     std::filesystem::remove(dir.path / "cmr10.tfm");
-    FontDesc* in_area = new_font_desc(0, 10 * pt, 10 * pt, "gone", new_string(other.path.string() + "/"));
+    FontDesc* in_area = new_font_desc(test_run.fonts, 0, 10 * pt, 10 * pt, "gone", new_string(other.path.string() + "/"));
     out = load(in_area);
     EXPECT_EQ(out.exit_code, 1);
     EXPECT_EQ(out.err, "quill: Can't open font metric file " + other.path.string() + "/gone.tfm\n" +

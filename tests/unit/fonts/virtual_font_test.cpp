@@ -18,6 +18,7 @@
 #include "support/vf_writer.h"
 #include "fonts/font_part.h"
 #include "dvi/run_state.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ protected:
         FontDesc* f = font("v", 300, checksum);
         if (loaded)
             *loaded = f;
-        Outcome o = capture([f] { EXPECT_EQ(load_virtual_font(the_run.fonts, *f), 1); });
+        Outcome o = capture([f] { EXPECT_EQ(load_virtual_font(test_run.fonts, *f), 1); });
         return o;
     }
 
@@ -90,7 +91,7 @@ TEST_F(VirtualFont, ReadsLocalFontsAndPackets)
     v = font("v");
     // What the font held before is forgotten.
     v->chars['q'] = {123, nullptr, 4, static_cast<uint8_t>(char_exists | char_prev_page), 0};
-    Outcome o = capture([v] { EXPECT_EQ(load_virtual_font(the_run.fonts, *v), 1); });
+    Outcome o = capture([v] { EXPECT_EQ(load_virtual_font(test_run.fonts, *v), 1); });
     ASSERT_EQ(o.exit_code, 0) << o.err;
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(v->load_state, load_virtual);
@@ -109,10 +110,10 @@ TEST_F(VirtualFont, ReadsLocalFontsAndPackets)
     EXPECT_EQ(other->scaled_size, ten_points / 2);
     EXPECT_EQ(other->design_size, ten_points / 2);
     EXPECT_STREQ(local(*v, 3)->font->area, "fonts/");
-    EXPECT_EQ(::fonts.font_tables.font_list, local(*v, 3)->font) << "new descriptors go to the head of the list";
+    EXPECT_EQ(test_run.fonts.font_tables.font_list, local(*v, 3)->font) << "new descriptors go to the head of the list";
     // Local numbers are not the document's.
-    EXPECT_EQ(::fonts.font_tables.dvi_fonts, nullptr);
-    for (FontDesc* f : ::fonts.font_tables.fast_fonts)
+    EXPECT_EQ(test_run.fonts.font_tables.dvi_fonts, nullptr);
+    for (FontDesc* f : test_run.fonts.font_tables.fast_fonts)
         EXPECT_EQ(f, nullptr);
 
     // Widths are fix_words of the font's size; the pixels round half away
@@ -143,7 +144,7 @@ TEST_F(VirtualFont, NoFileLeavesTheFontAlone)
 {
     FontDesc* f = font("v");
     f->chars['a'] = {5, nullptr, 1, char_exists, 0};
-    Outcome o = capture([f] { EXPECT_EQ(load_virtual_font(the_run.fonts, *f), 0); });
+    Outcome o = capture([f] { EXPECT_EQ(load_virtual_font(test_run.fonts, *f), 0); });
     EXPECT_EQ(o.exit_code, 0);
     EXPECT_EQ(o.err, "") << "a missing VF file is not reported";
     EXPECT_EQ(f->load_state, load_defined);
@@ -165,17 +166,17 @@ TEST_F(VirtualFont, AreaOrPath)
 
     FontDesc* from_path = font("v");
     FontDesc* from_area = font("v", 300, 0, (dir.path / "sub").c_str());
-    ASSERT_EQ(load_virtual_font(the_run.fonts, *from_path), 1);
-    ASSERT_EQ(load_virtual_font(the_run.fonts, *from_area), 1);
+    ASSERT_EQ(load_virtual_font(test_run.fonts, *from_path), 1);
+    ASSERT_EQ(load_virtual_font(test_run.fonts, *from_area), 1);
     EXPECT_TRUE(from_path->chars['p'].packet);
     EXPECT_TRUE(from_area->chars['a'].packet);
     EXPECT_FALSE(from_area->chars['p'].packet);
 
     settings.vf_path = new_string((dir.path / "sub").string());
     FontDesc* elsewhere = font("v", 300, 0, (dir.path / "nowhere").c_str());
-    EXPECT_EQ(load_virtual_font(the_run.fonts, *elsewhere), 0);
+    EXPECT_EQ(load_virtual_font(test_run.fonts, *elsewhere), 0);
     FontDesc* w = font("w");
-    EXPECT_EQ(load_virtual_font(the_run.fonts, *w), 0);
+    EXPECT_EQ(load_virtual_font(test_run.fonts, *w), 0);
 }
 
 // Checksums are compared when both are known; the design size may be off
@@ -341,14 +342,14 @@ TEST_F(VirtualFont, PacketStorage)
     FontDesc* v = font("v");
     Outcome o = capture([v] {
         settings.debug_flags = debug_memory;
-        load_virtual_font(the_run.fonts, *v);
+        load_virtual_font(test_run.fonts, *v);
         settings.debug_flags = 0;
     });
     ASSERT_EQ(o.exit_code, 0) << o.err;
     auto at = [&](int code) { return v->chars[code].packet; };
     EXPECT_EQ(at('c'), at('b') + 12);
     EXPECT_EQ(at('f'), at('e') + 12);
-    EXPECT_EQ(::fonts.raster_pool.left, raster_chunk_size - 24);
+    EXPECT_EQ(test_run.fonts.raster_pool.left, raster_chunk_size - 24);
     // Each request that the current chunk cannot hold is traced, the
     // allocations too.
     EXPECT_EQ(o.err,
@@ -374,7 +375,7 @@ TEST_F(VirtualFont, StringSpace)
     dir.write("v.vf", vf.bytes());
     FontDesc* v = font("v");
     storage.string_pool.next_string = storage.string_pool.limit - 5;
-    Outcome o = capture([v] { load_virtual_font(the_run.fonts, *v); });
+    Outcome o = capture([v] { load_virtual_font(test_run.fonts, *v); });
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! out of string space\n");
 }

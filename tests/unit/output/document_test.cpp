@@ -19,6 +19,7 @@
 #include "support/section_head.h"
 #include "config/config_part.h"
 #include "output/output_part.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -31,13 +32,13 @@ protected:
     {
         QuillTest::SetUp();
         output = (dir.path / "doc.ps").string();
-        facts.output_name = new_string(output.c_str());
+        test_run.facts.output_name = new_string(output.c_str());
         settings.input_name = new_string("doc.dvi");
-        facts.full_input_name = new_string("/home/doc.dvi");
+        test_run.facts.full_input_name = new_string("/home/doc.dvi");
         dvi_input.mag = 1000;
-        ::output.document.command_line = {"quill", "doc"};
+        test_run.output.document.command_line = {"quill", "doc"};
         dvi_input.preamble_comment = " TeX output 2024.05.01:1200";
-        ::output.document.total_pages = 1;
+        test_run.output.document.total_pages = 1;
     }
 
     // The file as written, its creation date checked and masked.
@@ -57,8 +58,8 @@ protected:
     std::string header(int pages = 0)
     {
         Outcome o = capture([&] {
-            open_output(pages);
-            finish_output();
+            open_output(run_parts(test_run), pages);
+            finish_output(run_parts(test_run));
         });
         warnings = o.err;
         std::string text = written();
@@ -69,44 +70,44 @@ protected:
     // What the section output writes for one section of the given pages.
     void section(int first_page, int pages)
     {
-        if (::output.document.multiple_sections) {
-            emit_setup();
+        if (test_run.output.document.multiple_sections) {
+            emit_setup(run_parts(test_run));
         } else {
-            cmd_out("TeXDict");
-            cmd_out("begin");
+            cmd_out(test_run.output.output_state, "TeXDict");
+            cmd_out(test_run.output.output_state, "begin");
         }
         write_start("(/home/doc.dvi)");
-        if (::output.document.multiple_sections) {
-            cmd_out("bos");
+        if (test_run.output.document.multiple_sections) {
+            cmd_out(test_run.output.output_state, "bos");
         } else {
-            cmd_out("end");
-            emit_setup();
+            cmd_out(test_run.output.output_state, "end");
+            emit_setup(run_parts(test_run));
         }
         for (int n = first_page; n < first_page + pages; ++n) {
             dvi_input.cur_page_number = n;
-            page_begin();
-            ::output.positions.cur_h = 10;
-            ::output.positions.cur_v = 20;
-            draw_rule(5, 5);
-            page_end();
+            page_begin(run_parts(test_run));
+            test_run.output.positions.cur_h = 10;
+            test_run.output.positions.cur_v = 20;
+            draw_rule(test_run.output.output_state, test_run.output.positions, 5, 5);
+            page_end(run_parts(test_run));
         }
-        if (!::output.document.multiple_sections) {
+        if (!test_run.output.document.multiple_sections) {
             if (!settings.no_comments) {
-                new_line();
-                out_line("%%Trailer");
+                new_line(test_run.output.output_state);
+                out_line(test_run.output.output_state, "%%Trailer");
             }
         } else {
             if (!settings.no_comments) {
-                new_line();
-                out_line("%QUILLSectionTrailer");
+                new_line(test_run.output.output_state);
+                out_line(test_run.output.output_state, "%QUILLSectionTrailer");
             }
-            cmd_out("eos");
+            cmd_out(test_run.output.output_state, "eos");
         }
-        cmd_out("end");
-        if (::output.document.multiple_sections && !settings.no_comments) {
-            new_line();
-            out_line("%QUILLEndSection");
-            ::output.output_state.line_pos = 0;
+        cmd_out(test_run.output.output_state, "end");
+        if (test_run.output.document.multiple_sections && !settings.no_comments) {
+            new_line(test_run.output.output_state);
+            out_line(test_run.output.output_state, "%QUILLEndSection");
+            test_run.output.output_state.line_pos = 0;
         }
     }
 };
@@ -123,8 +124,8 @@ PaperSize* define_paper(const char* name, int width, int height, const char* cod
     paper->width = width;
     paper->height = height;
     paper->code = new_string(code);
-    paper->next = ::config.paper_list.paper_sizes;
-    ::config.paper_list.paper_sizes = paper;
+    paper->next = test_run.config.paper_list.paper_sizes;
+    test_run.config.paper_list.paper_sizes = paper;
     return paper;
 }
 
@@ -133,9 +134,9 @@ PaperSize* define_paper(const char* name, int width, int height, const char* cod
 TEST_F(Document, OneSectionWithDefaults)
 {
     Outcome o = capture([&] {
-        open_output(0);
+        open_output(run_parts(test_run), 0);
         section(1, 2);
-        finish_output();
+        finish_output(run_parts(test_run));
     });
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(written(), "%!PS-Adobe-2.0\n" + creator() +
@@ -170,12 +171,12 @@ TEST_F(Document, NoComments)
 {
     settings.no_comments = true;
     settings.safety_enclosure = true;
-    facts.landscape = true;
-    ::output.document.command_line = {"quill", "-N", "-s", "doc"};
+    test_run.facts.landscape = true;
+    test_run.output.document.command_line = {"quill", "-N", "-s", "doc"};
     capture([&] {
-        open_output(0);
+        open_output(run_parts(test_run), 0);
         section(1, 1);
-        finish_output();
+        finish_output(run_parts(test_run));
     });
     EXPECT_EQ(written(), "%!PS (but not EPSF; comments have been disabled)\n"
                          "%QUILLCommandLine: quill -N -s doc\n"
@@ -193,16 +194,16 @@ TEST_F(Document, NoComments)
 
 TEST_F(Document, SeveralSectionsInOneFile)
 {
-    ::output.document.multiple_sections = true;
-    ::output.document.total_pages = 3;
+    test_run.output.document.multiple_sections = true;
+    test_run.output.document.total_pages = 3;
     settings.manual_feed = true;
     settings.copies = 2;
     define_paper("a4", 39158276, 55380990, "\n! %%DocumentPaperSizes: a4\n/a4 where {pop a4} if");
     capture([&] {
-        open_output(0);
+        open_output(run_parts(test_run), 0);
         section(1, 2);
         section(3, 1);
-        finish_output();
+        finish_output(run_parts(test_run));
     });
     EXPECT_EQ(written(), "%!PS (but not EPSF because of memory limits)\n" + creator() +
                              "%%Title: doc.dvi\n"
@@ -251,15 +252,15 @@ TEST_F(Document, SeveralSectionsInOneFile)
 
 TEST_F(Document, OneSectionCarriesPaperCodeAndDeviceCommandsInItsSetup)
 {
-    facts.landscape = true;
+    test_run.facts.landscape = true;
     settings.copies = 3;
     settings.h_dpi = 600;
     settings.v_dpi = 300;
     define_paper("a4", 39158276, 55380990, "\n!%%DocumentPaperSizes: a4\n/a4 where {pop a4} if");
     capture([&] {
-        open_output(0);
+        open_output(run_parts(test_run), 0);
         section(7, 1);
-        finish_output();
+        finish_output(run_parts(test_run));
     });
     std::string text = written();
     size_t setup = text.find("%%EndProlog");
@@ -294,14 +295,14 @@ TEST_F(Document, HeaderVariants)
     const std::string comments_end =
         "%%EndComments\n%QUILLCommandLine: quill doc\n%QUILLParameters: dpi=300, comments removed\n";
     const Case cases[] = {
-        {"reverse order", [] { settings.reverse_order = true; ::output.document.total_pages = 3; }, 0,
+        {"reverse order", [] { settings.reverse_order = true; test_run.output.document.total_pages = 3; }, 0,
          "%%Pages: 3 -1\n%%PageOrder: Descend\n%%BoundingBox: 0 0 612 792\n" + comments_end,
          ""},
         {"pages of one file times the copies",
          [] {
-             facts.copies_per_section = 2;
+             test_run.facts.copies_per_section = 2;
              settings.page_copies = 3;
-             ::output.document.total_pages = 99;
+             test_run.output.document.total_pages = 99;
          },
          2,
          "%%Pages: 12\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 612 792\n" + comments_end,
@@ -311,12 +312,12 @@ TEST_F(Document, HeaderVariants)
          [] {
              settings.collated_copies = 2;
              settings.page_copies = 3;
-             ::output.document.total_pages = 99;
+             test_run.output.document.total_pages = 99;
          },
          2,
          "%%Pages: 6\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 612 792\n" + comments_end,
          ""},
-        {"landscape keeps the box in paper order", [] { facts.landscape = true; }, 0,
+        {"landscape keeps the box in paper order", [] { test_run.facts.landscape = true; }, 0,
          "%%Pages: 1\n%%PageOrder: Ascend\n%%Orientation: Landscape\n%%BoundingBox: 0 0 612 792\n" + comments_end,
          ""},
         {"crop marks",
@@ -327,8 +328,8 @@ TEST_F(Document, HeaderVariants)
         {"paper by size, turned",
          [] {
              define_paper("a4", 39158276, 55380990, "\n!%%DocumentPaperSizes: a4");
-             facts.paper_width = 55388242;
-             facts.paper_height = 39140147;
+             test_run.facts.paper_width = 55388242;
+             test_run.facts.paper_height = 39140147;
          },
          0,
          "%%Pages: 1\n%%PageOrder: Ascend\n%%Orientation: Landscape\n%%BoundingBox: 0 0 596 842\n"
@@ -339,7 +340,7 @@ TEST_F(Document, HeaderVariants)
              define_paper("A4", 39158276, 55380990, "\n!%%DocumentPaperSizes: A4");
              define_paper("a4", 39158276, 55380990, "\n!%%DocumentPaperSizes: a4");
              define_paper("letter", default_paper_width, default_paper_height, "\n!%%DocumentPaperSizes: Letter");
-             facts.paper_format = "a4";
+             test_run.facts.paper_format = "a4";
          },
          0,
          "%%Pages: 1\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 596 842\n"
@@ -348,9 +349,9 @@ TEST_F(Document, HeaderVariants)
         {"-t paper smaller than asked for",
          [] {
              define_paper("a4", 39158276, 55380990, "");
-             facts.paper_format = "a4";
-             facts.paper_width = default_paper_width;
-             facts.paper_height = default_paper_height;
+             test_run.facts.paper_format = "a4";
+             test_run.facts.paper_width = default_paper_width;
+             test_run.facts.paper_height = default_paper_height;
          },
          0,
          "%%Pages: 1\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 596 842\n" + comments_end,
@@ -366,12 +367,12 @@ TEST_F(Document, HeaderVariants)
          "%%Pages: 1\n%%PageOrder: Ascend\n%%BoundingBox: 0 0 612 792\n%%EndComments\n"
          "%QUILLCommandLine: quill doc\n%QUILLParameters: dpi=300x600, compressed\n",
          ""},
-        {"encapsulation wanted but impossible", [] { facts.encapsulated = true; }, 0,
+        {"encapsulation wanted but impossible", [] { test_run.facts.encapsulated = true; }, 0,
          letter_page + comments_end,
          "quill: We tried, but couldn't make it EPSF.\n"},
         {"words with blanks are quoted, long lines continue",
          [] {
-             ::output.document.command_line = {"quill", "-o", "my file.ps", "-h", "header\xe9.pro", "-O",
+             test_run.output.document.command_line = {"quill", "-o", "my file.ps", "-h", "header\xe9.pro", "-O",
                                       "1in,1in", "-t", "a4", "-x", "1200", "a-long-file-name"};
          },
          0,
@@ -394,12 +395,12 @@ TEST_F(Document, HeaderVariants)
 TEST_F(Document, CommandLineFillsSeventyTwoColumns)
 {
     // 18 + 1 + 53 = 72 stays on the line; one more character moves it.
-    ::output.document.command_line = {std::string(53, 'a'), "b"};
+    test_run.output.document.command_line = {std::string(53, 'a'), "b"};
     std::string text = header();
     EXPECT_NE(text.find("%QUILLCommandLine: " + std::string(53, 'a') + "\n%+ b\n"), std::string::npos)
         << text;
     SetUp();
-    ::output.document.command_line = {std::string(54, 'a')};
+    test_run.output.document.command_line = {std::string(54, 'a')};
     text = header();
     EXPECT_NE(text.find("%QUILLCommandLine:\n%+ " + std::string(54, 'a') + "\n"), std::string::npos)
         << text;
@@ -412,8 +413,8 @@ TEST_F(Document, DocumentFontsFillTheirLines)
                            "Font-Alpha-09", "Font-Alpha-10", "Font-Alpha-11", "Font-Alpha-12",
                            "Font-Alpha-13", "Font-Alpha-14"};
     for (const char* name : names)
-        add_document_font(name);
-    add_document_font("Font-Alpha-01");   // listed once
+        add_document_font(run_parts(test_run), name);
+    add_document_font(run_parts(test_run), "Font-Alpha-01");   // listed once
     std::string text = header();
     EXPECT_NE(text.find("%%BoundingBox: 0 0 612 792\n"
                         "%%DocumentFonts: Font-Alpha-01 Font-Alpha-02 Font-Alpha-03 Font-Alpha-04\n"
@@ -429,9 +430,9 @@ TEST_F(Document, SeparateFilesNumberPagesOnwards)
 {
     for (int file = 0; file < 2; ++file) {
         capture([&] {
-            open_output(1);
+            open_output(run_parts(test_run), 1);
             section(file + 1, 1);
-            finish_output();
+            finish_output(run_parts(test_run));
         });
         std::string text = written();
         EXPECT_NE(text.find("%%Pages: 1\n"), std::string::npos) << text;
@@ -445,12 +446,12 @@ TEST_F(Document, SeparateFilesNumberPagesOnwards)
 TEST_F(Document, EncapsulatedPagesHaveNoPageComment)
 {
     Outcome o = capture([&] {
-        open_output(0);
-        ::output.document.epsf_box = "0 0 10 10";
+        open_output(run_parts(test_run), 0);
+        test_run.output.document.epsf_box = "0 0 10 10";
         dvi_input.cur_page_number = 4;
-        page_begin();
-        page_end();
-        finish_output();
+        page_begin(run_parts(test_run));
+        page_end(run_parts(test_run));
+        finish_output(run_parts(test_run));
     });
     std::string text = written();
     EXPECT_EQ(text.find("%%Page:"), std::string::npos);
@@ -460,50 +461,50 @@ TEST_F(Document, EncapsulatedPagesHaveNoPageComment)
 TEST_F(Document, PageEndShowsThePendingString)
 {
     capture([&] {
-        open_output(0);
-        page_begin();
-        ::output.positions.cur_h = ::output.positions.cur_v = 0;
+        open_output(run_parts(test_run), 0);
+        page_begin(run_parts(test_run));
+        test_run.output.positions.cur_h = test_run.output.positions.cur_v = 0;
         draw_sample_char(1, 5, 'x');
-        page_end();
-        finish_output();
+        page_end(run_parts(test_run));
+        finish_output(run_parts(test_run));
     });
     EXPECT_NE(written().find("0 0 bop 0 0 a Fa(x)p eop\n"), std::string::npos);
-    EXPECT_EQ(::output.positions.last_delta, 0);
+    EXPECT_EQ(test_run.output.positions.last_delta, 0);
 }
 
 TEST_F(Document, OutputFailures)
 {
     for (const char* name : {"!lpr", "|lpr -Pps"}) {
         SetUp();
-        facts.output_name = new_string(name);
-        Outcome o = capture([] { open_output(0); });
+        test_run.facts.output_name = new_string(name);
+        Outcome o = capture([] { open_output(run_parts(test_run), 0); });
         EXPECT_EQ(o.exit_code, 1);
         EXPECT_EQ(o.err, "quill: ! can't open output pipe\n");
     }
     SetUp();
-    facts.output_name = new_string((dir.path / "no" / "such.ps").string());
-    Outcome o = capture([] { open_output(0); });
+    test_run.facts.output_name = new_string((dir.path / "no" / "such.ps").string());
+    Outcome o = capture([] { open_output(run_parts(test_run), 0); });
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! couldn't open PostScript file\n");
 
     SetUp();
-    facts.output_name = new_string("/dev/full");
+    test_run.facts.output_name = new_string("/dev/full");
     o = capture([] {
-        open_output(0);
-        finish_output();
+        open_output(run_parts(test_run), 0);
+        finish_output(run_parts(test_run));
     });
     EXPECT_EQ(o.exit_code, 0);
     EXPECT_EQ(o.err, "quill: Problems with file writing; probably disk full.\n");
-    EXPECT_EQ(::output.output_state.stream, nullptr);
+    EXPECT_EQ(test_run.output.output_state.stream, nullptr);
 }
 
 TEST_F(Document, FatalErrorFinishesTheOutput)
 {
     settings.send_control_d = true;
     Outcome o = capture([] {
-        open_output(0);
-        page_begin();
-        string_char_out(::output.output_state, 'a');
+        open_output(run_parts(test_run), 0);
+        page_begin(run_parts(test_run));
+        string_char_out(test_run.output.output_state, 'a');
         report_error("! something broke");
     });
     EXPECT_EQ(o.exit_code, 1);
@@ -513,16 +514,16 @@ TEST_F(Document, FatalErrorFinishesTheOutput)
     ASSERT_GE(text.size(), trailer.size());
     EXPECT_EQ(text.substr(text.size() - trailer.size()), trailer);
     EXPECT_EQ(diagnostics.finish_output_hook, nullptr);
-    EXPECT_EQ(::output.output_state.stream, nullptr);
+    EXPECT_EQ(test_run.output.output_state.stream, nullptr);
 }
 
 TEST_F(Document, StandardOutputWhenNoName)
 {
-    facts.output_name = storage.string_pool.empty_string;
+    test_run.facts.output_name = storage.string_pool.empty_string;
     ::testing::internal::CaptureStdout();
     capture([] {
-        open_output(0);
-        finish_output();
+        open_output(run_parts(test_run), 0);
+        finish_output(run_parts(test_run));
     });
     std::string text = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(text.rfind("%!PS-Adobe-2.0\n", 0), 0u);

@@ -13,6 +13,7 @@
 #include "support/programs.h"
 #include "fonts/font_part.h"
 #include "output/output_part.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -34,9 +35,9 @@ protected:
         OutputCapture out;
         last_outcome = capture([&] {
             if (mode == copy_header)
-                copy_file(name, copy_header, font_name);
+                copy_file(run_parts(test_run), name, copy_header, font_name);
             else
-                copy_figure_file(name, mode == copy_backquoted_figure);
+                copy_figure_file(run_parts(test_run), name, mode == copy_backquoted_figure);
         });
         copied = out.text();
         return last_outcome;
@@ -142,10 +143,10 @@ TEST_F(Copying, BeginAndEndComments)
     // A line in progress is ended first.
     settings.no_comments = false;
     OutputCapture out;
-    ::output.output_state.line_pos = 5;
-    capture([] { copy_file("h.ps"); });
+    test_run.output.output_state.line_pos = 5;
+    capture([] { copy_file(run_parts(test_run), "h.ps"); });
     EXPECT_EQ(out.text(), "\n%%BeginProcSet: h.ps\ninheader\n%%EndProcSet\n");
-    EXPECT_EQ(::output.output_state.line_pos, 0);
+    EXPECT_EQ(test_run.output.output_state.line_pos, 0);
 }
 
 TEST_F(Copying, MissingFiles)
@@ -429,19 +430,19 @@ TEST_F(Copying, HeadersAreMeasuredOnceTheListIsReady)
     dir.write("deep.pro", std::string(1020, ' ') + "%%VMusage: 1 2\n" + std::string(30, ' '));
     dir.write("huge.pro", "%%VMusage: 1 9222222000000637155515848\n" + std::string(30, ' '));
 
-    EXPECT_EQ(add_header("declared.pro"), 1);
-    EXPECT_EQ(add_header("nosuch.pro"), 1) << "listed, not yet measured";
-    EXPECT_EQ(::fonts.font_budget.font_memory_left, 0);
-    EXPECT_EQ(add_header("declared.pro"), 0);
+    EXPECT_EQ(add_header(run_parts(test_run), "declared.pro"), 1);
+    EXPECT_EQ(add_header(run_parts(test_run), "nosuch.pro"), 1) << "listed, not yet measured";
+    EXPECT_EQ(test_run.fonts.font_budget.font_memory_left, 0);
+    EXPECT_EQ(add_header(run_parts(test_run), "declared.pro"), 0);
 
-    ::output.header_list = HeaderList{};
-    ::output.header_list.state = HeaderListState::ready;
+    test_run.output.header_list = HeaderList{};
+    test_run.output.header_list.state = HeaderListState::ready;
     settings.debug_flags = debug_headers;
-    Outcome o = capture([] { add_header("declared.pro"); });
+    Outcome o = capture([] { add_header(run_parts(test_run), "declared.pro"); });
     EXPECT_EQ(o.err, "Adding header file \"declared.pro\" 2500\n");
-    EXPECT_EQ(::output.header_list.state, HeaderListState::measuring);
-    EXPECT_EQ(::fonts.font_budget.font_memory_left, -2500);
-    EXPECT_EQ(facts.printer_memory, 180000) << "charged only while fonts have room";
+    EXPECT_EQ(test_run.output.header_list.state, HeaderListState::measuring);
+    EXPECT_EQ(test_run.fonts.font_budget.font_memory_left, -2500);
+    EXPECT_EQ(test_run.facts.printer_memory, 180000) << "charged only while fonts have room";
 
     const struct {
         const char* name;
@@ -450,22 +451,22 @@ TEST_F(Copying, HeadersAreMeasuredOnceTheListIsReady)
         {"plain.pro", 400}, {"garbled.pro", 46}, {"late.pro", 15}, {"negative.pro", 35000}, {"deep.pro", 1065},
     };
     for (const auto& c : cases) {
-        ::fonts.font_budget.font_memory_left = 100000;
-        facts.printer_memory = 180000;
-        o = capture([&] { add_header(c.name); });
-        EXPECT_EQ(::fonts.font_budget.font_memory_left, 100000 - c.need) << c.name;
-        EXPECT_EQ(facts.printer_memory, 180000 - c.need) << c.name;
+        test_run.fonts.font_budget.font_memory_left = 100000;
+        test_run.facts.printer_memory = 180000;
+        o = capture([&] { add_header(run_parts(test_run), c.name); });
+        EXPECT_EQ(test_run.fonts.font_budget.font_memory_left, 100000 - c.need) << c.name;
+        EXPECT_EQ(test_run.facts.printer_memory, 180000 - c.need) << c.name;
     }
     // A need beyond every count (read as the largest long) takes all the
     // memory there is, and no less.
-    ::fonts.font_budget.font_memory_left = -2000;
-    o = capture([] { add_header("huge.pro"); });
+    test_run.fonts.font_budget.font_memory_left = -2000;
+    o = capture([] { add_header(run_parts(test_run), "huge.pro"); });
     EXPECT_EQ(o.exit_code, 0);
-    EXPECT_EQ(::fonts.font_budget.font_memory_left, INT_MIN);
-    o = capture([] { add_header("plain.pro"); });
+    EXPECT_EQ(test_run.fonts.font_budget.font_memory_left, INT_MIN);
+    o = capture([] { add_header(run_parts(test_run), "plain.pro"); });
     EXPECT_EQ(o.err, "") << "listed once, measured once";
 
-    o = capture([] { add_header("nosuch.pro"); });
+    o = capture([] { add_header(run_parts(test_run), "nosuch.pro"); });
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! Couldn't find header file nosuch.pro\n");
 }
@@ -475,22 +476,22 @@ TEST_F(Copying, MarkingTheListReadyMeasuresWhatWasListed)
     dir.write("a.pro", std::string(100, 'a'));
     dir.write("b.pro", std::string(20, 'b'));
     dir.write("c.pro", std::string(3, 'c'));
-    add_header("a.pro");
-    add_header("b.pro");
-    ::output.header_list.state = HeaderListState::ready;
-    add_header("c.pro");
-    EXPECT_EQ(::fonts.font_budget.font_memory_left, -123);
+    add_header(run_parts(test_run), "a.pro");
+    add_header(run_parts(test_run), "b.pro");
+    test_run.output.header_list.state = HeaderListState::ready;
+    add_header(run_parts(test_run), "c.pro");
+    EXPECT_EQ(test_run.fonts.font_budget.font_memory_left, -123);
 }
 
 TEST_F(Copying, SendingHeaders)
 {
     dir.write("a.pro", "A\n");
     dir.write("f.pfa", "F\n");
-    add_header("a.pro");
-    add_font_download("f.pfa", "Font-One");
+    add_header(run_parts(test_run), "a.pro");
+    add_font_download(run_parts(test_run), "f.pfa", "Font-One");
     settings.debug_flags = debug_headers;
     OutputCapture out;
-    Outcome o = capture(send_headers);
+    Outcome o = capture([] { send_headers(run_parts(test_run)); });
     EXPECT_EQ(o.err, "Sending header file \"a.pro\"\nSending header file \"f.pfa\"\n");
     EXPECT_EQ(out.text(), "%%BeginProcSet: a.pro\nA\n%%EndProcSet\n%%BeginFont: Font-One\nF\n%%EndFont\n");
 }

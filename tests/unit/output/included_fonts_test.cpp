@@ -29,6 +29,7 @@
 #include "fonts/font_part.h"
 #include "output/output_part.h"
 #include "dvi/page_part.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ protected:
     static std::vector<std::string> sections()
     {
         std::vector<std::string> views;
-        for (const Section* s : ::pages.sectioning.sections) {
+        for (const Section* s : test_run.pages.sectioning.sections) {
             std::string v;
             for (const SectionFont* f = s->fonts; f; f = f->next)
                 v += std::string(v.empty() ? "" : " ") + f->font->name + ":" + codes_of(*f) + (f->ps_used ? "+" : "");
@@ -102,14 +103,14 @@ TEST_F(FigureFonts, ChargedLikeThePagesOwn)
     ASSERT_EQ(o.exit_code, 0) << o.err;
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(joined(sections()), "[f:abcz+] ");
-    EXPECT_EQ(::pages.sectioning.page_cost, 4);
+    EXPECT_EQ(test_run.pages.sectioning.page_cost, 4);
     FontDesc* f = font_named("f");
     ASSERT_NE(f, nullptr);
     EXPECT_STREQ(f->scale_name, "9.96264");
-    EXPECT_EQ(::output.included_fonts.chain_count, 1);
-    EXPECT_TRUE(::output.included_fonts.included_fonts_used);
+    EXPECT_EQ(test_run.output.included_fonts.chain_count, 1);
+    EXPECT_TRUE(test_run.output.included_fonts.included_fonts_used);
     // The size 20, the name 40 + 1: charged on entering the font.
-    EXPECT_EQ(::fonts.font_budget.font_memory_left, 150000 - f_cost - 4 * letter_cost - 20 - 41);
+    EXPECT_EQ(test_run.fonts.font_budget.font_memory_left, 150000 - f_cost - 4 * letter_cost - 20 - 41);
 }
 
 // A size of its own is a new descriptor at the head of the font list; the
@@ -121,20 +122,20 @@ TEST_F(FigureFonts, TwoSizesOfOneFont)
     ASSERT_EQ(o.exit_code, 0) << o.err;
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(joined(sections()), "[f:b+ f:a+] ");
-    ASSERT_EQ(::output.included_fonts.chain_count, 1);
-    const FontDesc* head = ::output.included_fonts.chains[0];
+    ASSERT_EQ(test_run.output.included_fonts.chain_count, 1);
+    const FontDesc* head = test_run.output.included_fonts.chains[0];
     EXPECT_STREQ(head->scale_name, "11.955168");
     EXPECT_EQ(head->dpi, 360);
     ASSERT_NE(head->next_size, nullptr);
     EXPECT_STREQ(head->next_size->scale_name, "9.96264");
     EXPECT_EQ(head->next_size->next_size, nullptr);
     // Met again, a size is only charged again through its characters.
-    reset_run("quill");
+    fresh_test_run("quill");
     SetUp();
     o = divide(document({special("psfile=fig.eps"), special("psfile=fig.eps")}));
     ASSERT_EQ(o.exit_code, 0) << o.err;
     EXPECT_EQ(joined(sections()), "[f:b+ f:a+] ");
-    EXPECT_EQ(::output.included_fonts.chain_count, 1);
+    EXPECT_EQ(test_run.output.included_fonts.chain_count, 1);
 }
 
 // The bits of the list mark codes from the first one upwards, and stop at
@@ -155,7 +156,7 @@ TEST_F(FigureFonts, CharacterLists)
         {"04:FFFF", {}},
     };
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         SetUp();
         files.dir.write("fig.eps", figure(std::string("%*Font: g 9.96264 9.96264 ") + c.list + "\n"));
         Outcome o = divide(document({special("psfile=fig.eps")}));
@@ -187,12 +188,12 @@ TEST_F(FigureFonts, MemoryNeedOfTheFile)
         {"%%VMusage: 2147483647 2147483647\n", 2 + 2147483647L, "Page 1 may be too complex to print\n"},
     };
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         SetUp();
         files.dir.write("fig.eps", figure(c.comments));
         Outcome o = divide(document({DviWriter().fnt(0).set("yz").bytes() + special("psfile=fig.eps")}));
         EXPECT_EQ(o.err, c.err) << c.comments;
-        EXPECT_EQ(::pages.sectioning.page_cost, c.cost) << c.comments;
+        EXPECT_EQ(test_run.pages.sectioning.page_cost, c.cost) << c.comments;
     }
 }
 
@@ -219,18 +220,18 @@ TEST_F(FigureFonts, WhichFilesAreRead)
         {{special("psfile=crlf.eps")}, "[f:a+] "},
     };
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         SetUp();
         Outcome o = divide(document(c.pages));
         ASSERT_EQ(o.exit_code, 0) << c.pages[0] << o.err;
         EXPECT_EQ(joined(sections()), c.sections) << c.pages[0];
-        EXPECT_EQ(::output.included_fonts.included_fonts_used, std::string(c.sections) != "[] ") << c.pages[0];
+        EXPECT_EQ(test_run.output.included_fonts.included_fonts_used, std::string(c.sections) != "[] ") << c.pages[0];
     }
     // A page left out by -pp is skipped, its figure unread.
-    reset_run("quill");
+    fresh_test_run("quill");
     SetUp();
     settings.page_list_given = true;
-    ASSERT_EQ(parse_page_list("1"), 0);
+    ASSERT_EQ(parse_page_list(test_run, "1"), 0);
     Outcome o = divide(document({DviWriter().fnt(0).set("b").bytes(), special("psfile=fig.eps")}));
     ASSERT_EQ(o.exit_code, 0) << o.err;
     EXPECT_EQ(joined(sections()), "[f:b] ");
@@ -245,7 +246,7 @@ TEST_F(FigureFonts, ChargesSplitSections)
     // 3200 bytes for fonts: the page's a (421 + 25), then the figure's big
     // font (91 + 298) with two of its letters (2 × 1315) no longer fit, but
     // do alone; f then no longer fits beside them (and is listed empty).
-    facts.printer_memory = 33200;
+    test_run.facts.printer_memory = 33200;
     files.dir.write("fig.eps", figure("%*Font: big 9.96264 9.96264 41:C\n"));
     DviWriter dvi = document({DviWriter().fnt(0).set("a").bytes(), special("psfile=fig.eps"),
                               DviWriter().fnt(0).set("b").bytes()});
@@ -256,9 +257,9 @@ TEST_F(FigureFonts, ChargesSplitSections)
 
     // The file's memory need alone does it too: 2600 bytes do not fit
     // beside the 446 of the first page, but do alone.
-    reset_run("quill");
+    fresh_test_run("quill");
     SetUp();
-    facts.printer_memory = 33000;
+    test_run.facts.printer_memory = 33000;
     files.dir.write("vm.eps", figure("%%VMusage: 2000 2600\n"));
     o = divide(document({DviWriter().fnt(0).set("a").bytes(), special("psfile=vm.eps")}));
     ASSERT_EQ(o.exit_code, 0) << o.err;
@@ -299,7 +300,7 @@ TEST_F(FigureFonts, MalformedCommentsArePassedOver)
         {std::string("%*Font: f 9.96264 9.96264 61:\0\x01", 31), "61:\nquill: Bad syntax in included font usage table\n"},
     };
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         SetUp();
         files.dir.write("fig.eps", figure(c.line + "\n%*Font: f 9.96264 9.96264 7A:8\n"));
         Outcome o = divide(document({special("psfile=fig.eps")}));
@@ -318,15 +319,15 @@ TEST_F(FigureFonts, AHundredFontNamesAtMost)
         comments += "%*Font: n" + std::to_string(i) + " 10 10 61:8\n";
     files.dir.write("hundred.eps", figure(comments));
     files.dir.write("more.eps", figure(comments + "%*Font: n100 10 10 61:8\n"));
-    facts.printer_memory = 10000000;
+    test_run.facts.printer_memory = 10000000;
     Outcome o = divide(document({special("psfile=hundred.eps")}));
     EXPECT_EQ(o.exit_code, 0) << o.err.substr(o.err.size() - 200);
-    EXPECT_EQ(::output.included_fonts.chain_count, 100);
+    EXPECT_EQ(test_run.output.included_fonts.chain_count, 100);
 
-    reset_run("quill");
+    fresh_test_run("quill");
     SetUp();
     files.dir.write("cmr10.tfm", TfmWriter().character('a', fix_word(0.5)).bytes());
-    facts.printer_memory = 10000000;
+    test_run.facts.printer_memory = 10000000;
     o = divide(document({special("psfile=more.eps")}));
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err.substr(o.err.rfind("quill:")), "quill: ! Too many fonts in included psfiles\n");
@@ -341,14 +342,14 @@ TEST_F(FigureFonts, ConserveMemoryKeepsTheFiguresGlyphs)
                                       "%*Font: f 9.96264 9.96264 6:1\n%%VMusage:\n"));
     DviWriter dvi = document({DviWriter().fnt(0).set("z").bytes() + special("psfile=fig.eps")});
     for (bool conserve : {false, true}) {
-        reset_run("quill");
+        fresh_test_run("quill");
         SetUp();
         settings.conserve_memory = conserve;
         attach_dvi_bytes(dvi.bytes());
         Outcome o = capture([&] {
             if (settings.conserve_memory)
-                mark_used_glyphs();
-            scan_sections();
+                mark_used_glyphs(test_run);
+            scan_sections(test_run);
         });
         ASSERT_EQ(o.exit_code, 0) << o.err;
         EXPECT_EQ(o.err, "6:1\nquill: Bad syntax in included font usage table\n"
@@ -358,6 +359,6 @@ TEST_F(FigureFonts, ConserveMemoryKeepsTheFiguresGlyphs)
         FontDesc* f = font_named("f");
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(stored(*f), conserve ? "az" : "abcdefghijklmnopqrstuvwxyz");
-        EXPECT_EQ(::output.included_fonts.chain_count, 2) << conserve;
+        EXPECT_EQ(test_run.output.included_fonts.chain_count, 2) << conserve;
     }
 }

@@ -7,6 +7,7 @@
 #include "support/sample_font.h"
 #include "support/output_capture.h"
 #include "output/output_part.h"
+#include "support/test_run.h"
 
 using Primitives = QuillTest;
 
@@ -20,8 +21,8 @@ std::string repeat(char c, int n)
 // Starts a capture with the column counter and break flag as given.
 void at_column(int line_pos, bool after_break)
 {
-    ::output.output_state.line_pos = line_pos;
-    ::output.output_state.after_break = after_break;
+    test_run.output.output_state.line_pos = line_pos;
+    test_run.output.output_state.after_break = after_break;
 }
 
 } // namespace
@@ -47,13 +48,13 @@ TEST_F(Primitives, TokensBreakAtFiftyTwoAfterATokenAndAtSeventyTwo)
         OutputCapture out;
         at_column(c.line_pos, c.after_break);
         std::string token = repeat('t', c.length);
-        cmd_out(token.c_str());
+        cmd_out(test_run.output.output_state, token.c_str());
         std::string expect;
         for (const char* p = c.expect; *p; ++p)
             expect += *p == 'B' ? "\n" : *p == '_' ? " " : token;
         EXPECT_EQ(out.text(), expect) << c.line_pos << "+" << c.length;
-        EXPECT_EQ(::output.output_state.line_pos, c.column);
-        EXPECT_FALSE(::output.output_state.after_break);
+        EXPECT_EQ(test_run.output.output_state.line_pos, c.column);
+        EXPECT_FALSE(test_run.output.output_state.after_break);
     }
 }
 
@@ -73,22 +74,22 @@ TEST_F(Primitives, CharacterCommandsBreakOnlyPastSeventyTwo)
     for (const auto& c : cases) {
         OutputCapture out;
         at_column(c.line_pos, c.after_break);
-        char_cmd('p');
+        char_cmd(test_run.output.output_state, 'p');
         EXPECT_EQ(out.text(), c.expect) << c.line_pos;
-        EXPECT_EQ(::output.output_state.line_pos, c.column);
+        EXPECT_EQ(test_run.output.output_state.line_pos, c.column);
     }
 }
 
 TEST_F(Primitives, NumbersAndTokensAfterALiteral)
 {
     OutputCapture out;
-    num_out(-314);
-    float_out(2.5);
-    float_out(-0.125);
-    string_char_out(::output.output_state, 'A');
-    num_out(7);   // shows the pending string first
-    line_cmd_out("TeXDict");
-    cmd_out("begin");
+    num_out(test_run.output.output_state, -314);
+    float_out(test_run.output.output_state, 2.5);
+    float_out(test_run.output.output_state, -0.125);
+    string_char_out(test_run.output.output_state, 'A');
+    num_out(test_run.output.output_state, 7);   // shows the pending string first
+    line_cmd_out(test_run.output.output_state, "TeXDict");
+    cmd_out(test_run.output.output_state, "begin");
     EXPECT_EQ(out.text(), "-314 2.50 -0.12(A)p 7\nTeXDict\nbegin");
 }
 
@@ -105,11 +106,11 @@ TEST_F(Primitives, StringEscapes)
     };
     for (const auto& c : cases) {
         OutputCapture out;
-        string_char_out(::output.output_state, c.c);
-        string_end(::output.output_state);
+        string_char_out(test_run.output.output_state, c.c);
+        string_end(test_run.output.output_state);
         EXPECT_EQ(out.text(), c.literal) << int(c.c);
-        EXPECT_TRUE(::output.output_state.after_break);
-        EXPECT_EQ(::output.output_state.pending_length, 0);
+        EXPECT_TRUE(test_run.output.output_state.after_break);
+        EXPECT_EQ(test_run.output.output_state.pending_length, 0);
     }
 }
 
@@ -117,9 +118,9 @@ TEST_F(Primitives, LongStringsSplitAfterSixtySevenCharacters)
 {
     OutputCapture out;
     for (int i = 0; i < 68; ++i)
-        string_char_out(::output.output_state, 'a');
-    EXPECT_EQ(::output.output_state.pending_length, 1);
-    string_end(::output.output_state);
+        string_char_out(test_run.output.output_state, 'a');
+    EXPECT_EQ(test_run.output.output_state.pending_length, 1);
+    string_end(test_run.output.output_state);
     // The first literal fills 69 columns and p the 70th, so the next
     // literal starts a line.
     EXPECT_EQ(out.text(), "(" + repeat('a', 67) + ")p\n(a)");
@@ -127,10 +128,10 @@ TEST_F(Primitives, LongStringsSplitAfterSixtySevenCharacters)
     // An escape may take the literal to 70 characters before it is split.
     OutputCapture escaped;
     for (int i = 0; i < 66; ++i)
-        string_char_out(::output.output_state, 'b');
-    string_char_out(::output.output_state, 200);
-    string_char_out(::output.output_state, 'c');
-    string_end(::output.output_state);
+        string_char_out(test_run.output.output_state, 'b');
+    string_char_out(test_run.output.output_state, 200);
+    string_char_out(test_run.output.output_state, 'c');
+    string_end(test_run.output.output_state);
     EXPECT_EQ(escaped.text(), "\n(" + repeat('b', 66) + "\\310)\np(c)");
 }
 
@@ -145,10 +146,10 @@ TEST_F(Primitives, LiteralsBreakTheLineWhenTheyWouldReachSeventy)
         OutputCapture out;
         at_column(c.line_pos, false);
         for (int i = 0; i < c.chars; ++i)
-            string_char_out(::output.output_state, 'x');
-        string_end(::output.output_state);
+            string_char_out(test_run.output.output_state, 'x');
+        string_end(test_run.output.output_state);
         EXPECT_EQ(out.text(), (c.breaks ? "\n(" : "(") + repeat('x', c.chars) + ")") << c.line_pos;
-        EXPECT_EQ(::output.output_state.line_pos, (c.breaks ? 0 : c.line_pos) + c.chars + 2);
+        EXPECT_EQ(test_run.output.output_state.line_pos, (c.breaks ? 0 : c.line_pos) + c.chars + 2);
     }
 }
 
@@ -163,30 +164,30 @@ TEST_F(Primitives, HexadecimalDataFillsTheLines)
         digits += "0123456789ABCDEF"[b & 15];
     }
     OutputCapture out;
-    hex_out(bytes, 100);
+    hex_out(test_run.output.output_state, bytes, 100);
     EXPECT_EQ(out.text(), digits.substr(0, 72) + "\n" + digits.substr(72, 72) + "\n" + digits.substr(144));
-    EXPECT_EQ(::output.output_state.line_pos, 56);
+    EXPECT_EQ(test_run.output.output_state.line_pos, 56);
 
     // From column 71 a new line starts first; from 70 one byte still fits.
     OutputCapture late;
     at_column(71, false);
-    hex_out(bytes, 1);
+    hex_out(test_run.output.output_state, bytes, 1);
     EXPECT_EQ(late.text(), "\nFA");
     OutputCapture fits;
     at_column(70, false);
-    hex_out(bytes, 2);
+    hex_out(test_run.output.output_state, bytes, 2);
     EXPECT_EQ(fits.text(), "FA\n01");
-    EXPECT_FALSE(::output.output_state.after_break) << "hex data leaves the break flag alone";
+    EXPECT_FALSE(test_run.output.output_state.after_break) << "hex data leaves the break flag alone";
 }
 
 TEST_F(Primitives, RawCharactersWrapAtSeventyTwo)
 {
     OutputCapture out;
     at_column(71, false);
-    raw_char_out('<');
-    raw_char_out('>');
+    raw_char_out(test_run.output.output_state, '<');
+    raw_char_out(test_run.output.output_state, '>');
     EXPECT_EQ(out.text(), "<\n>");
-    EXPECT_TRUE(::output.output_state.after_break);
+    EXPECT_TRUE(test_run.output.output_state.after_break);
 }
 
 TEST_F(Primitives, FontNames)
@@ -245,20 +246,20 @@ TEST_F(Primitives, EveryMovementBranch)
     };
     for (const auto& c : cases) {
         OutputCapture out;
-        ::output.positions.out_h = c.out_h;
-        ::output.positions.out_v = c.out_v;
-        ::output.positions.last_delta = c.last_delta;
-        ::output.positions.cur_h = c.cur_h;
-        ::output.positions.cur_v = c.cur_v;
+        test_run.output.positions.out_h = c.out_h;
+        test_run.output.positions.out_v = c.out_v;
+        test_run.output.positions.last_delta = c.last_delta;
+        test_run.output.positions.cur_h = c.cur_h;
+        test_run.output.positions.cur_v = c.cur_v;
         if (c.pending)
-            string_char_out(::output.output_state, 's');
-        sync_position(::output.output_state, ::output.positions);
+            string_char_out(test_run.output.output_state, 's');
+        sync_position(test_run.output.output_state, test_run.output.positions);
         EXPECT_EQ(out.text(), c.expect) << c.what;
-        EXPECT_EQ(::output.positions.last_delta, c.new_last_delta) << c.what;
-        EXPECT_EQ(::output.positions.out_h, c.cur_h) << c.what;
-        EXPECT_EQ(::output.positions.out_v, c.cur_v) << c.what;
-        EXPECT_EQ(::output.output_state.pending_length, 0) << c.what;
-        ::output.output_state = OutputState{};
+        EXPECT_EQ(test_run.output.positions.last_delta, c.new_last_delta) << c.what;
+        EXPECT_EQ(test_run.output.positions.out_h, c.cur_h) << c.what;
+        EXPECT_EQ(test_run.output.positions.out_v, c.cur_v) << c.what;
+        EXPECT_EQ(test_run.output.output_state.pending_length, 0) << c.what;
+        test_run.output.output_state = OutputState{};
     }
 }
 
@@ -282,31 +283,31 @@ TEST_F(Primitives, LiteralAndMovementAtTheEndOfTheLineAndBuffer)
     };
     for (const auto& c : lines) {
         OutputCapture out;
-        ::output.positions.out_h = ::output.positions.last_delta = 10;
-        ::output.positions.out_v = ::output.positions.cur_v = 20;
-        ::output.positions.cur_h = 20;
+        test_run.output.positions.out_h = test_run.output.positions.last_delta = 10;
+        test_run.output.positions.out_v = test_run.output.positions.cur_v = 20;
+        test_run.output.positions.cur_h = 20;
         for (int i = 0; i < 3; ++i)
-            string_char_out(::output.output_state, 's');
-        ::output.output_state.line_pos = c.line_pos;
-        ::output.output_state.after_break = false;
-        sync_position(::output.output_state, ::output.positions);
+            string_char_out(test_run.output.output_state, 's');
+        test_run.output.output_state.line_pos = c.line_pos;
+        test_run.output.output_state.after_break = false;
+        sync_position(test_run.output.output_state, test_run.output.positions);
         EXPECT_EQ(out.text(), c.expect) << c.line_pos;
-        EXPECT_EQ(::output.output_state.line_pos, c.line_pos_after) << c.line_pos;
-        ::output.output_state = OutputState{};
+        EXPECT_EQ(test_run.output.output_state.line_pos, c.line_pos_after) << c.line_pos;
+        test_run.output.output_state = OutputState{};
     }
     const std::string literal(60, 's');
     for (size_t room = 55; room <= 90; ++room) {
         OutputCapture out;
         const std::string filler(output_buffer_size - room, 'x');
-        out_bytes(filler.data(), filler.size());
-        ::output.positions.out_h = ::output.positions.last_delta = 10;
-        ::output.positions.out_v = ::output.positions.cur_v = 20;
-        ::output.positions.cur_h = 20;
+        out_bytes(test_run.output.output_state, filler.data(), filler.size());
+        test_run.output.positions.out_h = test_run.output.positions.last_delta = 10;
+        test_run.output.positions.out_v = test_run.output.positions.cur_v = 20;
+        test_run.output.positions.cur_h = 20;
         for (char letter : literal)
-            string_char_out(::output.output_state, static_cast<unsigned char>(letter));
-        sync_position(::output.output_state, ::output.positions);
+            string_char_out(test_run.output.output_state, static_cast<unsigned char>(letter));
+        sync_position(test_run.output.output_state, test_run.output.positions);
         EXPECT_EQ(out.text(), filler + "(" + literal + ")g") << room;
-        ::output.output_state = OutputState{};
+        test_run.output.output_state = OutputState{};
     }
 }
 
@@ -315,57 +316,57 @@ TEST_F(Primitives, LiteralAndMovementAtTheEndOfTheLineAndBuffer)
 TEST_F(Primitives, RememberedDeltaWiderThanThirtyTwoBits)
 {
     OutputCapture out;
-    ::output.positions.out_v = ::output.positions.cur_v = 0;
-    ::output.positions.out_h = -2000000000;
-    ::output.positions.cur_h = 2000000000;
-    string_char_out(::output.output_state, 's');
-    sync_position(::output.output_state, ::output.positions);
-    EXPECT_EQ(::output.positions.last_delta, 4000000000L);
-    ::output.positions.cur_h = 2000000000 - 294967296;   // 4000000000 taken in 32 bits
-    string_char_out(::output.output_state, 't');
-    sync_position(::output.output_state, ::output.positions);
+    test_run.output.positions.out_v = test_run.output.positions.cur_v = 0;
+    test_run.output.positions.out_h = -2000000000;
+    test_run.output.positions.cur_h = 2000000000;
+    string_char_out(test_run.output.output_state, 's');
+    sync_position(test_run.output.output_state, test_run.output.positions);
+    EXPECT_EQ(test_run.output.positions.last_delta, 4000000000L);
+    test_run.output.positions.cur_h = 2000000000 - 294967296;   // 4000000000 taken in 32 bits
+    string_char_out(test_run.output.output_state, 't');
+    sync_position(test_run.output.output_state, test_run.output.positions);
     EXPECT_EQ(out.text(), "(s)4000000000 b(t)-294967296 b");
 }
 
 TEST_F(Primitives, CharactersCollectIntoOneLiteral)
 {
     OutputCapture out;
-    reset_positions();
-    ::output.positions.cur_h = 100;
-    ::output.positions.cur_v = 200;
+    reset_positions(test_run.output.positions);
+    test_run.output.positions.cur_h = 100;
+    test_run.output.positions.cur_v = 200;
     draw_sample_char(1, 10, 'A');
-    ::output.positions.cur_h = 110;   // exactly the width: no movement
+    test_run.output.positions.cur_h = 110;   // exactly the width: no movement
     draw_sample_char(1, 11, 'B');
-    ::output.positions.cur_h = 123;   // two pixels more than the width
+    test_run.output.positions.cur_h = 123;   // two pixels more than the width
     draw_sample_char(1, 9, 'C');
-    ::output.positions.cur_h = 132;
+    test_run.output.positions.cur_h = 132;
     draw_sample_char(2, 9, 'D');   // another font closes the literal
-    ::output.positions.cur_h = 141;
-    ::output.positions.cur_v = 240;
+    test_run.output.positions.cur_h = 141;
+    test_run.output.positions.cur_v = 240;
     draw_sample_char(2, 9, 'E');
-    string_end(::output.output_state);
+    string_end(test_run.output.output_state);
     EXPECT_EQ(out.text(), "100 200 a Fa(AB)r(C)p Fb(D)141 240 y(E)");
-    EXPECT_EQ(::output.positions.out_h, 150);
-    EXPECT_EQ(::output.positions.last_font, 2);
+    EXPECT_EQ(test_run.output.positions.out_h, 150);
+    EXPECT_EQ(test_run.output.positions.last_font, 2);
 }
 
 TEST_F(Primitives, RulesRepeatTheirSizeWithCapitalV)
 {
     OutputCapture out;
-    reset_positions();
-    ::output.positions.cur_h = 5;
-    ::output.positions.cur_v = 6;
-    draw_rule(30, 2);
-    ::output.positions.cur_h = 50;
-    draw_rule(30, 2);
-    draw_rule(30, 3);
-    ::output.positions.cur_h = 60;
-    string_char_out(::output.output_state, 'z');   // a pending string is shown before the rule
-    draw_rule(30, 3);
+    reset_positions(test_run.output.positions);
+    test_run.output.positions.cur_h = 5;
+    test_run.output.positions.cur_v = 6;
+    draw_rule(test_run.output.output_state, test_run.output.positions, 30, 2);
+    test_run.output.positions.cur_h = 50;
+    draw_rule(test_run.output.output_state, test_run.output.positions, 30, 2);
+    draw_rule(test_run.output.output_state, test_run.output.positions, 30, 3);
+    test_run.output.positions.cur_h = 60;
+    string_char_out(test_run.output.output_state, 'z');   // a pending string is shown before the rule
+    draw_rule(test_run.output.output_state, test_run.output.positions, 30, 3);
     EXPECT_EQ(out.text(), "5 6 30 2 v 50 6 V 50 6 30 3 v(z)p 60 6 V");
-    EXPECT_EQ(::output.positions.out_h, unknown_position) << "rules do not move the current point";
+    EXPECT_EQ(test_run.output.positions.out_h, unknown_position) << "rules do not move the current point";
 
-    reset_positions();
-    EXPECT_EQ(::output.positions.last_rule_w, unknown_position);
-    EXPECT_EQ(::output.positions.last_font, -1);
+    reset_positions(test_run.output.positions);
+    EXPECT_EQ(test_run.output.positions.last_rule_w, unknown_position);
+    EXPECT_EQ(test_run.output.positions.last_font, -1);
 }

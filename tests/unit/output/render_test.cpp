@@ -18,6 +18,7 @@
 #include "support/programs.h"
 #include "support/sample_font.h"
 #include "output/output_part.h"
+#include "support/test_run.h"
 
 namespace fs = std::filesystem;
 
@@ -38,22 +39,22 @@ public:
     {
         QuillTest::SetUp();
         prepare_page_output(dir.path);
-        add_header("tex.pro");
-        add_header("testfont.pro");
+        add_header(run_parts(test_run), "tex.pro");
+        add_header(run_parts(test_run), "testfont.pro");
     }
 
     void character(int h, int v, unsigned char code = 'J')
     {
-        ::output.positions.cur_h = h;
-        ::output.positions.cur_v = v;
+        test_run.output.positions.cur_h = h;
+        test_run.output.positions.cur_v = v;
         draw_sample_char(1, code - 64, code);
         boxes.push_back({h, v - 3, h + 3, v});
     }
     void rule(int h, int v, int width, int height)
     {
-        ::output.positions.cur_h = h;
-        ::output.positions.cur_v = v;
-        draw_rule(width, height);
+        test_run.output.positions.cur_h = h;
+        test_run.output.positions.cur_v = v;
+        draw_rule(test_run.output.output_state, test_run.output.positions, width, height);
         boxes.push_back({h, v - height, h + width, v});
     }
 
@@ -178,7 +179,7 @@ TEST_F(Rendered, UnequalResolutions)
 
 TEST_F(Rendered, LandscapePage)
 {
-    facts.landscape = true;
+    test_run.facts.landscape = true;
     std::string ps = write_page(positioning_page);
     EXPECT_NE(ps.find("@landscape"), std::string::npos);
     Rendering r = render_pbm(dir.path / "page.ps", 300, 300, 612, 792);
@@ -247,7 +248,7 @@ TEST_F(Rendered, CropMarks)
 TEST_F(Rendered, CropMarksOverABackground)
 {
     settings.crop_marks = true;
-    write_page([](Rendered&) { cmd_out("gsave 1 0 0 setrgbcolor clippath fill grestore"); });
+    write_page([](Rendered&) { cmd_out(test_run.output.output_state, "gsave 1 0 0 setrgbcolor clippath fill grestore"); });
     Rendering r = render_ppm(dir.path / "page.ps", 300, 300, 648, 828);
     ASSERT_TRUE(r.ok()) << r.log;
     ASSERT_EQ(r.color_pages.size(), 1u);

@@ -13,6 +13,7 @@
 #include "platform/system.h"
 #include "support/programs.h"
 #include "support/scoped.h"
+#include "support/test_run.h"
 
 
 TEST(FileNames, NativeNames)
@@ -137,7 +138,7 @@ TEST(FileIo, DirectoriesAreNoFiles)
     for (const char* mode : {"r", "rb"})
         EXPECT_FALSE(open_file((dir.path / "first" / "cmr10.tfm").string(), mode)) << mode;
     std::string path = (dir.path / "first").string() + ";" + (dir.path / "second").string();
-    FileHandle f = search_open(path.c_str(), "cmr10.tfm", "rb");
+    FileHandle f = search_open(test_run.config.path_search, path.c_str(), "cmr10.tfm", "rb");
     ASSERT_TRUE(f);
     EXPECT_EQ(file_getc(*f), 't');
 }

@@ -19,6 +19,7 @@
 #include "support/special_pages.h"
 #include "output/output_part.h"
 #include "specials/special_part.h"
+#include "support/test_run.h"
 
 using ColorTest = QuillTest;
 
@@ -28,8 +29,8 @@ namespace {
 std::string written_by(const std::function<void()>& code)
 {
     OutputCapture out;
-    ::output.output_state.line_pos = 0;
-    ::output.output_state.after_break = true;
+    test_run.output.output_state.line_pos = 0;
+    test_run.output.output_state.after_break = true;
     code();
     return out.text();
 }
@@ -37,7 +38,7 @@ std::string written_by(const std::function<void()>& code)
 // The stack's entries, bottom first, separated by "|".
 std::string stack()
 {
-    std::string s = ::specials.color_state.stack + 1;
+    std::string s = test_run.specials.color_state.stack + 1;
     for (char& c : s)
         if (c == '\n')
             c = '|';
@@ -61,13 +62,13 @@ TEST_F(ColorTest, SetColorForms)
         {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(written_by([&] { set_color(special_context(the_run), c.text); }), c.written) << c.text;
+        EXPECT_EQ(written_by([&] { set_color(special_context(test_run), c.text); }), c.written) << c.text;
     std::string model = std::string(92, 'm') + " 1";
     std::string written;
-    Outcome o = capture([&] { written = written_by([&] { set_color(special_context(the_run), model.c_str()); }); });
+    Outcome o = capture([&] { written = written_by([&] { set_color(special_context(test_run), model.c_str()); }); });
     EXPECT_EQ(written, "");
     EXPECT_EQ(o.err, "quill: color model name too long; ignored\n");
-    EXPECT_EQ(written_by([] { set_color(special_context(the_run), (std::string(91, 'm') + " 1").c_str()); }),
+    EXPECT_EQ(written_by([] { set_color(special_context(test_run), (std::string(91, 'm') + " 1").c_str()); }),
               "1\nTeXcolor" + std::string(91, 'm'));   // too long for the line
 }
 
@@ -75,24 +76,24 @@ TEST_F(ColorTest, PushPopAndReplace)
 {
     EXPECT_EQ(stack(), "Black");
     EXPECT_EQ(written_by([] {
-                  push_color(special_context(the_run), "Red", true);
-                  push_color(special_context(the_run), "cmyk 0 0 1 0", false);
-                  pop_color(special_context(the_run), true);
+                  push_color(special_context(test_run), "Red", true);
+                  push_color(special_context(test_run), "cmyk 0 0 1 0", false);
+                  pop_color(special_context(test_run), true);
               }),
               "Red Red");
     EXPECT_EQ(stack(), "Black|Red");
-    pop_color(special_context(the_run), false);
-    EXPECT_EQ(written_by([] { pop_color(special_context(the_run), true); }), "") << "the bottom stays";
+    pop_color(special_context(test_run), false);
+    EXPECT_EQ(written_by([] { pop_color(special_context(test_run), true); }), "") << "the bottom stays";
     EXPECT_EQ(stack(), "Black");
     // A colour outside push and pop replaces the whole stack; a pop then
     // finds only the new bottom.
-    push_color(special_context(the_run), "Red", false);
+    push_color(special_context(test_run), "Red", false);
     std::string written;
-    Outcome o = capture([&] { written = written_by([] { reset_color_stack(special_context(the_run), "cmyk 0 0 0 1", true); }); });
+    Outcome o = capture([&] { written = written_by([] { reset_color_stack(special_context(test_run), "cmyk 0 0 0 1", true); }); });
     EXPECT_EQ(o.err, "") << "no message at output time";
     EXPECT_EQ(written, "0 0 0 1 TeXcolorcmyk");
     EXPECT_EQ(stack(), "cmyk 0 0 0 1");
-    pop_color(special_context(the_run), false);
+    pop_color(special_context(test_run), false);
     EXPECT_EQ(stack(), "cmyk 0 0 0 1");
 }
 
@@ -101,10 +102,10 @@ TEST_F(ColorTest, StackLimit)
     // "\nBlack" holds 6 characters: an entry of 2991 fills the stack to
     // 2998 with its newline, the most there is room for.
     std::string entry(2991, 'c');
-    EXPECT_EQ(capture([&] { push_color(special_context(the_run), entry.c_str(), false); }).exit_code, 0);
-    pop_color(special_context(the_run), false);
+    EXPECT_EQ(capture([&] { push_color(special_context(test_run), entry.c_str(), false); }).exit_code, 0);
+    pop_color(special_context(test_run), false);
     entry += 'c';
-    Outcome o = capture([&] { push_color(special_context(the_run), entry.c_str(), false); });
+    Outcome o = capture([&] { push_color(special_context(test_run), entry.c_str(), false); });
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! out of color stack space\n");
 }
@@ -120,7 +121,7 @@ TEST_F(ColorTest, GlobalChangeInsideNestedColors)
     EXPECT_EQ(o.err, "You've mistakenly made a global color change to Blue within nested colors\n"
                      "on page 7. Will try to recover.\n");
     EXPECT_EQ(stack(), "Green");
-    push_color(special_context(the_run), "Red", false);
+    push_color(special_context(test_run), "Red", false);
     OutputCapture out;
     o = capture([] { output_special("color Blue"); });
     EXPECT_EQ(o.err, "");
@@ -143,7 +144,7 @@ TEST_F(ColorTest, ColorSpecialForms)
         {"color   cmyk 0 1 0 0", "cmyk 0 1 0 0", ""},
     };
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         Outcome o = capture([&] { scan_special(c.special); });
         EXPECT_EQ(stack(), c.stack) << c.special;
         EXPECT_EQ(o.err, c.err) << c.special;
@@ -153,18 +154,18 @@ TEST_F(ColorTest, ColorSpecialForms)
 TEST_F(ColorTest, BackgroundNames)
 {
     attach_dvi_bytes("");
-    bop_color(special_context(the_run), false);
-    set_background(special_context(the_run), "");
-    EXPECT_STREQ(::specials.color_state.current_page->background, "");
+    bop_color(special_context(test_run), false);
+    set_background(special_context(test_run), "");
+    EXPECT_STREQ(test_run.specials.color_state.current_page->background, "");
     std::string name(120, 'n');
-    set_background(special_context(the_run), name.c_str());
-    EXPECT_EQ(::specials.color_state.current_page->background, name);
-    Outcome o = capture([&] { set_background(special_context(the_run), (name + "n").c_str()); });
+    set_background(special_context(test_run), name.c_str());
+    EXPECT_EQ(test_run.specials.color_state.current_page->background, name);
+    Outcome o = capture([&] { set_background(special_context(test_run), (name + "n").c_str()); });
     EXPECT_EQ(o.err, "quill:  color name too long; ignored\n");
-    EXPECT_EQ(::specials.color_state.current_page->background, name);
+    EXPECT_EQ(test_run.specials.color_state.current_page->background, name);
     scan_special("background");   // nothing after the word
     scan_special("background   Yellow");
-    EXPECT_STREQ(::specials.color_state.current_page->background, "Yellow");
+    EXPECT_STREQ(test_run.specials.color_state.current_page->background, "Yellow");
 }
 
 namespace {
@@ -237,7 +238,7 @@ TEST_F(ColorTest, PageInheritsTheColourOfItsPlace)
     SpecialOutput file(72);
     SpecialDocument doc(five_pages({{}, {}, {"color push Red"}, {}, {"color pop"}}));
     doc.scan({4});
-    EXPECT_TRUE(::specials.specials.color_header_needed);
+    EXPECT_TRUE(test_run.specials.specials.color_header_needed);
     file.open();
     doc.output(4);
     std::string ps = file.finish();
@@ -328,7 +329,7 @@ TEST_F(ColorTest, NoColourSpecialsWriteNothing)
     SpecialOutput file(72);
     SpecialDocument doc(five_pages({{}, {}, {}, {}, {}}));
     doc.scan({1, 2});
-    EXPECT_FALSE(::specials.specials.color_header_needed);
+    EXPECT_FALSE(test_run.specials.specials.color_header_needed);
     file.open({"tex.pro"});
     doc.output(2);
     EXPECT_EQ(page_starts(file.finish()), std::vector<std::string>{""});
@@ -342,7 +343,7 @@ TEST_F(ColorTest, GlyphMarkingTakesNoSnapshots)
     SpecialDocument doc(five_pages({{"color push Red"}, {}, {}, {}, {}}));
     dvi_input.marking_glyphs = true;
     doc.scan({1, 2, 3, 4, 5});
-    for (PageColorRecord* chain : ::specials.color_state.chains)
+    for (PageColorRecord* chain : test_run.specials.color_state.chains)
         EXPECT_EQ(chain, nullptr);
     dvi_input.marking_glyphs = false;
     doc.scan({1, 2, 3, 4, 5});
@@ -360,15 +361,15 @@ TEST_F(ColorTest, PagesBeyondTwoGigabytes)
     for (long position : far) {
         ASSERT_TRUE(dvi_seek(position));
         ASSERT_EQ(dvi_tell(), position);
-        bop_color(special_context(the_run), false);
-        push_color(special_context(the_run), "Red", false);
+        bop_color(special_context(test_run), false);
+        push_color(special_context(test_run), "Red", false);
     }
     const char* starts[] = {"", "Red", "Red"};
     for (int i : {2, 0, 1}) {
         ASSERT_TRUE(dvi_seek(far[i]));
-        EXPECT_EQ(written_by([] { bop_color(special_context(the_run), true); }), starts[i]) << far[i];
+        EXPECT_EQ(written_by([] { bop_color(special_context(test_run), true); }), starts[i]) << far[i];
     }
-    EXPECT_STREQ(::specials.color_state.stack, "\nBlack\nRed");
+    EXPECT_STREQ(test_run.specials.color_state.stack, "\nBlack\nRed");
 }
 
 // The records of thousands of pages: the table of chains grows as they
@@ -380,21 +381,21 @@ TEST_F(ColorTest, RecordsOfManyPagesAreFoundAgain)
     constexpr long pages = 3000;
     for (long n = 0; n < pages; ++n) {
         ASSERT_TRUE(dvi_seek(1000 + 89 * n));
-        bop_color(special_context(the_run), false);
+        bop_color(special_context(test_run), false);
         if (n % 7 == 0) {
-            pop_color(special_context(the_run), false);   // the bottom stays
-            push_color(special_context(the_run), ("Gray" + std::to_string(n)).c_str(), false);
+            pop_color(special_context(test_run), false);   // the bottom stays
+            push_color(special_context(test_run), ("Gray" + std::to_string(n)).c_str(), false);
         }
         if (n % 11 == 0)
-            set_background(special_context(the_run), ("Shade" + std::to_string(n)).c_str());
+            set_background(special_context(test_run), ("Shade" + std::to_string(n)).c_str());
     }
-    EXPECT_GT(::specials.color_state.chains.size(), static_cast<size_t>(pages / 2));
+    EXPECT_GT(test_run.specials.color_state.chains.size(), static_cast<size_t>(pages / 2));
     for (long n = pages - 1; n >= 0; n -= 13) {
         ASSERT_TRUE(dvi_seek(1000 + 89 * n));
-        bop_color(special_context(the_run), false);
+        bop_color(special_context(test_run), false);
         const long pushed = (n - 1) / 7 * 7;   // the last push on an earlier page
-        EXPECT_EQ(std::string(color_stack_top(special_context(the_run))), n == 0 ? "Black" : "Gray" + std::to_string(pushed)) << n;
+        EXPECT_EQ(std::string(color_stack_top(special_context(test_run))), n == 0 ? "Black" : "Gray" + std::to_string(pushed)) << n;
         const long shaded = n / 11 * 11;       // set on the page itself or before
-        EXPECT_EQ(std::string(::specials.color_state.current_page->background), "Shade" + std::to_string(shaded)) << n;
+        EXPECT_EQ(std::string(test_run.specials.color_state.current_page->background), "Shade" + std::to_string(shaded)) << n;
     }
 }

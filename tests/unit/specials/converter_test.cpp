@@ -19,6 +19,7 @@
 #include "support/section_head.h"
 #include "support/special_pages.h"
 #include "output/output_part.h"
+#include "support/test_run.h"
 
 namespace fs = std::filesystem;
 
@@ -163,19 +164,19 @@ TEST_F(Converter, StandardOutput)
     Converters converters;
     SpecialOutput file(144);
     file.dir.write("pic.iff", "picture");
-    facts.output_name = storage.string_pool.empty_string;
+    test_run.facts.output_name = storage.string_pool.empty_string;
     fs::path captured = file.dir.path / "stdout.ps";
     {
         StdoutToFile redirect(captured);
         for (const char* prologue : {"tex.pro", "special.pro"})
-            add_header(prologue);
-        open_output(0);
+            add_header(run_parts(test_run), prologue);
+        open_output(run_parts(test_run), 0);
         write_section_head("(test.dvi)");
-        page_begin();
-        ::output.positions.cur_h = 200;
-        ::output.positions.cur_v = 600;
+        page_begin(run_parts(test_run));
+        test_run.output.positions.cur_h = 200;
+        test_run.output.positions.cur_v = 600;
         output_special("ifffile=pic.iff");
-        page_end();
+        page_end(run_parts(test_run));
         write_section_trailer();
     }
     std::string ps = read_file(captured);
@@ -200,5 +201,5 @@ TEST_F(Converter, OutputCannotBeReopened)
     Outcome o = capture([] { output_special("ifffile=pic.iff"); });
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! couldn't reopen PostScript file\n");
-    EXPECT_EQ(::output.output_state.stream, nullptr);
+    EXPECT_EQ(test_run.output.output_state.stream, nullptr);
 }

@@ -11,6 +11,7 @@
 #include "support/special_pages.h"
 #include "output/output_part.h"
 #include "specials/special_part.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ std::string parse_all(std::string text)
 {
     std::string result;
     for (char* cursor = text.data();;) {
-        KeywordResult k = parse_keyword(special_context(the_run), cursor);
+        KeywordResult k = parse_keyword(special_context(test_run), cursor);
         if (!k.cursor)
             break;
         cursor = k.cursor;
@@ -109,14 +110,14 @@ TEST_F(FigureKeywords, Frames)
          "quill: Couldn't find figure file missing.eps; continuing\n"},
     };
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         SpecialOutput file;
         file.dir.write("a.eps", "%!PS\n% a\n");
         file.dir.write("b.eps", "%!PS\n% b\n");
         file.dir.write("c.tek", "% c\n");
         OutputCapture out;
         std::string text = c.text;
-        Outcome o = capture([&] { figure_special(special_context(the_run), text.data()); });
+        Outcome o = capture([&] { figure_special(special_context(test_run), text.data()); });
         EXPECT_EQ(o.exit_code, 0) << c.text;
         EXPECT_EQ(o.err, c.err) << c.text;
         // Included files show as [name].
@@ -144,9 +145,9 @@ TEST_F(FigureKeywords, Frames)
 TEST_F(FigureKeywords, AtTheReferencePoint)
 {
     OutputCapture out;
-    ::output.positions.cur_h = 120;
-    ::output.positions.cur_v = 340;
+    test_run.output.positions.cur_h = 120;
+    test_run.output.positions.cur_v = 340;
     std::string text = "hsize=1";
-    capture([&] { figure_special(special_context(the_run), text.data()); });
+    capture([&] { figure_special(special_context(test_run), text.data()); });
     EXPECT_EQ(out.text().substr(0, 24), "120 340 a @beginspecial ");
 }

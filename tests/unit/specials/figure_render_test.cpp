@@ -7,6 +7,7 @@
 #include "support/in_process.h"
 #include "support/special_pages.h"
 #include "output/output_part.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -57,13 +58,13 @@ TEST_F(FigureRender, PlacedAsTheKeywordsSay)
         {"HSize=60 VSize=30 CLIP", {{h + 20, v - 60, h + 120, v - 40}}},
     };
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         SpecialOutput file(144);
         file.dir.write("box.eps", figure);
         file.open();
         file.begin_page();
-        ::output.positions.cur_h = 200;
-        ::output.positions.cur_v = 600;
+        test_run.output.positions.cur_h = 200;
+        test_run.output.positions.cur_v = 600;
         Outcome o = capture([&] { output_special(std::string("psfile=box.eps ") + c.keywords); });
         EXPECT_EQ(o.err, "") << c.keywords;
         file.end_page();

@@ -15,6 +15,7 @@
 #include "support/special_pages.h"
 #include "output/output_part.h"
 #include "specials/special_part.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ protected:
         OutputCapture out;
         Outcome o = capture([&] {
             for (const Step& s : steps) {
-                ::output.positions.cur_h = s.h;
-                ::output.positions.cur_v = s.v;
+                test_run.output.positions.cur_h = s.h;
+                test_run.output.positions.cur_v = s.v;
                 output_special(s.text);
             }
         });
@@ -136,7 +137,7 @@ TEST_F(KySpecial, MessagesAndUnknownCommands)
 
 TEST_F(KySpecial, LineToAnUnknownPointIsSkippedOnceErrorsAreNoLongerReported)
 {
-    ::specials.specials.special_errors_left = -1;
+    test_run.specials.specials.special_errors_left = -1;
     Written w = run({{10, 20, "ky:point 1"}, {0, 0, "ky:line 1,5"}, {0, 0, "ky:line 5,1"}});
     EXPECT_EQ(w.ps, "10 20 a 0 0 a");
     EXPECT_EQ(w.err, "");
@@ -144,7 +145,7 @@ TEST_F(KySpecial, LineToAnUnknownPointIsSkippedOnceErrorsAreNoLongerReported)
 
     // The fault that uses the limit up gives the closing line instead.
     SetUp();
-    ::specials.specials.special_errors_left = 0;
+    test_run.specials.specials.special_errors_left = 0;
     w = run({{10, 20, "ky:point 1"}, {0, 0, "ky:line 1,5"}, {0, 0, "ky:line 5,1"}});
     EXPECT_EQ(w.ps, "10 20 a 0 0 a");
     EXPECT_EQ(w.err, "quill: more errors in special, being ignored . . .\n");
@@ -174,15 +175,15 @@ TEST_F(KySpecial, DebugTraces)
 
 TEST_F(KySpecial, ResetPointsForgetsThemAndReusesTheirRecords)
 {
-    define_point(special_context(the_run), 1, 10, 20);
-    KyPoint* first = define_point(special_context(the_run), 2, 30, 40);
-    reset_points(special_context(the_run));
-    Outcome o = capture([] { EXPECT_EQ(find_point(special_context(the_run), 2), nullptr); });
+    define_point(special_context(test_run), 1, 10, 20);
+    KyPoint* first = define_point(special_context(test_run), 2, 30, 40);
+    reset_points(special_context(test_run));
+    Outcome o = capture([] { EXPECT_EQ(find_point(special_context(test_run), 2), nullptr); });
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: !ky: point 2 not defined\n");
-    KyPoint* again = define_point(special_context(the_run), 7, 1, 2);
+    KyPoint* again = define_point(special_context(test_run), 7, 1, 2);
     EXPECT_EQ(again, first) << "a record of the old page is used again";
-    EXPECT_EQ(find_point(special_context(the_run), 7), again);
+    EXPECT_EQ(find_point(special_context(test_run), 7), again);
 }
 
 } // namespace

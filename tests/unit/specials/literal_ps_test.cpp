@@ -14,6 +14,7 @@
 #include "support/sample_font.h"
 #include "support/special_pages.h"
 #include "output/output_part.h"
+#include "support/test_run.h"
 
 using LiteralPs = QuillTest;
 
@@ -31,10 +32,10 @@ TEST_F(LiteralPs, PositionsAroundTheText)
         {"ps:: stroke", "\n stroke\n"},
     };
     for (const auto& c : cases) {
-        reset_run("quill");
+        fresh_test_run("quill");
         OutputCapture out;
-        ::output.positions.cur_h = 100;
-        ::output.positions.cur_v = 200;
+        test_run.output.positions.cur_h = 100;
+        test_run.output.positions.cur_v = 200;
         output_special(c.special);
         EXPECT_EQ(out.text(), c.output) << c.special;
     }
@@ -45,14 +46,14 @@ TEST_F(LiteralPs, PositionsAroundTheText)
 TEST_F(LiteralPs, PendingCharacters)
 {
     for (const char* special : {"ps: X", "ps::[end] X"}) {
-        reset_run("quill");
+        fresh_test_run("quill");
         OutputCapture out;
-        ::output.positions.cur_h = 100;
-        ::output.positions.cur_v = 200;
+        test_run.output.positions.cur_h = 100;
+        test_run.output.positions.cur_v = 200;
         draw_sample_char(1, 10, 'A');
-        ::output.positions.cur_h = 110;
+        test_run.output.positions.cur_h = 110;
         output_special(special);
-        cmd_out("eop");
+        cmd_out(test_run.output.output_state, "eop");
         std::string text = out.text();
         size_t literal = text.find("\n X\n");
         size_t chars = text.find("(A)");
@@ -82,10 +83,10 @@ TEST_F(LiteralPs, LineBreaking)
     };
     for (const auto& c : cases) {
         OutputCapture out;
-        int column = ::output.output_state.line_pos = 17;
-        emit_literal_ps(special_context(the_run), c.text.c_str());
+        int column = test_run.output.output_state.line_pos = 17;
+        emit_literal_ps(special_context(test_run), c.text.c_str());
         EXPECT_EQ(out.text(), c.output) << c.text;
-        EXPECT_EQ(::output.output_state.line_pos, column) << "the column count is left alone";
+        EXPECT_EQ(test_run.output.output_state.line_pos, column) << "the column count is left alone";
     }
     // Through a ps: special.
     OutputCapture out;
@@ -117,20 +118,20 @@ TEST_F(LiteralPs, PlotFiles)
 TEST_F(LiteralPs, HeaderTextOldestFirst)
 {
     OutputCapture none;
-    emit_header_specials(special_context(the_run));
+    emit_header_specials(special_context(test_run));
     EXPECT_EQ(none.text(), "");
     scan_special("!/a 1 def");
     scan_special("  ! /b 2 def ", 0);
     OutputCapture out;
-    emit_header_specials(special_context(the_run));
+    emit_header_specials(special_context(test_run));
     EXPECT_EQ(out.text(), "TeXDict begin @defspecial\n\n/a 1 def\n\n /b 2 def\n \n@fedspecial end");
 }
 
 TEST_F(LiteralPs, QuotedText)
 {
     OutputCapture out;
-    ::output.positions.cur_h = 10;
-    ::output.positions.cur_v = 20;
+    test_run.output.positions.cur_h = 10;
+    test_run.output.positions.cur_v = 20;
     output_special("\" 0 0 moveto");
     EXPECT_EQ(out.text(), "10 20 a @beginspecial @setspecial\n 0 0 moveto\n \n@endspecial");
 }

@@ -17,6 +17,7 @@
 #include "support/picture_writers.h"
 #include "support/programs.h"
 #include "support/special_pages.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -230,8 +231,8 @@ TEST_F(MalformedPictures, MessageAndAPageThatRuns)
         prepare_page_output(dir.path);
         settings.h_dpi = settings.v_dpi = 300;
         settings.figure_path = new_string(dir.path.string());
-        add_header("tex.pro");
-        add_header("special.pro");
+        add_header(run_parts(test_run), "tex.pro");
+        add_header(run_parts(test_run), "special.pro");
         dir.write("p", d.file());
         Outcome o = capture([] { write_one_page({}, [] { output_special("ky:graph p"); }); });
         EXPECT_EQ(o.exit_code, 0) << d.what;

@@ -21,6 +21,7 @@
 #include "support/programs.h"
 #include "support/special_pages.h"
 #include "output/output_part.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -159,8 +160,8 @@ protected:
         prepare_page_output(dir.path);
         settings.h_dpi = settings.v_dpi = dpi;
         settings.figure_path = new_string(dir.path.string());
-        add_header("tex.pro");
-        add_header("special.pro");
+        add_header(run_parts(test_run), "tex.pro");
+        add_header(run_parts(test_run), "special.pro");
     }
 
     void make(const PictureCase& c)
@@ -189,8 +190,8 @@ TEST_F(PictureRender, EveryProducerAndDepthPrintsAsItsBlackAndWhiteVersion)
         write_one_page({}, [&] {
             for (size_t i = 0; i < cases.size(); ++i)
                 for (const Placing& p : placings) {
-                    ::output.positions.cur_h = p.h;
-                    ::output.positions.cur_v = static_cast<int>(i) * row_pitch;
+                    test_run.output.positions.cur_h = p.h;
+                    test_run.output.positions.cur_v = static_cast<int>(i) * row_pitch;
                     output_special("ky:graph " + std::string(cases[i].file) + wanted_size(p));
                 }
         });

@@ -17,6 +17,7 @@
 #include "support/special_pages.h"
 #include "output/output_part.h"
 #include "specials/special_part.h"
+#include "support/test_run.h"
 
 using SpecialDispatch = QuillTest;
 
@@ -50,7 +51,7 @@ TEST_F(SpecialDispatch, BlankSpecialsDoNothing)
         });
         EXPECT_EQ(o.err, "");
         EXPECT_EQ(out.text(), "");
-        EXPECT_FALSE(::specials.specials.special_header_needed);
+        EXPECT_FALSE(test_run.specials.specials.special_header_needed);
     }
 }
 
@@ -75,8 +76,8 @@ TEST_F(SpecialDispatch, LongSpecialGetsAPoolBlock)
     scan_special(text);
     EXPECT_NE(storage.string_pool.block, old_block);
     EXPECT_EQ(storage.string_pool.limit - storage.string_pool.block, 2 * 20002 + 700);
-    ASSERT_TRUE(::specials.specials.header_specials);
-    EXPECT_EQ(::specials.specials.header_specials->text, text.substr(1));
+    ASSERT_TRUE(test_run.specials.specials.header_specials);
+    EXPECT_EQ(test_run.specials.specials.header_specials->text, text.substr(1));
     // At output time the room is there.
     OutputCapture out;
     EXPECT_EQ(capture([&] { output_special(text); }).exit_code, 0);
@@ -108,8 +109,8 @@ TEST_F(SpecialDispatch, TextIsNotKeptInThePool)
         ASSERT_LT(used, 64) << text;
         EXPECT_EQ(std::string(storage.string_pool.next_string, 64 - used), std::string(64 - used, '#')) << text;
     }
-    ASSERT_FALSE(::output.header_list.headers.empty());
-    EXPECT_STREQ(::output.header_list.headers[0]->name, "extra.pro");
+    ASSERT_FALSE(test_run.output.header_list.headers.empty());
+    EXPECT_STREQ(test_run.output.header_list.headers[0]->name, "extra.pro");
 }
 
 TEST_F(SpecialDispatch, PoolLimits)
@@ -119,7 +120,7 @@ TEST_F(SpecialDispatch, PoolLimits)
     EXPECT_EQ(o.exit_code, 1);
     EXPECT_EQ(o.err, "quill: ! can't allocate more than 64K!\n");
     // Output time finds no room when the pool has moved on.
-    reset_run("quill");
+    fresh_test_run("quill");
     new_string(std::string(20000, 'x'));
     o = capture([] { output_special("ps: " + std::string(5000, 'a')); });
     EXPECT_EQ(o.exit_code, 1);
@@ -136,7 +137,7 @@ TEST_F(SpecialDispatch, OverlongSpecialIsSkipped)
         output_special(text);
     });
     EXPECT_EQ(o.err, "quill: special of length 40001 ignored\n");
-    EXPECT_FALSE(::specials.specials.header_specials);
+    EXPECT_FALSE(test_run.specials.specials.header_specials);
     EXPECT_EQ(out.text(), "");
 }
 
@@ -147,19 +148,19 @@ TEST_F(SpecialDispatch, GlyphMarkingOnlyConsumes)
     dvi_input.marking_glyphs = true;
     for (const char* text : {"!/x 1 def", "landscape", "color push Red", "header=x.pro"})
         scan_special(text);
-    EXPECT_FALSE(::specials.specials.header_specials);
+    EXPECT_FALSE(test_run.specials.specials.header_specials);
     EXPECT_FALSE(settings.landscape);
-    EXPECT_FALSE(::specials.specials.special_header_needed);
-    EXPECT_FALSE(::specials.specials.color_header_needed);
-    EXPECT_TRUE(::output.header_list.headers.empty());
+    EXPECT_FALSE(test_run.specials.specials.special_header_needed);
+    EXPECT_FALSE(test_run.specials.specials.color_header_needed);
+    EXPECT_TRUE(test_run.output.header_list.headers.empty());
 }
 
 // Twenty warnings, one line saying the rest are ignored, then silence, even
 // for fatal messages.
 TEST_F(SpecialDispatch, SpecialErrorLimit)
 {
-    EXPECT_EQ(capture([] { special_error(special_context(the_run), "! fatal while counting"); }).exit_code, 1);
-    reset_run("quill");
+    EXPECT_EQ(capture([] { special_error(special_context(test_run), "! fatal while counting"); }).exit_code, 1);
+    fresh_test_run("quill");
     std::string expected;
     for (int i = 0; i < 20; ++i)
         expected += "quill: bad " + std::to_string(i) + "\n";
@@ -167,8 +168,8 @@ TEST_F(SpecialDispatch, SpecialErrorLimit)
     OutputCapture out;
     Outcome o = capture([] {
         for (int i = 0; i < 30; ++i)
-            special_error(special_context(the_run), ("bad " + std::to_string(i)).c_str());
-        special_error(special_context(the_run), "! fatal, but dropped");
+            special_error(special_context(test_run), ("bad " + std::to_string(i)).c_str());
+        special_error(special_context(test_run), "! fatal, but dropped");
         output_special("unknown");
     });
     EXPECT_EQ(o.exit_code, 0);
@@ -202,9 +203,9 @@ TEST_F(SpecialDispatch, PaperSizeAndLandscape)
         scan_special("papersize=5in,7in");
     });
     EXPECT_EQ(o.err, both);
-    EXPECT_FALSE(facts.landscape);
-    EXPECT_EQ(facts.paper_width, 5 * inch);
-    EXPECT_EQ(facts.paper_height, 7 * inch);
+    EXPECT_FALSE(test_run.facts.landscape);
+    EXPECT_EQ(test_run.facts.paper_width, 5 * inch);
+    EXPECT_EQ(test_run.facts.paper_height, 7 * inch);
     // A second paper size is ignored silently, a later landscape with a
     // warning.
     o = capture([] {
@@ -212,14 +213,14 @@ TEST_F(SpecialDispatch, PaperSizeAndLandscape)
         scan_special("landscape");
     });
     EXPECT_EQ(o.err, both);
-    EXPECT_FALSE(facts.landscape);
-    EXPECT_EQ(facts.paper_width, 5 * inch);
+    EXPECT_FALSE(test_run.facts.landscape);
+    EXPECT_EQ(test_run.facts.paper_width, 5 * inch);
     // On a skipped page (full scan 0) too, with the forms "=" and blanks.
-    reset_run("quill");
+    fresh_test_run("quill");
     o = capture([] { scan_special("papersize==  210mm,297mm", 0); });
     EXPECT_EQ(o.err, "");
-    EXPECT_EQ(facts.paper_width, 210 * 186468);
-    EXPECT_EQ(facts.paper_height, 297 * 186468);
+    EXPECT_EQ(test_run.facts.paper_width, 210 * 186468);
+    EXPECT_EQ(test_run.facts.paper_height, 297 * 186468);
 }
 
 TEST_F(SpecialDispatch, HeaderFileNames)
@@ -229,7 +230,7 @@ TEST_F(SpecialDispatch, HeaderFileNames)
     for (const char* text : forms)
         scan_special(text);
     std::string names;
-    for (const HeaderRecord* h : ::output.header_list.headers)
+    for (const HeaderRecord* h : test_run.output.header_list.headers)
         names += std::string(h->name) + " ";
     EXPECT_EQ(names, "a.pro b.pro c.pro ");
 }

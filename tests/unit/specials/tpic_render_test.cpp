@@ -18,6 +18,7 @@
 #include "support/tpic_specials.h"
 #include "output/output_part.h"
 #include "specials/special_part.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -31,16 +32,16 @@ protected:
     {
         QuillTest::SetUp();
         prepare_page_output(dir.path);
-        add_header("tex.pro");
-        add_header("special.pro");
-        add_header("testfont.pro");
+        add_header(run_parts(test_run), "tex.pro");
+        add_header(run_parts(test_run), "special.pro");
+        add_header(run_parts(test_run), "testfont.pro");
     }
 
     // The specials at the page position (h, v).
     static void draw(int h, int v, std::initializer_list<const char*> specials)
     {
-        ::output.positions.cur_h = h;
-        ::output.positions.cur_v = v;
+        test_run.output.positions.cur_h = h;
+        test_run.output.positions.cur_v = v;
         for (const char* s : specials)
             tpic_special(s);
     }
@@ -146,8 +147,8 @@ TEST_F(TpicPage, PathsOfOnePointAreDots)
 // Squares of 500 milli-inches (150 pixels).
 void square(int h, int v, const char* fill, const char* flush, int mils = 500)
 {
-    ::output.positions.cur_h = h;
-    ::output.positions.cur_v = v;
+    test_run.output.positions.cur_h = h;
+    test_run.output.positions.cur_v = v;
     if (*fill)
         tpic_special(fill);
     const std::string side = std::to_string(mils);
@@ -264,11 +265,11 @@ TEST_F(TpicPage, TextAroundDrawings)
 {
     Bitmap page = render([] {
         auto character = [](int h, int v) {
-            ::output.positions.cur_h = h;
-            ::output.positions.cur_v = v;
+            test_run.output.positions.cur_h = h;
+            test_run.output.positions.cur_v = v;
             draw_sample_char(1, 'J' - 64, 'J');
         };
-        font_cmd_out(1);
+        font_cmd_out(test_run.output.output_state, 1);
         character(100, 100);
         draw(400, 400, {"pn 10", "pa 0 0", "pa 100 100", "fp"});
         character(110, 100);

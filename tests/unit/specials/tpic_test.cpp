@@ -13,6 +13,7 @@
 #include "support/tpic_specials.h"
 #include "output/output_part.h"
 #include "specials/special_part.h"
+#include "support/test_run.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ protected:
     {
         QuillTest::SetUp();
         dvi_input.mag = 1000;
-        ::output.positions.cur_h = 100;
-        ::output.positions.cur_v = 200;
+        test_run.output.positions.cur_h = 100;
+        test_run.output.positions.cur_v = 200;
     }
 
     // Runs the specials as the dispatcher would hand them over.
@@ -119,7 +120,7 @@ TEST_F(Tpic, MostPointsAndMalformedPoints)
         points.push_back("pa " + std::to_string(i) + " " + std::to_string(-i));
     Written w = run(with(points, {"ip"}));
     EXPECT_EQ(w.exit_code, 0) << w.err;
-    EXPECT_EQ(::specials.tpic.path_length, 0);
+    EXPECT_EQ(test_run.specials.tpic.path_length, 0);
 
     SetUp();
     w = run(with(points, {"pa 1 1"}));
@@ -167,9 +168,9 @@ TEST_F(Tpic, PointsReadAsDecimalNumbers)
         }
     }
     long pixels = 0;
-    EXPECT_TRUE(parse_tpic_pen(special_context(the_run), "pn\t+10pt", pixels));
+    EXPECT_TRUE(parse_tpic_pen(special_context(test_run), "pn\t+10pt", pixels));
     EXPECT_EQ(pixels, 3);
-    EXPECT_FALSE(parse_tpic_pen(special_context(the_run), "pn -", pixels));
+    EXPECT_FALSE(parse_tpic_pen(special_context(test_run), "pn -", pixels));
 }
 
 TEST_F(Tpic, FlushTrace)
@@ -312,6 +313,6 @@ TEST_F(Tpic, ShadesAndTextures)
         {{"bk"}, "0 setgray", ""},
     });
     run({"tx 00"});
-    EXPECT_EQ(::specials.tpic.fill_pending, 2);
-    EXPECT_DOUBLE_EQ(::specials.tpic.shade, 1.0);
+    EXPECT_EQ(test_run.specials.tpic.fill_pending, 2);
+    EXPECT_DOUBLE_EQ(test_run.specials.tpic.shade, 1.0);
 }

@@ -1,0 +1,20 @@
+// RunParts: the lower parts of a run, handed together.
+#pragma once
+
+struct ConfigPart;
+struct FontPart;
+struct OutputPart;
+struct RunFacts;
+
+// The parts of a run that the floors below the specials share, handed
+// together to what writes the document (its headers, prologue files,
+// setup and trailer, included files and fonts) and to font loading, which
+// lists resident fonts and their files among the headers: the facts, the
+// configuration (paper definitions, the path search, the resident-font
+// map), the fonts (the printer-memory budget, the tables) and the output.
+struct RunParts {
+    RunFacts& facts;
+    ConfigPart& config;
+    FontPart& fonts;
+    OutputPart& output;
+};
