@@ -267,17 +267,19 @@ bool rle_rows(PictureInput& in, const BmpInfo& b, const bool whites[max_palette]
 {
     std::vector<unsigned char> indexes(static_cast<size_t>(b.width));
     RleState state;
-    // Past the end of the data every row is the same fill, made once: a
-    // file of a few bytes may declare millions of rows.
-    bool fill_made = false;
     while (picture.rows_written < picture.height) {
-        if (!fill_made) {
-            fill_made = state.picture_ended;
-            rle_row(in, b.compression == rle4, indexes, state);
-            clear_row(picture);
-            for (long x = 0; x < b.width; ++x)
-                if (!whites[indexes[static_cast<size_t>(x)]])
-                    set_black(picture, x);
+        // Past the end of the data every row is the same fill, made once
+        // and written as many times as rows are left: a file of a few
+        // bytes may declare millions of rows.
+        const bool fill = state.picture_ended;
+        rle_row(in, b.compression == rle4, indexes, state);
+        clear_row(picture);
+        for (long x = 0; x < b.width; ++x)
+            if (!whites[indexes[static_cast<size_t>(x)]])
+                set_black(picture, x);
+        if (fill) {
+            put_rows(picture, picture.height - picture.rows_written);
+            break;
         }
         put_row(picture);
     }
