@@ -23,6 +23,9 @@ struct Fixture {
     TempDir dir;
     std::string name = dir.path.string();
     std::string preamble = DviWriter().preamble().bytes();
+    // The output of every run, opened once: the runs take it without
+    // owning it (see fresh_fuzz_run).
+    std::FILE* null_device = std::fopen("/dev/null", "w");
 
     Fixture()
     {
@@ -30,6 +33,13 @@ struct Fixture {
         for (const NamedFile& f : fixture_files("."))
             dir.write(f.name, f.bytes);
     }
+    ~Fixture()
+    {
+        if (null_device)
+            std::fclose(null_device);
+    }
+    Fixture(const Fixture&) = delete;
+    Fixture& operator=(const Fixture&) = delete;
 };
 
 Fixture& fixture()
@@ -104,7 +114,7 @@ void fresh_fuzz_run()
     settings.font_library_names = "";
     settings.input_name = new_string("fuzz.dvi");
     facts.output_name = new_string("/dev/null");
-    ::output.output_state.file = open_file("/dev/null", "w");
+    ::output.output_state.file = wrap_stream(f.null_device, false);
     ::output.output_state.stream = ::output.output_state.file->fp;
     read_preamble_of(f.preamble);
 }
