@@ -262,6 +262,25 @@ void rle_row(PictureInput& in, bool four_bits, std::vector<unsigned char>& index
     }
 }
 
+// The row of the picture from one palette index per pixel: eight pixels
+// at a time while a whole byte of the row is theirs, then pixel by pixel.
+void row_from_indexes(OutputPicture& picture, const std::vector<unsigned char>& indexes,
+                      const bool whites[max_palette])
+{
+    clear_row(picture);
+    const long width = static_cast<long>(indexes.size());
+    long x = 0;
+    for (; x + 8 <= width; x += 8) {
+        unsigned bits = 0;
+        for (int k = 0; k < 8; ++k)
+            bits = bits << 1 | whites[indexes[static_cast<size_t>(x + k)]];
+        picture.row[static_cast<size_t>(x >> 3)] = static_cast<unsigned char>(bits);
+    }
+    for (; x < width; ++x)
+        if (!whites[indexes[static_cast<size_t>(x)]])
+            set_black(picture, x);
+}
+
 // Run-length encoded rows. False when the file ends before the picture.
 bool rle_rows(PictureInput& in, const BmpInfo& b, const bool whites[max_palette], OutputPicture& picture)
 {
@@ -273,10 +292,7 @@ bool rle_rows(PictureInput& in, const BmpInfo& b, const bool whites[max_palette]
         // bytes may declare millions of rows.
         const bool fill = state.picture_ended;
         rle_row(in, b.compression == rle4, indexes, state);
-        clear_row(picture);
-        for (long x = 0; x < b.width; ++x)
-            if (!whites[indexes[static_cast<size_t>(x)]])
-                set_black(picture, x);
+        row_from_indexes(picture, indexes, whites);
         if (fill) {
             put_rows(picture, picture.height - picture.rows_written);
             break;

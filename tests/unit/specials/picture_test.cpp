@@ -328,6 +328,8 @@ TEST_F(Pictures, PalettesAndEncodings)
                    }(),
                    text_of({2, 1, 0, 1})),
          "CF0F0F0F"},
+        // A whole byte of pixels, then four in the next byte.
+        {"BMP RLE8, a row of twelve pixels", bmp_bytes(12, 1, 8, 1, black_white, text_of({5, 1, 7, 0, 0, 1})), "F80F"},
         {"BMP RLE8 runs and stretches cut at the end of the row",
          bmp_bytes(4, 2, 8, 1, black_white, text_of({255, 1, 0, 0, 0, 6, 0, 1, 0, 1, 0, 1, 0, 1})), "FF5F"},
     };
