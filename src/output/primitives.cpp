@@ -1,5 +1,6 @@
 #include "output/primitives.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -159,8 +160,23 @@ void string_end(OutputState& o)
     close_literal(o);
 }
 
+namespace {
+
+// The two digits of every byte value, high digit first.
+constexpr std::array<std::array<char, 2>, 256> hex_pairs = [] {
+    std::array<std::array<char, 2>, 256> table{};
+    for (int b = 0; b < 256; ++b)
+        table[b] = {hex_digits[b >> 4], hex_digits[b & 15]};
+    return table;
+}();
+
+} // namespace
+
 void hex_out(OutputState& o, const unsigned char* bytes, long count)
 {
+    // A line's worth at a time, copied from the table into the buffer: the
+    // rows of a picture and the glyphs of a font pass here, byte by byte as
+    // calls they cost more than the rest of their writing.
     while (count > 0) {
         if (o.line_pos > 70)
             out_newline(o);
@@ -169,10 +185,13 @@ void hex_out(OutputState& o, const unsigned char* bytes, long count)
             k = count;
         o.line_pos += static_cast<int>(2 * k);
         count -= k;
-        for (; k > 0; --k, ++bytes) {
-            out_char(o, hex_digits[*bytes >> 4]);
-            out_char(o, hex_digits[*bytes & 15]);
-        }
+        const size_t length = static_cast<size_t>(2 * k);
+        if (length > output_buffer_size - o.buffered)
+            flush_output(o);
+        char* at = o.buffer + o.buffered;
+        for (const unsigned char* end = bytes + k; bytes < end; ++bytes, at += 2)
+            std::memcpy(at, hex_pairs[*bytes].data(), 2);
+        o.buffered += length;
     }
 }
 

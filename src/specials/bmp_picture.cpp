@@ -262,22 +262,40 @@ void rle_row(PictureInput& in, bool four_bits, std::vector<unsigned char>& index
     }
 }
 
+// The row of the picture from one palette index per pixel: eight pixels
+// at a time while a whole byte of the row is theirs, then pixel by pixel.
+void row_from_indexes(OutputPicture& picture, const std::vector<unsigned char>& indexes,
+                      const bool whites[max_palette])
+{
+    clear_row(picture);
+    const long width = static_cast<long>(indexes.size());
+    long x = 0;
+    for (; x + 8 <= width; x += 8) {
+        unsigned bits = 0;
+        for (int k = 0; k < 8; ++k)
+            bits = bits << 1 | whites[indexes[static_cast<size_t>(x + k)]];
+        picture.row[static_cast<size_t>(x >> 3)] = static_cast<unsigned char>(bits);
+    }
+    for (; x < width; ++x)
+        if (!whites[indexes[static_cast<size_t>(x)]])
+            set_black(picture, x);
+}
+
 // Run-length encoded rows. False when the file ends before the picture.
 bool rle_rows(PictureInput& in, const BmpInfo& b, const bool whites[max_palette], OutputPicture& picture)
 {
     std::vector<unsigned char> indexes(static_cast<size_t>(b.width));
     RleState state;
-    // Past the end of the data every row is the same fill, made once: a
-    // file of a few bytes may declare millions of rows.
-    bool fill_made = false;
     while (picture.rows_written < picture.height) {
-        if (!fill_made) {
-            fill_made = state.picture_ended;
-            rle_row(in, b.compression == rle4, indexes, state);
-            clear_row(picture);
-            for (long x = 0; x < b.width; ++x)
-                if (!whites[indexes[static_cast<size_t>(x)]])
-                    set_black(picture, x);
+        // Past the end of the data every row is the same fill, made once
+        // and written as many times as rows are left: a file of a few
+        // bytes may declare millions of rows.
+        const bool fill = state.picture_ended;
+        rle_row(in, b.compression == rle4, indexes, state);
+        row_from_indexes(picture, indexes, whites);
+        if (fill) {
+            put_rows(picture, picture.height - picture.rows_written);
+            break;
         }
         put_row(picture);
     }

@@ -1,5 +1,6 @@
 #include "specials/picture_output.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -122,11 +123,39 @@ void put_row(OutputPicture& picture)
     ++picture.rows_written;
 }
 
+void put_rows(OutputPicture& picture, long count)
+{
+    if (count <= 0)
+        return;
+    put_row(picture);
+    if (--count == 0)
+        return;
+    // After a row every further copy is the same text: a line break, then
+    // the digits in lines of 72 (from the first column the data fills each
+    // line). Made once and written in blocks of copies: a file of a few
+    // bytes may declare millions of rows.
+    std::string row = "\n";
+    for (long i = 0; i < picture.row_bytes; ++i) {
+        if (i && i % (output_line_length / 2) == 0)
+            row += '\n';
+        row += hex_digits[picture.row[static_cast<size_t>(i)] >> 4];
+        row += hex_digits[picture.row[static_cast<size_t>(i)] & 15];
+    }
+    const long per_block = std::max(1L, static_cast<long>(output_buffer_size / 4 / row.size()));
+    std::string block;
+    for (long i = 0; i < std::min(per_block, count); ++i)
+        block += row;
+    for (long left = count; left > 0; left -= per_block) {
+        const long copies = std::min(per_block, left);
+        out_bytes(*picture.out, block.data(), static_cast<size_t>(copies) * row.size());
+    }
+    picture.rows_written += count;
+}
+
 void finish_picture(const SpecialContext& ctx, OutputPicture& picture, bool cut_short)
 {
     clear_row(picture);
-    while (picture.rows_written < picture.height)
-        put_row(picture);
+    put_rows(picture, picture.height - picture.rows_written);
     if (cut_short)
         special_error(ctx, format_text("ky:graph: %s: the picture data ends early; the rest is left white", picture.name)
                           .c_str());

@@ -55,6 +55,10 @@ inline void set_black(OutputPicture& picture, long x)
 // Writes the row as a line of hexadecimal digits.
 void put_row(OutputPicture& picture);
 
+// Writes the row count times (none for a count below 1), as that many
+// put_row calls would.
+void put_rows(OutputPicture& picture, long count);
+
 // Completes the picture with white rows, so that the image operator always
 // gets all its data, and closes the frame (end_graph). cut_short says that
 // the file ended before the picture did, which is reported.

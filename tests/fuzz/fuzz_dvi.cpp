@@ -22,13 +22,13 @@ const std::vector<std::string> option_bits[] = {
 // (numbered from 1 without a gap), so that the next run writes new files
 // (see write_input) and a long campaign leaves no files behind; by name,
 // which costs far less than listing the directory.
-void remove_outputs(const std::string& dir)
+void remove_outputs()
 {
-    std::remove((dir + "/out.ps").c_str());
+    std::remove("out.ps");
     for (int number = 1;; ++number) {
         char name[16];
-        std::snprintf(name, sizeof name, "/out.%03d", number);
-        if (std::remove((dir + name).c_str()) != 0)
+        std::snprintf(name, sizeof name, "out.%03d", number);
+        if (std::remove(name) != 0)
             break;
     }
 }
@@ -37,30 +37,34 @@ void remove_outputs(const std::string& dir)
 
 void fuzz_dvi(const uint8_t* data, size_t size)
 {
-    const std::string& dir = fuzz_directory();
     const uint8_t options = size ? data[0] : 0;
-    std::string input = write_input("fuzz.dvi", data + (size ? 1 : 0), size ? size - 1 : 0);
-    input.resize(input.size() - 4);   // the program adds ".dvi"
+    write_input("fuzz.dvi", data + (size ? 1 : 0), size ? size - 1 : 0);
 
-    // Everything the configuration reads is in the fixture directory, the
-    // prologues in the build's data directory after it.
+    // Everything the configuration reads is in the fixture directory (the
+    // current one), the prologues in the build's data directory after it.
+    // The home directory by its full name: the cache of made fonts in it
+    // joins the PK path only so.
+    const std::string& dir = fuzz_directory();
     std::vector<std::unique_ptr<ScopedEnv>> environment;
     for (const char* variable : configuration_variables)
         environment.push_back(std::make_unique<ScopedEnv>(variable, nullptr));
-    for (const char* variable : {"TEXCONFIG", "HOME", "TEXFONTS", "VFFONTS", "TEXPICTS", "TEXINPUTS", "TEXPKS"})
-        environment.push_back(std::make_unique<ScopedEnv>(variable, dir.c_str()));
-    environment.push_back(std::make_unique<ScopedEnv>("QUILLHEADERS", (dir + ";").c_str()));
+    for (const char* variable : {"TEXCONFIG", "TEXFONTS", "VFFONTS", "TEXPICTS", "TEXINPUTS", "TEXPKS"})
+        environment.push_back(std::make_unique<ScopedEnv>(variable, "."));
+    environment.push_back(std::make_unique<ScopedEnv>("HOME", dir.c_str()));
+    environment.push_back(std::make_unique<ScopedEnv>("QUILLHEADERS", ".;"));
     environment.push_back(std::make_unique<ScopedEnv>("PINTOXGRAPH", nullptr));
 
+    // The input and the output by their full names, as a user often gives
+    // them (the program adds ".dvi" to the input's name).
     std::vector<std::string> words{"quill", "-q", "-R", "-M", "-o", dir + "/out.ps"};
     for (int bit = 0; bit < 8; ++bit)
         if (options >> bit & 1)
             words.insert(words.end(), option_bits[bit].begin(), option_bits[bit].end());
-    words.push_back(input);
+    words.push_back(dir + "/fuzz");
     std::vector<char*> argv;
     for (std::string& w : words)
         argv.push_back(w.data());
     run_quill(static_cast<int>(argv.size()), argv.data());
     end_fuzz_run();
-    remove_outputs(dir);
+    remove_outputs();
 }

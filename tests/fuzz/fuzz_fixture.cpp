@@ -1,7 +1,6 @@
 #include "fuzz/fuzz_fixture.h"
 
 #include <cstdio>
-#include <filesystem>
 
 #include "base/settings.h"
 #include "base/string_pool.h"
@@ -25,12 +24,23 @@ struct Fixture {
     TempDir dir;
     std::string name = dir.path.string();
     std::string preamble = DviWriter().preamble().bytes();
+    // The output of every run, opened once: the runs take it without
+    // owning it (see fresh_fuzz_run).
+    std::FILE* null_device = std::fopen("/dev/null", "w");
 
     Fixture()
     {
-        for (const NamedFile& f : fixture_files(name))
+        // The configuration names the fixture directory as the current one.
+        for (const NamedFile& f : fixture_files("."))
             dir.write(f.name, f.bytes);
     }
+    ~Fixture()
+    {
+        if (null_device)
+            std::fclose(null_device);
+    }
+    Fixture(const Fixture&) = delete;
+    Fixture& operator=(const Fixture&) = delete;
 };
 
 Fixture& fixture()
@@ -55,19 +65,17 @@ const std::string& fuzz_directory()
     return fixture().name;
 }
 
-std::string write_input(const char* name, const uint8_t* data, size_t size)
+void write_input(const char* name, const uint8_t* data, size_t size)
 {
-    std::string path = fuzz_directory() + "/" + name;
     // A new file rather than the old one cut short: some file systems write
     // a truncated file out to the disk when it is closed.
-    std::remove(path.c_str());
+    std::remove(name);
     // Plain stdio: an ofstream costs more to make than the write.
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+    if (std::FILE* f = std::fopen(name, "wb")) {
         if (size)
             std::fwrite(data, 1, size, f);
         std::fclose(f);
     }
-    return path;
 }
 
 FontDesc& fuzz_font(const char* name, int32_t checksum, int dpi)
@@ -84,7 +92,7 @@ void run_in_fixture(void (*entry)(const uint8_t* data, size_t size), const uint8
 {
     ScopedDirectory here(fuzz_directory());
     entry(data, size);
-    std::filesystem::remove("missfont.log");
+    std::remove("missfont.log");
 }
 
 void end_fuzz_run()
@@ -100,14 +108,14 @@ void fresh_fuzz_run()
     settings.quiet = true;
     settings.secure = true;
     settings.no_font_making = true;
-    const char* dir = new_string(f.name);
-    settings.tfm_path = settings.pk_path = settings.vf_path = settings.figure_path = dir;
-    settings.config_path = settings.pict_path = settings.font_library_path = dir;
-    settings.header_path = new_string(f.name + ";c:\\tarvo\\data\\quill");
+    const char* here = new_string(".");
+    settings.tfm_path = settings.pk_path = settings.vf_path = settings.figure_path = here;
+    settings.config_path = settings.pict_path = settings.font_library_path = here;
+    settings.header_path = new_string(".;c:\\tarvo\\data\\quill");
     settings.font_library_names = "";
     settings.input_name = new_string("fuzz.dvi");
     test_run.facts.output_name = new_string("/dev/null");
-    test_run.output.output_state.file = open_file("/dev/null", "w");
+    test_run.output.output_state.file = wrap_stream(f.null_device, false);
     test_run.output.output_state.stream = test_run.output.output_state.file->fp;
     read_preamble_of(f.preamble);
 }

@@ -13,19 +13,23 @@
 // The fixture directory (no separator at the end).
 const std::string& fuzz_directory();
 
-// Writes the input to a file of the fixture directory; returns its full name.
-std::string write_input(const char* name, const uint8_t* data, size_t size);
+// Writes the input to a file of the fixture directory, the current
+// directory while an entry runs (run_in_fixture).
+void write_input(const char* name, const uint8_t* data, size_t size);
 
 // Runs one input through a target's entry in the fixture directory. Files
 // a run writes into the current directory (the log of missing fonts, which
 // the font targets and the whole conversion write) land there, not in the
 // directory of whoever runs the targets, and go after each input: the log
-// would otherwise lengthen without end.
+// would otherwise lengthen without end. The entries name the fixture's
+// files relative to it: a file search opens (or fails to open) many files
+// for every input, and the kernel looks up each directory of a full name
+// again every time.
 void run_in_fixture(void (*entry)(const uint8_t* data, size_t size), const uint8_t* data, size_t size);
 
 // A fresh run as the program starts one (fresh_test_run), quiet and secure (no
 // command of a configuration runs, no font is made), with TeX's units at 300
-// dpi as a preamble sets them, every search path in the fixture directory
+// dpi as a preamble sets them, every search path the fixture directory
 // (headers also in the prologue directory), and the output open on the null
 // device.
 void fresh_fuzz_run();

@@ -180,6 +180,29 @@ TEST_F(Primitives, HexadecimalDataFillsTheLines)
     EXPECT_FALSE(test_run.output.output_state.after_break) << "hex data leaves the break flag alone";
 }
 
+// A line of digits that does not fit the room left in the buffer: the
+// buffer is written out first, and nothing is lost or doubled at its end.
+TEST_F(Primitives, HexadecimalDataAtTheEndOfTheBuffer)
+{
+    unsigned char bytes[80];
+    std::string digits;
+    for (int i = 0; i < 80; ++i) {
+        bytes[i] = static_cast<unsigned char>(i * 13 + 5);
+        digits += "0123456789ABCDEF"[bytes[i] >> 4];
+        digits += "0123456789ABCDEF"[bytes[i] & 15];
+    }
+    for (size_t room = 0; room <= 150; room += 3) {
+        OutputCapture out;
+        const std::string filler(output_buffer_size - room, 'x');
+        out_bytes(test_run.output.output_state, filler.data(), filler.size());
+        at_column(0, false);
+        hex_out(test_run.output.output_state, bytes, 80);
+        EXPECT_EQ(out.text(), filler + digits.substr(0, 72) + "\n" + digits.substr(72, 72) + "\n" + digits.substr(144))
+            << room;
+        test_run.output.output_state = OutputState{};
+    }
+}
+
 TEST_F(Primitives, RawCharactersWrapAtSeventyTwo)
 {
     OutputCapture out;

@@ -11,12 +11,14 @@
 #include "dvifile/dvi_input.h"
 #include "base/string_pool.h"
 #include "output/primitives.h"
+#include "specials/picture_output.h"
 #include "support/in_process.h"
 #include "support/output_capture.h"
 #include "support/picture_writers.h"
 #include "support/programs.h"
 #include "support/scoped.h"
 #include "support/special_pages.h"
+#include "output/output_part.h"
 
 namespace {
 
@@ -326,6 +328,8 @@ TEST_F(Pictures, PalettesAndEncodings)
                    }(),
                    text_of({2, 1, 0, 1})),
          "CF0F0F0F"},
+        // A whole byte of pixels, then four in the next byte.
+        {"BMP RLE8, a row of twelve pixels", bmp_bytes(12, 1, 8, 1, black_white, text_of({5, 1, 7, 0, 0, 1})), "F80F"},
         {"BMP RLE8 runs and stretches cut at the end of the row",
          bmp_bytes(4, 2, 8, 1, black_white, text_of({255, 1, 0, 0, 0, 6, 0, 1, 0, 1, 0, 1, 0, 1})), "FF5F"},
     };
@@ -348,6 +352,50 @@ TEST_F(Pictures, BmpRowsStartAtTheDataOffset)
     put_le32(g, 10, 0);
     dir.write("zero.bmp", g);
     EXPECT_EQ(hex("ky:graph zero.bmp"), "F0");
+}
+
+// Many copies of one row (the white rows after a file that ends early, the
+// fill after a run-length picture's end) come out as the rows one by one
+// would: at every width around the line's 36 bytes, after text or at the
+// first column, and across the end of the output buffer.
+TEST_F(Pictures, RepeatedRowsAsSingleRows)
+{
+    const long widths[] = {1, 2, 35, 36, 37, 72, 73, 200};
+    const long counts[] = {0, 1, 2, 7, 3000};
+    for (long bytes : widths)
+        for (long count : counts)
+            for (int column : {0, 5, 71}) {
+                OutputPicture picture{&test_run.output.output_state, "p", bytes * 8, count, bytes, 0, {}};
+                picture.row.resize(static_cast<size_t>(bytes));
+                for (long i = 0; i < bytes; ++i)
+                    picture.row[static_cast<size_t>(i)] = static_cast<unsigned char>(i * 37 + 11);
+                std::string one_by_one, at_once;
+                int line_pos[2];
+                bool after_break[2];
+                for (int way = 0; way < 2; ++way) {
+                    OutputCapture out;
+                    const std::string filler(output_buffer_size - 1000, 'x');
+                    out_bytes(test_run.output.output_state, filler.data(), filler.size());
+                    test_run.output.output_state.line_pos = column;
+                    test_run.output.output_state.after_break = false;
+                    picture.rows_written = 0;
+                    if (way == 0)
+                        for (long i = 0; i < count; ++i)
+                            put_row(picture);
+                    else
+                        put_rows(picture, count);
+                    (way == 0 ? one_by_one : at_once) = out.text();
+                    line_pos[way] = test_run.output.output_state.line_pos;
+                    after_break[way] = test_run.output.output_state.after_break;
+                    EXPECT_EQ(picture.rows_written, count);
+                    test_run.output.output_state = OutputState{};
+                }
+                const std::string which = std::to_string(bytes) + " bytes, " + std::to_string(count) +
+                                          " rows, from column " + std::to_string(column);
+                EXPECT_EQ(at_once, one_by_one) << which;
+                EXPECT_EQ(line_pos[1], line_pos[0]) << which;
+                EXPECT_EQ(after_break[1], after_break[0]) << which;
+            }
 }
 
 } // namespace
