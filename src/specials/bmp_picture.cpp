@@ -189,26 +189,31 @@ struct RleState {
 
 // One row of palette indexes. Pixels that the data does not set keep the
 // last index (255 for 8 bits, 15 for 4); pixels beyond the width are
-// dropped.
-void rle_row(PictureInput& in, bool four_bits, std::vector<unsigned char>& indexes, RleState& s)
+// dropped. False when the data set no pixel of the row, which is then all
+// of the last index.
+bool rle_row(PictureInput& in, bool four_bits, std::vector<unsigned char>& indexes, RleState& s)
 {
     std::fill(indexes.begin(), indexes.end(), four_bits ? 15 : 255);
     if (s.picture_ended)
-        return;
+        return false;
     if (s.rows_to_skip > 0) {
         --s.rows_to_skip;
-        return;
+        return false;
     }
     const long width = static_cast<long>(indexes.size());
     long x = s.start_x;
     s.start_x = 0;
+    bool set_any = false;
     auto put = [&](int index) {
-        if (x < width)
+        if (x < width) {
             indexes[static_cast<size_t>(x)] = static_cast<unsigned char>(index);
+            set_any = true;
+        }
         ++x;
     };
     auto ended = [&] {
         s.picture_ended = s.cut_short = true;
+        return set_any;
     };
     for (;;) {
         int count = picture_byte(in);
@@ -223,10 +228,10 @@ void rle_row(PictureInput& in, bool four_bits, std::vector<unsigned char>& index
         }
         switch (value) {
         case 0:   // end of the row
-            return;
+            return set_any;
         case 1:   // end of the picture
             s.picture_ended = true;
-            return;
+            return set_any;
         case 2: { // delta: right and down
             int right = picture_byte(in);
             int down = picture_byte(in);
@@ -236,7 +241,7 @@ void rle_row(PictureInput& in, bool four_bits, std::vector<unsigned char>& index
             if (down > 0) {
                 s.rows_to_skip = down - 1;
                 s.start_x = x;
-                return;
+                return set_any;
             }
             break;
         }
@@ -286,13 +291,18 @@ bool rle_rows(PictureInput& in, const BmpInfo& b, const bool whites[max_palette]
 {
     std::vector<unsigned char> indexes(static_cast<size_t>(b.width));
     RleState state;
+    bool last_row_fill = false;   // the row made last is all of the last index
     while (picture.rows_written < picture.height) {
         // Past the end of the data every row is the same fill, made once
         // and written as many times as rows are left: a file of a few
         // bytes may declare millions of rows.
         const bool fill = state.picture_ended;
-        rle_row(in, b.compression == rle4, indexes, state);
-        row_from_indexes(picture, indexes, whites);
+        const bool row_fill = !rle_row(in, b.compression == rle4, indexes, state);
+        // Rows that the data leaves alone (skipped by a delta, or ended at
+        // once) are all the same: the row made for the first is kept.
+        if (!(row_fill && last_row_fill))
+            row_from_indexes(picture, indexes, whites);
+        last_row_fill = row_fill;
         if (fill) {
             put_rows(picture, picture.height - picture.rows_written);
             break;

@@ -328,6 +328,19 @@ TEST_F(Pictures, PalettesAndEncodings)
                    }(),
                    text_of({2, 1, 0, 1})),
          "CF0F0F0F"},
+        // Rows bottom first: four black pixels; two rows ended at once;
+        // one black pixel; a delta down two, which leaves two rows alone;
+        // the end of the picture. A row that the data leaves alone is all
+        // white here, whatever the row before it held.
+        {"BMP RLE8, rows that the data leaves alone",
+         bmp_bytes(4, 7, 8, 1,
+                   [] {
+                       std::vector<Rgb> p(256, black);
+                       p[255] = pure_white;
+                       return p;
+                   }(),
+                   text_of({4, 1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 2, 0, 2, 0, 1})),
+         "0FFFFF7FFFFFFF"},
         // A whole byte of pixels, then four in the next byte.
         {"BMP RLE8, a row of twelve pixels", bmp_bytes(12, 1, 8, 1, black_white, text_of({5, 1, 7, 0, 0, 1})), "F80F"},
         {"BMP RLE8 runs and stretches cut at the end of the row",
