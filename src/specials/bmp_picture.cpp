@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -193,7 +194,7 @@ struct RleState {
 // of the last index.
 bool rle_row(PictureInput& in, bool four_bits, std::vector<unsigned char>& indexes, RleState& s)
 {
-    std::fill(indexes.begin(), indexes.end(), four_bits ? 15 : 255);
+    std::memset(indexes.data(), four_bits ? 15 : 255, indexes.size());
     if (s.picture_ended)
         return false;
     if (s.rows_to_skip > 0) {
