@@ -85,16 +85,17 @@ void mark_page_glyphs(Run& run)
 
 void mark_used_glyphs(Run& run)
 {
+    DviInput& in = run.dvi_input;
     int page_budget = settings.max_pages;
     PageWalk walk;
-    run.dvi_input.marking_glyphs = true;
+    in.marking_glyphs = true;
     run.pages.figure_charges = {&run, select_figure_font, mark_figure_char, &run.pages.unused_cost, true};
     run.output.included_fonts.charges = &run.pages.figure_charges;
-    read_dvi_preamble(run.dvi_input, run.facts);
+    read_dvi_preamble(in, run.facts);
     walk_to_first_page(run, walk);
-    dvi_skip(run.dvi_input, bop_rest_bytes);
+    dvi_skip(in, bop_rest_bytes);
     while (page_budget > 0) {
-        if (page_is_selected(run, run.dvi_input.cur_page_number)) {
+        if (page_is_selected(run, in.cur_page_number)) {
             mark_page_glyphs(run);
             page_budget -= 1;
         } else {
@@ -104,6 +105,6 @@ void mark_used_glyphs(Run& run)
         if (!read_next_bop(run, walk, false))
             break;
     }
-    dvi_seek(run.dvi_input, 0);
-    run.dvi_input.marking_glyphs = false;
+    dvi_seek(in, 0);
+    in.marking_glyphs = false;
 }

@@ -172,29 +172,30 @@ void output_page(Run& run)
 
 void output_pages(Run& run, const Section& section)
 {
+    DviInput& in = run.dvi_input;
     const bool reverse = settings.reverse_order;
     if (!reverse)
-        dvi_seek(run.dvi_input, section.start);
+        dvi_seek(in, section.start);
     long back = section.start;
     for (long n = section.page_count; n > 0;) {
         if (reverse)
-            seek_back_position(run.dvi_input, back);
+            seek_back_position(in, back);
         const long here = back;
-        run.dvi_input.cur_page_number = dvi_signed_quad(run.dvi_input);
-        if (!page_is_selected(run, run.dvi_input.cur_page_number)) {
+        in.cur_page_number = dvi_signed_quad(in);
+        if (!page_is_selected(run, in.cur_page_number)) {
             if (reverse) {
-                dvi_skip(run.dvi_input, bop_counts_bytes);
-                back = back_position(run.dvi_input, here);
+                dvi_skip(in, bop_counts_bytes);
+                back = back_position(in, here);
             } else {
-                dvi_skip(run.dvi_input, bop_rest_bytes);
+                dvi_skip(in, bop_rest_bytes);
                 skip_page(run);
                 skip_nops(run);
             }
             continue;
         }
-        progress_page_start(run.dvi_input);
-        dvi_skip(run.dvi_input, bop_counts_bytes);
-        back = back_position(run.dvi_input, here);
+        progress_page_start(in);
+        dvi_skip(in, bop_counts_bytes);
+        back = back_position(in, here);
         output_page(run);
         progress_page_end();
         if (!reverse)

@@ -198,11 +198,12 @@ PageFit scan_page(Run& run)
 
 void scan_sections(Run& run)
 {
+    DviInput& in = run.dvi_input;
     Sectioning& s = run.pages.sectioning;
-    PageWalk& walk = run.dvi_input.walk;
+    PageWalk& walk = in.walk;
     run.pages.figure_charges = {&run, charge_figure_font, charge_figure_char, &run.pages.sectioning.page_cost, false};
     run.output.included_fonts.charges = &run.pages.figure_charges;
-    read_dvi_preamble(run.dvi_input, run.facts);
+    read_dvi_preamble(in, run.facts);
     walk_to_first_page(run, walk);
     run.pages.pages_left = settings.max_pages;
     bool at_post = false;
@@ -213,18 +214,18 @@ void scan_sections(Run& run)
         run.fonts.font_budget.font_memory_left = run.facts.printer_memory - section_reserve;
         s.pages_in_section = 0;
         long start = walk.bop_position;
-        dvi_seek(run.dvi_input, start);
-        run.dvi_input.cur_page_number = dvi_signed_quad(run.dvi_input);
-        dvi_skip(run.dvi_input, bop_rest_bytes);
+        dvi_seek(in, start);
+        in.cur_page_number = dvi_signed_quad(in);
+        dvi_skip(in, bop_rest_bytes);
         long memory_used = 0;
         while (run.pages.pages_left > 0) {
             long page_position = walk.bop_position;
             PageFit result = PageFit::fits;
-            if (!page_is_selected(run, run.dvi_input.cur_page_number)) {
+            if (!page_is_selected(run, in.cur_page_number)) {
                 skip_page(run);
             } else {
                 if (s.first_page < 0)
-                    s.first_page = dvi_tell(run.dvi_input);
+                    s.first_page = dvi_tell(in);
                 result = scan_page(run);
                 if (result == PageFit::section_full)
                     break;
