@@ -15,7 +15,7 @@ struct Settings {
     // Resolution and magnification.
     int h_dpi;
     int v_dpi;
-    int mag;                 // of -x or -y (1000 = 1.0); the one in force is dvi_input.mag
+    int mag;                 // of -x or -y (1000 = 1.0); the one in force is run.dvi_input.mag
     int mag_override;        // +1 for -x, -1 for -y, 0 otherwise
     int max_drift;           // -1: computed from the resolution
     int v_max_drift;

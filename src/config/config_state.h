@@ -37,8 +37,9 @@ struct ConfigTarget {
     FontPart& fonts;
     OutputPart& output;
     RunFacts& facts;
+    const DviInput& dvi_input;   // for the parts that headers are listed with
 
-    RunParts parts() const { return {facts, config, fonts, output}; }
+    RunParts parts() const { return {facts, config, fonts, output, dvi_input}; }
 };
 
 constexpr size_t config_line_size = 500;

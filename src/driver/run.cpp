@@ -67,7 +67,6 @@ void start_fresh_globals(const char* invocation_name, unsigned debug_flags)
 {
     diagnostics = Diagnostics{};
     diagnostics.invocation_name = invocation_name;
-    dvi_input = DviInput{};
     release_all_memory();
     // The early -d traces the pool's first block already.
     settings.debug_flags = debug_flags;
@@ -194,10 +193,10 @@ void open_dvi_file(Run& run)
     char* name = settings.input_name;
     if (!*name)
         return;
-    dvi_input.dvi_file = traced_open(run.config.path_search, name, "rb");
-    if (!dvi_input.dvi_file) {
+    run.dvi_input.dvi_file = traced_open(run.config.path_search, name, "rb");
+    if (!run.dvi_input.dvi_file) {
         name[std::strlen(name) - 4] = '\0';
-        dvi_input.dvi_file = traced_open(run.config.path_search, name, "rb");
+        run.dvi_input.dvi_file = traced_open(run.config.path_search, name, "rb");
     }
 }
 
@@ -337,14 +336,14 @@ bool run_steps(Run& run, const Words& words)
     if (*settings.input_name) {
         build_full_input_name(run);
     } else if (settings.filter_mode) {
-        dvi_input.dvi_file = wrap_stream(stdin, false);
+        run.dvi_input.dvi_file = wrap_stream(stdin, false);
     } else {
         print_usage();
         return false;
     }
-    if (!dvi_input.dvi_file)
+    if (!run.dvi_input.dvi_file)
         fatal_error(format_text("! DVI file <%s> can't be opened.", settings.input_name));
-    if (!file_seek(*dvi_input.dvi_file, 0))
+    if (!file_seek(*run.dvi_input.dvi_file, 0))
         fatal_error("! DVI file must not be a pipe.");
     load_font_libraries(run.fonts);
 

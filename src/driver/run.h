@@ -13,10 +13,10 @@ int run_quill(int argc, char** argv);
 // outside a run is made fresh here. Tests look at the run afterwards.
 int run_quill_on(Run& run, int argc, char** argv);
 
-// Puts what lives outside a run (diagnostics, the DVI input, the storage
-// of records and names, the settings) back to its state at program start,
-// with the debug flags of an early -d in force from the first allocation
-// on. A conversion starts here and with a fresh Run.
+// Puts what lives outside a run (diagnostics, the storage of records and
+// names, the settings) back to its state at program start, with the debug
+// flags of an early -d in force from the first allocation on. A conversion
+// starts here and with a fresh Run.
 void start_fresh_globals(const char* invocation_name, unsigned debug_flags = 0);
 
 // What the run derives (facts) starts from the settings as configured:

@@ -95,7 +95,7 @@ void measure_rule(void* context, const SinkRule& rule)
 void cover_pixels(void* context, double left, double top, double right, double bottom)
 {
     Measure& m = *static_cast<Measure*>(context);
-    const DviInput& in = dvi_input;
+    const DviInput& in = m.run.dvi_input;
     auto units = [](double pixels, double conv, int32_t origin, double (*round)(double)) {
         return clamp_to_int32(round(pixels / conv) - origin);
     };
@@ -121,11 +121,10 @@ void PageExtremes::cover(int32_t left, int32_t top, int32_t right, int32_t botto
     max_bottom = std::max(max_bottom, bottom);
 }
 
-std::string box_in_points(const PageExtremes& e)
+std::string box_in_points(const DviInput& in, const PageExtremes& e)
 {
-    const DviInput& in = dvi_input;
     // Points per DVI unit, and the offsets in points.
-    double k = 72.0 * in.num / in.den * dvi_input.mag / 254000000.0;
+    double k = 72.0 * in.num / in.den * in.mag / 254000000.0;
     double offset_h = settings.h_offset * 72.0 / 4736286.72;
     double offset_v = settings.v_offset * 72.0 / 4736286.72;
     // From the top of a 792-point page less one inch to the origin, in DVI
@@ -148,15 +147,15 @@ std::string box_in_points(const PageExtremes& e)
 PageExtremes measure_page(Run& run, long contents)
 {
     Measure m{run, {}, {}, {}, {}};
-    m.origin = page_origin();
+    m.origin = page_origin(run.dvi_input);
     m.specials.context = &m;
     m.specials.cover = cover_pixels;
     const PageSink sink = {&m, nothing, measure_character, measure_rule, measure_page_special, nothing,
                            measure_character};
-    long saved = dvi_tell();
-    dvi_seek(contents);
+    long saved = dvi_tell(run.dvi_input);
+    dvi_seek(run.dvi_input, contents);
     interpret_page_to(run, sink);
-    dvi_seek(saved);
+    dvi_seek(run.dvi_input, saved);
     return m.extremes;
 }
 
@@ -164,5 +163,5 @@ const char* compute_bounding_box(Run& run)
 {
     if (run.pages.sectioning.first_page < 0)
         return nullptr;
-    return new_string(box_in_points(measure_page(run, run.pages.sectioning.first_page)));
+    return new_string(box_in_points(run.dvi_input, measure_page(run, run.pages.sectioning.first_page)));
 }

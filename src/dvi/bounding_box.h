@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+struct DviInput;
 struct Run;
 
 // The extremes that a page's contents reach, in DVI units from the page's
@@ -28,7 +29,7 @@ struct PageExtremes {
 // nearest point and kept to 16 bits. An empty box (nothing covered, or a
 // side of no length) is "72 72 72 72". Needs the preamble's num and den and
 // the magnification.
-std::string box_in_points(const PageExtremes& extremes);
+std::string box_in_points(const DviInput& in, const PageExtremes& extremes);
 
 // The extremes of the page whose contents start at the DVI file position
 // `contents` (just after its bop parameters): every character's TFM box

@@ -79,31 +79,32 @@ void decide_font(Run& run, FontDesc& font)
 void mark_page_glyphs(Run& run)
 {
     if (debugging(debug_pages))
-        std::fprintf(stderr, "PPrescanning page %ld\n", static_cast<long>(dvi_input.cur_page_number));
+        std::fprintf(stderr, "PPrescanning page %ld\n", static_cast<long>(run.dvi_input.cur_page_number));
     scan_page_commands(run, marking_scanner(run));
 }
 
 void mark_used_glyphs(Run& run)
 {
+    DviInput& in = run.dvi_input;
     int page_budget = settings.max_pages;
     PageWalk walk;
-    dvi_input.marking_glyphs = true;
+    in.marking_glyphs = true;
     run.pages.figure_charges = {&run, select_figure_font, mark_figure_char, &run.pages.unused_cost, true};
     run.output.included_fonts.charges = &run.pages.figure_charges;
-    read_dvi_preamble(run.facts);
+    read_dvi_preamble(in, run.facts);
     walk_to_first_page(run, walk);
-    dvi_skip(bop_rest_bytes);
+    dvi_skip(in, bop_rest_bytes);
     while (page_budget > 0) {
-        if (page_is_selected(run, dvi_input.cur_page_number)) {
+        if (page_is_selected(run, in.cur_page_number)) {
             mark_page_glyphs(run);
             page_budget -= 1;
         } else {
             skip_page(run);
         }
-        count_handled_page(walk, page_budget);
+        count_handled_page(run, walk, page_budget);
         if (!read_next_bop(run, walk, false))
             break;
     }
-    dvi_seek(0);
-    dvi_input.marking_glyphs = false;
+    dvi_seek(in, 0);
+    in.marking_glyphs = false;
 }

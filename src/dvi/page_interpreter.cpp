@@ -257,16 +257,16 @@ bool horizontal_move(Run& run, const DviCommand& command)
     PageState& page = run.pages.page;
     switch (command.kind) {
     case DviKind::right:
-        move_right(run, dvi_parameter(command));
+        move_right(run, dvi_parameter(run.dvi_input, command));
         return true;
     case DviKind::w:
-        page.w = dvi_parameter(command);
+        page.w = dvi_parameter(run.dvi_input, command);
         [[fallthrough]];
     case DviKind::w0:
         move_right(run, page.w);
         return true;
     case DviKind::x:
-        page.x = dvi_parameter(command);
+        page.x = dvi_parameter(run.dvi_input, command);
         [[fallthrough]];
     case DviKind::x0:
         move_right(run, page.x);
@@ -291,7 +291,7 @@ void set_word(Run& run, FontDesc& font, int code)
     OutputPart& out = run.output;
     OutputState& o = out.output_state;
     PositionState& p = out.positions;
-    DviInput& in = dvi_input;
+    DviInput& in = run.dvi_input;
     const unsigned char* at = in.buffer_pos;
     const unsigned char* end = in.buffer_end;
     const int32_t v = page.v;
@@ -380,8 +380,8 @@ void set_word(Run& run, FontDesc& font, int code)
 // Rules cover every pixel they touch: both sides are rounded up.
 void rule(Run& run, bool set)
 {
-    int32_t height = dvi_signed_quad();
-    int32_t width = dvi_signed_quad();
+    int32_t height = dvi_signed_quad(run.dvi_input);
+    int32_t width = dvi_signed_quad(run.dvi_input);
     int32_t pixel_width = 0;
     bool drawn = height > 0 && width > 0;
     width = packet_amount(run, width);
@@ -401,12 +401,12 @@ void rule(Run& run, bool set)
 void special(Run& run, int32_t length)
 {
     if (length < 0 || length > max_special_length) {
-        dvi_skip(length);
+        dvi_skip(run.dvi_input, length);
         return;
     }
     std::string& text = run.pages.page.special_text;
     text.resize(static_cast<size_t>(length));
-    dvi_read_bytes(text.data(), length);
+    dvi_read_bytes(run.dvi_input, text.data(), length);
     run.pages.page.sink.special(run.pages.page.sink.context, {text.data(), length, {run.pages.page.dvi_h, run.pages.page.dvi_v}, {run.pages.page.h, run.pages.page.v}});
 }
 
@@ -414,23 +414,23 @@ void start_page(Run& run, const PageSink& sink)
 {
     run.pages.page.sink = sink;
     sink.begin_page(sink.context);
-    const DviInput& in = dvi_input;
+    const DviInput& in = run.dvi_input;
     run.pages.page.conv = in.conv;
     run.pages.page.v_conv = in.v_conv;
     run.pages.page.max_drift = run.facts.max_drift;
     run.pages.page.v_max_drift = run.facts.v_max_drift;
-    run.pages.page.thin_limit = page_thin_limit();
-    run.pages.page.v_small_limit = page_v_small_limit();
+    run.pages.page.thin_limit = page_thin_limit(run.dvi_input);
+    run.pages.page.v_small_limit = page_v_small_limit(run.dvi_input);
     run.pages.page.w = run.pages.page.x = run.pages.page.y = run.pages.page.z = 0;
     run.pages.page.depth = 0;
-    const DviPoint origin = page_origin();
+    const DviPoint origin = page_origin(run.dvi_input);
     run.pages.page.dvi_h = origin.h;
     run.pages.page.dvi_v = origin.v;
     run.pages.page.h = h_pixels(run, run.pages.page.dvi_h);
     run.pages.page.v = v_pixels(run, run.pages.page.dvi_v);
     run.pages.virtual_chars = VirtualChars{};
-    dvi_input.packet_pos = nullptr;
-    dvi_input.packet_end = nullptr;
+    run.dvi_input.packet_pos = nullptr;
+    run.dvi_input.packet_end = nullptr;
 }
 
 // A command other than a character; false at the page's eop.
@@ -470,16 +470,16 @@ bool other_command(Run& run, int c, const DviCommand& command)
         horizontal_move(run, command);
         break;
     case DviKind::down:
-        move_down(run, dvi_parameter(command));
+        move_down(run, dvi_parameter(run.dvi_input, command));
         break;
     case DviKind::y:
-        run.pages.page.y = dvi_parameter(command);
+        run.pages.page.y = dvi_parameter(run.dvi_input, command);
         [[fallthrough]];
     case DviKind::y0:
         move_down(run, run.pages.page.y);
         break;
     case DviKind::z:
-        run.pages.page.z = dvi_parameter(command);
+        run.pages.page.z = dvi_parameter(run.dvi_input, command);
         [[fallthrough]];
     case DviKind::z0:
         move_down(run, run.pages.page.z);
@@ -488,16 +488,16 @@ bool other_command(Run& run, int c, const DviCommand& command)
         select_font(run, c - op_fnt_num_0);
         break;
     case DviKind::fnt:
-        select_font(run, dvi_parameter(command));
+        select_font(run, dvi_parameter(run.dvi_input, command));
         break;
     case DviKind::xxx:
-        special(run, dvi_parameter(command));
+        special(run, dvi_parameter(run.dvi_input, command));
         break;
     case DviKind::fnt_def: {
         // Defined by the section scan already: number, checksum, sizes, names.
-        dvi_skip(command.bytes + 12);
-        int area = dvi_byte();
-        dvi_skip(area + dvi_byte());
+        dvi_skip(run.dvi_input, command.bytes + 12);
+        int area = dvi_byte(run.dvi_input);
+        dvi_skip(run.dvi_input, area + dvi_byte(run.dvi_input));
         break;
     }
     case DviKind::not_in_page:
@@ -511,7 +511,7 @@ void read_page(Run& run, const PageSink& sink)
 {
     start_page(run, sink);
     for (;;) {
-        int c = dvi_byte();
+        int c = dvi_byte(run.dvi_input);
         bool set = true;
         if (c >= op_set1) {
             const DviCommand& command = dvi_commands[c];
@@ -521,8 +521,8 @@ void read_page(Run& run, const PageSink& sink)
                 continue;
             }
             set = command.kind == DviKind::set;
-            c = dvi_byte();   // set1, put1: the code follows
-        } else if (to_output && !dvi_input.packet_pos) {
+            c = dvi_byte(run.dvi_input);   // set1, put1: the code follows
+        } else if (to_output && !run.dvi_input.packet_pos) {
             FontDesc* font = run.pages.virtual_chars.cur_font;
             if (font && font->load_state != load_virtual) {
                 set_word(run, *font, c);
@@ -535,20 +535,20 @@ void read_page(Run& run, const PageSink& sink)
 
 } // namespace
 
-int32_t page_thin_limit()
+int32_t page_thin_limit(const DviInput& in)
 {
-    return clamp_to_int32(0.025 * settings.h_dpi / dvi_input.conv);
+    return clamp_to_int32(0.025 * settings.h_dpi / in.conv);
 }
 
-int32_t page_v_small_limit()
+int32_t page_v_small_limit(const DviInput& in)
 {
-    return clamp_to_int32(0.025 * settings.v_dpi / dvi_input.v_conv);
+    return clamp_to_int32(0.025 * settings.v_dpi / in.v_conv);
 }
 
-DviPoint page_origin()
+DviPoint page_origin(const DviInput& in)
 {
     // The -O offsets are in scaled points: 4736286.72 to the inch.
-    double units_per_inch = settings.h_dpi / dvi_input.conv;
+    double units_per_inch = settings.h_dpi / in.conv;
     return {clamp_to_int32(units_per_inch * settings.h_offset / 4736286.72),
             clamp_to_int32(units_per_inch * settings.v_offset / 4736286.72)};
 }

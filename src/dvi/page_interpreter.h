@@ -11,6 +11,7 @@
 
 #include "dvi/page_sink.h"
 
+struct DviInput;
 struct Run;
 
 // Room for the position stack: the 100th entry (DVI pushes and virtual
@@ -53,10 +54,10 @@ void interpret_page(Run& run);
 PixelPoint page_pixel_position(Run& run);
 
 // The movement limits at page start: 0.025 inch in DVI units.
-int32_t page_thin_limit();
-int32_t page_v_small_limit();
+int32_t page_thin_limit(const DviInput& in);
+int32_t page_v_small_limit(const DviInput& in);
 
 // Where every page starts, in DVI units: the -O offsets (0, 0 without
 // them). Subtracted from a DviPoint that a sink receives, it gives the
 // position as the DVI file itself counts it.
-DviPoint page_origin();
+DviPoint page_origin(const DviInput& in);

@@ -69,7 +69,7 @@ constexpr bool only_read_past(DviKind kind)
 // call, which may read it (the section scan's page cost).
 bool scan_word(Run& run, const PageScanner& scanner, FontDesc& font, int code)
 {
-    DviInput& in = dvi_input;
+    DviInput& in = run.dvi_input;
     const unsigned char* at = in.buffer_pos;
     const unsigned char* const end = in.buffer_end;
     long counted = 0;
@@ -120,11 +120,11 @@ ScanStep other_command(Run& run, const PageScanner& scanner, int c, const DviCom
     case DviKind::fnt_num:
         return font_step(scanner.use_font(run, selected_font(run, c - op_fnt_num_0, scanner.names_missing_font)));
     case DviKind::fnt:
-        return font_step(scanner.use_font(run, selected_font(run, dvi_parameter(command), scanner.names_missing_font)));
+        return font_step(scanner.use_font(run, selected_font(run, dvi_parameter(run.dvi_input, command), scanner.names_missing_font)));
     default:
         if (only_read_past(command.kind)) {
             // As pass_command would, without a call.
-            dvi_skip(command.bytes);
+            dvi_skip(run.dvi_input, command.bytes);
             return ScanStep::go_on;
         }
         if (pass_command(run, c, true))
@@ -141,11 +141,11 @@ ScanStep other_command(Run& run, const PageScanner& scanner, int c, const DviCom
 bool scan_page_commands(Run& run, const PageScanner& scanner)
 {
     run.pages.virtual_chars = VirtualChars{};
-    dvi_input.packet_pos = nullptr;
-    dvi_input.packet_end = nullptr;
+    run.dvi_input.packet_pos = nullptr;
+    run.dvi_input.packet_end = nullptr;
     specials_page_begin(special_context(run), false);
     for (;;) {
-        int c = dvi_byte();
+        int c = dvi_byte(run.dvi_input);
         if (c >= op_set1) {
             const DviCommand& command = dvi_commands[c];
             if (command.kind != DviKind::set && command.kind != DviKind::put) {
@@ -158,8 +158,8 @@ bool scan_page_commands(Run& run, const PageScanner& scanner)
                 }
                 continue;
             }
-            c = dvi_byte();   // set1, put1: the code follows
-        } else if (!dvi_input.packet_pos) {
+            c = dvi_byte(run.dvi_input);   // set1, put1: the code follows
+        } else if (!run.dvi_input.packet_pos) {
             FontDesc* font = run.pages.virtual_chars.cur_font;
             if (font && font->load_state != load_virtual) {
                 if (!scan_word(run, scanner, *font, c)) {

@@ -16,10 +16,10 @@ bool pass_command(Run& run, int c, bool page_is_output)
     const DviCommand& command = dvi_commands[c];
     switch (command.kind) {
     case DviKind::xxx:
-        special_at_scan(special_context(run), dvi_parameter(command), page_is_output);
+        special_at_scan(special_context(run), dvi_parameter(run.dvi_input, command), page_is_output);
         break;
     case DviKind::fnt_def:
-        define_font(run.fonts, command.bytes);
+        define_font(run.fonts, run.dvi_input, command.bytes);
         break;
     case DviKind::eop:
         return false;
@@ -29,7 +29,7 @@ bool pass_command(Run& run, int c, bool page_is_output)
     default:
         // Characters, rules, movements and font selections: no font is
         // selected and no position kept, so their parameters are dropped.
-        dvi_skip(command.bytes);
+        dvi_skip(run.dvi_input, command.bytes);
         break;
     }
     return true;
@@ -38,10 +38,10 @@ bool pass_command(Run& run, int c, bool page_is_output)
 void skip_page(Run& run)
 {
     if (debugging(debug_pages))
-        std::fprintf(stderr, "Skipping page %ld\n", static_cast<long>(dvi_input.cur_page_number));
+        std::fprintf(stderr, "Skipping page %ld\n", static_cast<long>(run.dvi_input.cur_page_number));
     // Paper size, headers and colours carry over from skipped pages.
     specials_page_begin(special_context(run), false);
-    while (pass_command(run, dvi_byte(), false)) {
+    while (pass_command(run, dvi_byte(run.dvi_input), false)) {
     }
     specials_page_end(special_context(run), false);
 }

@@ -15,33 +15,33 @@ namespace {
 
 // The number that -p and -l compare with: the position in the file for
 // "=" numbers, else \count0.
-int page_number(const PageWalk& walk)
+int page_number(const DviInput& in, const PageWalk& walk)
 {
-    return settings.absolute_pages ? walk.page_count : dvi_input.cur_page_number;
+    return settings.absolute_pages ? walk.page_count : in.cur_page_number;
 }
 
 // Reads a bop's position and \count0 once its command byte was read.
-void read_bop_start(PageWalk& walk, bool trace = true)
+void read_bop_start(DviInput& in, PageWalk& walk, bool trace = true)
 {
-    walk.bop_position = dvi_tell();
+    walk.bop_position = dvi_tell(in);
     if (trace && debugging(debug_pages))
         std::fprintf(stderr, "bop at %ld\n", walk.bop_position);
-    dvi_input.cur_page_number = dvi_signed_quad();
+    in.cur_page_number = dvi_signed_quad(in);
 }
 
 } // namespace
 
-int skip_nops(FontPart& fonts)
+int skip_nops(Run& run)
 {
     for (;;) {
-        int c = dvi_byte();
+        int c = dvi_byte(run.dvi_input);
         const DviCommand& command = dvi_commands[c];
         if (command.kind == DviKind::nop)
             continue;
         if (command.kind == DviKind::xxx)
-            dvi_skip(dvi_parameter(command));
+            dvi_skip(run.dvi_input, dvi_parameter(run.dvi_input, command));
         else if (command.kind == DviKind::fnt_def)
-            define_font(fonts, command.bytes);
+            define_font(run.fonts, run.dvi_input, command.bytes);
         else
             return c;
     }
@@ -61,14 +61,14 @@ void walk_to_first_page(Run& run, PageWalk& walk)
 {
     bool searching = settings.first_page_given;
     for (;;) {
-        int c = skip_nops(run.fonts);
+        int c = skip_nops(run);
         if (c == op_post)
             fatal_error("! End of document before first specified page");
         if (c != op_bop)
             fatal_error("! Bad DVI file: expected bop");
-        read_bop_start(walk);
+        read_bop_start(run.dvi_input, walk);
         walk.page_count += 1;
-        int n = page_number(walk);
+        int n = page_number(run.dvi_input, walk);
         bool is_last_page = settings.last_page_given && n == settings.last_page;
         if (searching && n == settings.first_page) {
             walk.first_seen += 1;
@@ -77,20 +77,20 @@ void walk_to_first_page(Run& run, PageWalk& walk)
         }
         if (is_last_page)
             walk.last_seen += 1;
-        if (!searching && page_is_selected(run, dvi_input.cur_page_number)) {
+        if (!searching && page_is_selected(run, run.dvi_input.cur_page_number)) {
             // The caller counts this page again after handling it.
             if (is_last_page)
                 walk.last_seen -= 1;
             return;
         }
-        dvi_skip(bop_rest_bytes);
+        dvi_skip(run.dvi_input, bop_rest_bytes);
         skip_page(run);
     }
 }
 
-void count_handled_page(PageWalk& walk, int& page_budget)
+void count_handled_page(Run& run, PageWalk& walk, int& page_budget)
 {
-    int n = page_number(walk);
+    int n = page_number(run.dvi_input, walk);
     walk.page_count += 1;
     if (settings.last_page_given && n == settings.last_page) {
         walk.last_seen += 1;
@@ -101,12 +101,12 @@ void count_handled_page(PageWalk& walk, int& page_budget)
 
 bool read_next_bop(Run& run, PageWalk& walk, bool trace)
 {
-    int c = skip_nops(run.fonts);
+    int c = skip_nops(run);
     if (c == op_post)
         return false;
     if (c != op_bop)
         fatal_error("! Bad DVI file: expected bop");
-    read_bop_start(walk, trace);
-    dvi_skip(bop_rest_bytes);
+    read_bop_start(run.dvi_input, walk, trace);
+    dvi_skip(run.dvi_input, bop_rest_bytes);
     return true;
 }

@@ -2,11 +2,11 @@
 // filters, the walk to the first page to output and the bookkeeping of -l
 // and -n after each page.
 //
-// A walk (the section scan's dvi_input.walk, or the glyph-marking pass's own) goes:
-//   read_dvi_preamble(); walk_to_first_page(walk); dvi_skip(bop_rest_bytes);
+// A walk (the section scan's run.dvi_input.walk, or the glyph-marking pass's own) goes:
+//   read_dvi_preamble(in, facts); walk_to_first_page(run, walk); dvi_skip(in, bop_rest_bytes);
 //   while (budget > 0) {
 //       page_is_selected(cur_page_number) ? scan it, budget -= 1 : skip_page();
-//       count_handled_page(walk, budget);
+//       count_handled_page(run, walk, budget);
 //       if (!read_next_bop(run, walk)) break;
 //   }
 // (the section scan may instead re-read the first page from walk.bop_position).
@@ -14,12 +14,11 @@
 
 #include "dvifile/dvi_input.h"
 
-struct FontPart;
 struct Run;
 
 // The next command byte that is not a nop, a special (its text is dropped)
 // or a font definition (defined on the way).
-int skip_nops(FontPart& fonts);
+int skip_nops(Run& run);
 
 // False when the page is rejected by -A, -B or -pp (on its \count0).
 bool page_is_selected(Run& run, int number);
@@ -34,7 +33,7 @@ void walk_to_first_page(Run& run, PageWalk& walk);
 // for the occurrences of the -l page; reaching the -l occurrence sets the
 // page budget to -1, ending the walk after this page. The caller lowers the
 // budget itself for a page that it outputs.
-void count_handled_page(PageWalk& walk, int& page_budget);
+void count_handled_page(Run& run, PageWalk& walk, int& page_budget);
 
 // Reads the next page's bop, \count0 and the rest of the bop; false at the
 // postamble. The page is counted by count_handled_page, not here. The

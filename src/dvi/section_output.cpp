@@ -50,7 +50,7 @@ void section_head(Run& run, const Section& section)
     }
     num_out(run.output.output_state, run.facts.paper_width);
     num_out(run.output.output_state, run.facts.paper_height);
-    num_out(run.output.output_state, dvi_input.mag);
+    num_out(run.output.output_state, run.dvi_input.mag);
     num_out(run.output.output_state, settings.h_dpi);
     num_out(run.output.output_state, settings.v_dpi);
     cmd_out(run.output.output_state, name_token(run.facts.full_input_name).c_str());
@@ -97,12 +97,12 @@ void section_trailer(Run& run)
 
 // The progress line: "[12" before a page, a dot per further copy, "] "
 // after it. Room for the dots is kept when there are few.
-void progress_page_start()
+void progress_page_start(const DviInput& in)
 {
     if (settings.quiet)
         return;
     char number[16];
-    int k = std::snprintf(number, sizeof number, "%ld", static_cast<long>(dvi_input.cur_page_number));
+    int k = std::snprintf(number, sizeof number, "%ld", static_cast<long>(in.cur_page_number));
     if (settings.page_copies < 20)
         k += settings.page_copies - 1;
     int& column = diagnostics.progress_column;
@@ -140,17 +140,17 @@ void progress_page_end()
 
 // Backwards, pages are reached through the back pointers of their bops;
 // one that does not lead to a bop is a damaged file.
-void seek_back_position(long position)
+void seek_back_position(DviInput& in, long position)
 {
-    if (position < 1 || !dvi_seek(position - 1) || dvi_byte() != op_bop)
+    if (position < 1 || !dvi_seek(in, position - 1) || dvi_byte(in) != op_bop)
         fatal_error("! Bad DVI file: expected bop");
 }
 
 // The back pointer of the page whose bop ends at `here`: the page before
 // lies before it, or the walk could go round in circles.
-long back_position(long here)
+long back_position(DviInput& in, long here)
 {
-    long back = long{dvi_signed_quad()} + 1;
+    long back = long{dvi_signed_quad(in)} + 1;
     if (settings.reverse_order && back >= here)
         fatal_error("! Bad DVI file: expected bop");
     return back;
@@ -161,9 +161,9 @@ void output_page(Run& run)
     long again = 0;
     for (int i = 0; i < settings.page_copies; ++i) {
         if (i == 0 && settings.page_copies > 1)
-            again = dvi_tell();
+            again = dvi_tell(run.dvi_input);
         if (i > 0) {
-            dvi_seek(again);
+            dvi_seek(run.dvi_input, again);
             progress_copy();
         }
         interpret_page(run);
@@ -172,33 +172,34 @@ void output_page(Run& run)
 
 void output_pages(Run& run, const Section& section)
 {
+    DviInput& in = run.dvi_input;
     const bool reverse = settings.reverse_order;
     if (!reverse)
-        dvi_seek(section.start);
+        dvi_seek(in, section.start);
     long back = section.start;
     for (long n = section.page_count; n > 0;) {
         if (reverse)
-            seek_back_position(back);
+            seek_back_position(in, back);
         const long here = back;
-        dvi_input.cur_page_number = dvi_signed_quad();
-        if (!page_is_selected(run, dvi_input.cur_page_number)) {
+        in.cur_page_number = dvi_signed_quad(in);
+        if (!page_is_selected(run, in.cur_page_number)) {
             if (reverse) {
-                dvi_skip(bop_counts_bytes);
-                back = back_position(here);
+                dvi_skip(in, bop_counts_bytes);
+                back = back_position(in, here);
             } else {
-                dvi_skip(bop_rest_bytes);
+                dvi_skip(in, bop_rest_bytes);
                 skip_page(run);
-                skip_nops(run.fonts);
+                skip_nops(run);
             }
             continue;
         }
-        progress_page_start();
-        dvi_skip(bop_counts_bytes);
-        back = back_position(here);
+        progress_page_start(in);
+        dvi_skip(in, bop_counts_bytes);
+        back = back_position(in, here);
         output_page(run);
         progress_page_end();
         if (!reverse)
-            skip_nops(run.fonts);
+            skip_nops(run);
         n -= 1;
     }
 }

@@ -87,7 +87,7 @@ PageFit page_result(Run& run)
         return PageFit::fits;
     if (run.pages.sectioning.pages_in_section > 0)
         return PageFit::section_full;
-    std::fprintf(stderr, "Page %ld may be too complex to print\n", static_cast<long>(dvi_input.cur_page_number));
+    std::fprintf(stderr, "Page %ld may be too complex to print\n", static_cast<long>(run.dvi_input.cur_page_number));
     return PageFit::alone_too_big;
 }
 
@@ -192,17 +192,18 @@ PageFit scan_page(Run& run)
     Sectioning& s = run.pages.sectioning;
     s.page_cost = 0;
     if (debugging(debug_pages))
-        std::fprintf(stderr, "Scanning page %ld\n", static_cast<long>(dvi_input.cur_page_number));
+        std::fprintf(stderr, "Scanning page %ld\n", static_cast<long>(run.dvi_input.cur_page_number));
     return scan_page_commands(run, section_scanner(run)) ? page_result(run) : PageFit::section_full;
 }
 
 void scan_sections(Run& run)
 {
+    DviInput& in = run.dvi_input;
     Sectioning& s = run.pages.sectioning;
-    PageWalk& walk = dvi_input.walk;
+    PageWalk& walk = in.walk;
     run.pages.figure_charges = {&run, charge_figure_font, charge_figure_char, &run.pages.sectioning.page_cost, false};
     run.output.included_fonts.charges = &run.pages.figure_charges;
-    read_dvi_preamble(run.facts);
+    read_dvi_preamble(in, run.facts);
     walk_to_first_page(run, walk);
     run.pages.pages_left = settings.max_pages;
     bool at_post = false;
@@ -213,18 +214,18 @@ void scan_sections(Run& run)
         run.fonts.font_budget.font_memory_left = run.facts.printer_memory - section_reserve;
         s.pages_in_section = 0;
         long start = walk.bop_position;
-        dvi_seek(start);
-        dvi_input.cur_page_number = dvi_signed_quad();
-        dvi_skip(bop_rest_bytes);
+        dvi_seek(in, start);
+        in.cur_page_number = dvi_signed_quad(in);
+        dvi_skip(in, bop_rest_bytes);
         long memory_used = 0;
         while (run.pages.pages_left > 0) {
             long page_position = walk.bop_position;
             PageFit result = PageFit::fits;
-            if (!page_is_selected(run, dvi_input.cur_page_number)) {
+            if (!page_is_selected(run, in.cur_page_number)) {
                 skip_page(run);
             } else {
                 if (s.first_page < 0)
-                    s.first_page = dvi_tell();
+                    s.first_page = dvi_tell(in);
                 result = scan_page(run);
                 if (result == PageFit::section_full)
                     break;
@@ -232,7 +233,7 @@ void scan_sections(Run& run)
                 run.pages.pages_left -= 1;
             }
             memory_used = long{run.facts.printer_memory} - run.fonts.font_budget.font_memory_left - section_reserve;
-            count_handled_page(walk, run.pages.pages_left);
+            count_handled_page(run, walk, run.pages.pages_left);
             if (settings.reverse_order)
                 start = page_position;
             close_page_marks(run);

@@ -17,8 +17,8 @@ const unsigned char no_commands[1] = {0};
 
 void restore(Run& run, const VirtualEntry& e)
 {
-    dvi_input.packet_pos = e.packet_pos;
-    dvi_input.packet_end = e.packet_end;
+    run.dvi_input.packet_pos = e.packet_pos;
+    run.dvi_input.packet_end = e.packet_end;
     run.pages.virtual_chars.cur_font = e.font;
     run.pages.virtual_chars.cur_font_map = e.font_map;
 }
@@ -30,7 +30,7 @@ void enter_virtual_char(Run& run, const CharDesc& c)
     VirtualChars& v = run.pages.virtual_chars;
     if (v.depth >= max_virtual_depth)
         fatal_error("! virtual recursion stack overflow");
-    v.entries[v.depth++] = {dvi_input.packet_pos, dvi_input.packet_end, v.cur_font, v.cur_font_map};
+    v.entries[v.depth++] = {run.dvi_input.packet_pos, run.dvi_input.packet_end, v.cur_font, v.cur_font_map};
     const unsigned char* start = no_commands;
     long length = 0;
     if (c.packet && c.packet_length >= 2) {
@@ -44,8 +44,8 @@ void enter_virtual_char(Run& run, const CharDesc& c)
     if (v.packet_bytes > max_virtual_bytes_per_page)
         fatal_error(format_text("! virtual fonts draw too much on one page (more than %ld bytes of character packets)",
                                 max_virtual_bytes_per_page));
-    dvi_input.packet_pos = start;
-    dvi_input.packet_end = start + length;
+    run.dvi_input.packet_pos = start;
+    run.dvi_input.packet_end = start + length;
     v.cur_font_map = v.cur_font ? v.cur_font->local_fonts : nullptr;
 }
 

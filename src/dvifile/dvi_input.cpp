@@ -4,18 +4,16 @@
 
 #include "base/diagnostics.h"
 
-DviInput dvi_input;
-
 namespace {
 
 // Large enough that sequential reading costs one system call per block,
 // small enough that re-reading a section from a stored position is cheap.
 constexpr size_t buffer_size = 16384;
 
-void drop_buffer()
+void drop_buffer(DviInput& in)
 {
-    dvi_input.buffer_pos = nullptr;
-    dvi_input.buffer_end = nullptr;
+    in.buffer_pos = nullptr;
+    in.buffer_end = nullptr;
 }
 
 [[noreturn]] void unexpected_eof()
@@ -25,35 +23,32 @@ void drop_buffer()
 
 } // namespace
 
-void attach_dvi_file(FileHandle file)
+void attach_dvi_file(DviInput& in, FileHandle file)
 {
-    dvi_input.dvi_file = std::move(file);
-    drop_buffer();
+    in.dvi_file = std::move(file);
+    drop_buffer(in);
 }
 
-long dvi_tell()
+long dvi_tell(const DviInput& in)
 {
-    DviInput& in = dvi_input;
     if (in.buffer_end)
         return in.buffer_start + (in.buffer_pos - in.buffer_data.get());
     return in.dvi_file ? file_tell(*in.dvi_file) : 0;
 }
 
-bool dvi_seek(long position)
+bool dvi_seek(DviInput& in, long position)
 {
-    DviInput& in = dvi_input;
     if (in.buffer_end && position >= in.buffer_start &&
         position <= in.buffer_start + (in.buffer_end - in.buffer_data.get())) {
         in.buffer_pos = in.buffer_data.get() + (position - in.buffer_start);
         return true;
     }
-    drop_buffer();
+    drop_buffer(in);
     return in.dvi_file && file_seek(*in.dvi_file, position);
 }
 
-int dvi_refill()
+int dvi_refill(DviInput& in)
 {
-    DviInput& in = dvi_input;
     if (!in.dvi_file)
         unexpected_eof();
     if (!in.buffer_data)
@@ -63,7 +58,7 @@ int dvi_refill()
     in.buffer_start = file_tell(*in.dvi_file);
     size_t got = file_read(in.buffer_data.get(), buffer_size, *in.dvi_file);
     if (got == 0) {
-        drop_buffer();
+        drop_buffer(in);
         unexpected_eof();
     }
     in.buffer_pos = in.buffer_data.get();
@@ -76,9 +71,8 @@ void dvi_packet_overrun()
     fatal_error("! unexpected end of virtual packet");
 }
 
-void dvi_skip_across(long n)
+void dvi_skip_across(DviInput& in, long n)
 {
-    DviInput& in = dvi_input;
     if (n <= 0)
         return;
     if (in.packet_pos) {
@@ -95,26 +89,25 @@ void dvi_skip_across(long n)
         }
         n -= buffered + 1;
         in.buffer_pos = in.buffer_end;
-        dvi_refill();
+        dvi_refill(in);
     }
 }
 
-void dvi_read_bytes(char* to, long n)
+void dvi_read_bytes(DviInput& in, char* to, long n)
 {
-    DviInput& in = dvi_input;
     if (!in.packet_pos && n > 0 && n <= in.buffer_end - in.buffer_pos) {
         std::memcpy(to, in.buffer_pos, static_cast<size_t>(n));
         in.buffer_pos += n;
         return;
     }
     for (long i = 0; i < n; ++i)
-        to[i] = static_cast<char>(dvi_byte());
+        to[i] = static_cast<char>(dvi_byte(in));
 }
 
-int32_t dvi_length(int bytes)
+int32_t dvi_length(DviInput& in, int bytes)
 {
-    uint32_t value = static_cast<uint32_t>(dvi_byte());
+    uint32_t value = static_cast<uint32_t>(dvi_byte(in));
     for (int i = 1; i < bytes; ++i)
-        value = value * 256u + static_cast<uint32_t>(dvi_byte());
+        value = value * 256u + static_cast<uint32_t>(dvi_byte(in));
     return static_cast<int32_t>(value);
 }

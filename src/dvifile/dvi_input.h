@@ -1,5 +1,6 @@
 // The DVI file being read, the byte readers shared by every DVI and
-// virtual-font consumer, and the values the preamble sets.
+// virtual-font consumer, and the values the preamble sets. A run holds its
+// DviInput (run.dvi_input); every reader takes the input it reads.
 //
 // The file is read ahead into a buffer of our own: position it only through
 // dvi_tell and dvi_seek, which account for the bytes already buffered.
@@ -13,7 +14,7 @@
 
 #include "platform/file_io.h"
 
-// Where a walk over the pages stands. The section scan keeps one in dvi_input;
+// Where a walk over the pages stands. The section scan keeps one in the input;
 // the glyph-marking pass keeps its own.
 struct PageWalk {
     int first_seen = -1;        // occurrences of the -p page met (never reset)
@@ -50,104 +51,99 @@ struct DviInput {
     PageWalk walk;                  // the section scan's walk over the pages
 };
 
-extern DviInput dvi_input;
-
 constexpr int dvi_eop = 140;   // what a packet yields once it is exhausted
 
 // Makes a file the DVI file, reading from its current position.
-void attach_dvi_file(FileHandle file);
+void attach_dvi_file(DviInput& in, FileHandle file);
 
 // File position of the next byte the readers will take from the file.
-long dvi_tell();
+long dvi_tell(const DviInput& in);
 // Positions the file; false when it cannot be positioned.
-bool dvi_seek(long position);
+bool dvi_seek(DviInput& in, long position);
 
 // Refills the buffer and returns (consumes) its first byte; the end of the
 // file is fatal. Only dvi_byte and dvi_skip_across call it.
-int dvi_refill();
+int dvi_refill(DviInput& in);
 [[noreturn]] void dvi_packet_overrun();
 
-inline int dvi_byte()
+inline int dvi_byte(DviInput& in)
 {
-    DviInput& in = dvi_input;
     if (in.packet_pos)
         return in.packet_pos < in.packet_end ? *in.packet_pos++ : dvi_eop;
     if (in.buffer_pos < in.buffer_end)
         return *in.buffer_pos++;
-    return dvi_refill();
+    return dvi_refill(in);
 }
 
-inline int dvi_signed_byte()
+inline int dvi_signed_byte(DviInput& in)
 {
-    DviInput& in = dvi_input;
     if (in.packet_pos && in.packet_pos >= in.packet_end)
         dvi_packet_overrun();
-    return static_cast<int8_t>(dvi_byte());
+    return static_cast<int8_t>(dvi_byte(in));
 }
 
-inline int dvi_pair()
+inline int dvi_pair(DviInput& in)
 {
-    int high = dvi_byte();
-    return high << 8 | dvi_byte();
+    int high = dvi_byte(in);
+    return high << 8 | dvi_byte(in);
 }
 
-inline int32_t dvi_trio()
+inline int32_t dvi_trio(DviInput& in)
 {
-    int32_t high = dvi_pair();
-    return high << 8 | dvi_byte();
+    int32_t high = dvi_pair(in);
+    return high << 8 | dvi_byte(in);
 }
 
-inline int dvi_signed_pair()
+inline int dvi_signed_pair(DviInput& in)
 {
-    int high = dvi_signed_byte();
-    return high * 256 + dvi_byte();
+    int high = dvi_signed_byte(in);
+    return high * 256 + dvi_byte(in);
 }
 
-inline int32_t dvi_signed_trio()
+inline int32_t dvi_signed_trio(DviInput& in)
 {
-    int32_t high = dvi_signed_pair();
-    return high * 256 + dvi_byte();
+    int32_t high = dvi_signed_pair(in);
+    return high * 256 + dvi_byte(in);
 }
 
-inline int32_t dvi_signed_quad()
+inline int32_t dvi_signed_quad(DviInput& in)
 {
     // Unsigned arithmetic: the sum wraps into the 32-bit signed value.
-    uint32_t high = static_cast<uint32_t>(dvi_signed_pair());
-    return static_cast<int32_t>(high * 65536u + static_cast<uint32_t>(dvi_pair()));
+    uint32_t high = static_cast<uint32_t>(dvi_signed_pair(in));
+    return static_cast<int32_t>(high * 65536u + static_cast<uint32_t>(dvi_pair(in)));
 }
 
 // dvi_skip beyond the buffered bytes, or in a packet.
-void dvi_skip_across(long n);
+void dvi_skip_across(DviInput& in, long n);
 
 // Reads and drops n bytes; n of 0 or less reads nothing.
-inline void dvi_skip(long n)
+inline void dvi_skip(DviInput& in, long n)
 {
-    DviInput& in = dvi_input;
     if (!in.packet_pos && n >= 0 && n <= in.buffer_end - in.buffer_pos)
         in.buffer_pos += n;
     else
-        dvi_skip_across(n);
+        dvi_skip_across(in, n);
 }
 
 // Reads n bytes as dvi_byte would, one by one; bytes that lie in the
 // buffer are copied at once.
-void dvi_read_bytes(char* to, long n);
+void dvi_read_bytes(DviInput& in, char* to, long n);
 
 // A big-endian value of 1 to 4 bytes: unsigned for 1 to 3 bytes, signed
 // for 4 (the length of xxx4 and the number of fnt4).
-int32_t dvi_length(int bytes);
+int32_t dvi_length(DviInput& in, int bytes);
 
 // A signed big-endian value of 1 to 4 bytes (movements).
-inline int32_t dvi_signed_value(int bytes)
+inline int32_t dvi_signed_value(DviInput& in, int bytes)
 {
     switch (bytes) {
     case 1:
-        return dvi_signed_byte();
+        return dvi_signed_byte(in);
     case 2:
-        return dvi_signed_pair();
+        return dvi_signed_pair(in);
     case 3:
-        return dvi_signed_trio();
+        return dvi_signed_trio(in);
     default:
-        return dvi_signed_quad();
+        return dvi_signed_quad(in);
     }
 }

@@ -143,14 +143,13 @@ inline int32_t parameter_in_word(const DviCommand& command, const unsigned char*
 // Reads the one parameter of a command that has one (set1, put1, the
 // movements, fnt, the length of xxx, the number of fnt_def). Outside
 // packets four bytes are most often in the buffer already.
-inline int32_t dvi_parameter(const DviCommand& command)
+inline int32_t dvi_parameter(DviInput& in, const DviCommand& command)
 {
-    DviInput& in = dvi_input;
     const int bytes = command.bytes;
     if (!in.packet_pos && bytes > 0 && in.buffer_end - in.buffer_pos >= 4) {
         const unsigned char* at = in.buffer_pos;
         in.buffer_pos += bytes;
         return parameter_in_word(command, at);
     }
-    return command.signed_value ? dvi_signed_value(bytes) : dvi_length(bytes);
+    return command.signed_value ? dvi_signed_value(in, bytes) : dvi_length(in, bytes);
 }

@@ -23,32 +23,31 @@ int64_t combined_magnification(int32_t file_mag)
     return file_mag;
 }
 
-void read_comment(const RunFacts& facts)
+void read_comment(DviInput& in, const RunFacts& facts)
 {
-    int length = dvi_byte();
-    if (dvi_input.marking_glyphs) {
-        dvi_skip(length);
+    int length = dvi_byte(in);
+    if (in.marking_glyphs) {
+        dvi_skip(in, length);
         return;
     }
     std::string comment;
     for (int i = 0; i < length; ++i)
-        comment += static_cast<char>(dvi_byte());
-    dvi_input.preamble_comment = comment;
+        comment += static_cast<char>(dvi_byte(in));
+    in.preamble_comment = comment;
     progress_write("'" + comment + "' -> " + facts.output_name + "\n");
 }
 
 } // namespace
 
-void read_dvi_preamble(const RunFacts& facts)
+void read_dvi_preamble(DviInput& in, const RunFacts& facts)
 {
-    DviInput& in = dvi_input;
-    if (dvi_byte() != op_pre)
+    if (dvi_byte(in) != op_pre)
         fatal_error("! Bad DVI file: first byte not preamble");
-    if (dvi_byte() != dvi_id_byte)
+    if (dvi_byte(in) != dvi_id_byte)
         fatal_error("! Bad DVI file: id byte not 2");
-    in.num = dvi_signed_quad();
-    in.den = dvi_signed_quad();
-    int64_t mag = combined_magnification(dvi_signed_quad());
+    in.num = dvi_signed_quad(in);
+    in.den = dvi_signed_quad(in);
+    int64_t mag = combined_magnification(dvi_signed_quad(in));
     // Zero or negative values would divide by zero or turn pages inside out
     // in every conversion below.
     if (in.num <= 0 || in.den <= 0 || mag <= 0 || mag > INT32_MAX)
@@ -60,11 +59,11 @@ void read_dvi_preamble(const RunFacts& facts)
     in.v_conv = static_cast<double>(in.num) * settings.v_dpi * in.mag / den_scale;
     in.alpha = (in.den / 7227.0 / 1048576.0) * (25400000.0 / in.num);
     in.font_size_tolerance = clamp_to_int32(settings.h_dpi / (72270.0 * in.conv) + 1.0);
-    read_comment(facts);
+    read_comment(in, facts);
 }
 
-double scaled_points_per_dvi_unit()
+double scaled_points_per_dvi_unit(const DviInput& in)
 {
     // A scaled point is 254e5 / (7227 * 65536) units of 1e-7 m.
-    return (static_cast<double>(dvi_input.num) * 473628672.0) / (static_cast<double>(dvi_input.den) * 25400000.0);
+    return (static_cast<double>(in.num) * 473628672.0) / (static_cast<double>(in.den) * 25400000.0);
 }

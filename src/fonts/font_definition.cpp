@@ -26,22 +26,22 @@ char* pool_text(std::string_view text)
 }
 
 // n DVI bytes.
-std::string dvi_text(int n)
+std::string dvi_text(DviInput& in, int n)
 {
     std::string text(static_cast<size_t>(n), '\0');
     for (char& c : text)
-        c = static_cast<char>(dvi_byte());
+        c = static_cast<char>(dvi_byte(in));
     return text;
 }
 
 // The resolution at which the font is wanted, before rounding to a known
 // size. A design size of 0, or a resolution that 16 bits cannot hold, gives
 // no sensible value: such a font is wanted as if at its design size.
-uint16_t wanted_dpi(int32_t scaled_size, int32_t design_size)
+uint16_t wanted_dpi(int32_t mag, int32_t scaled_size, int32_t design_size)
 {
-    double at_design = static_cast<double>(dvi_input.mag) * settings.h_dpi / 1000.0 + 0.5;
+    double at_design = static_cast<double>(mag) * settings.h_dpi / 1000.0 + 0.5;
     double r = design_size == 0 ? at_design
-        : static_cast<double>(scaled_size) * dvi_input.mag * settings.h_dpi /
+        : static_cast<double>(scaled_size) * mag * settings.h_dpi /
               (static_cast<double>(design_size) * 1000.0) + 0.5;
     if (!(r >= 0.0 && r < 65536.0))
         r = at_design;
@@ -62,17 +62,17 @@ FontDesc* new_font_desc(FontPart& fonts, int32_t checksum, int32_t scaled_size, 
     f->thin_space = scaled_size / 6;
     f->name = name;
     f->area = area;
-    f->dpi = check_dpi(fonts, wanted_dpi(scaled_size, design_size));
+    f->dpi = check_dpi(fonts, wanted_dpi(fonts.dvi_input->mag, scaled_size, design_size));
     f->loaded_dpi = f->dpi;
     if (debugging(debug_fonts))
         std::fprintf(stderr, "Defining font (%s) %s at %.1fpt\n", area, name,
-                     scaled_size / (dvi_input.alpha * 1048576.0));
+                     scaled_size / (fonts.dvi_input->alpha * 1048576.0));
     return f;
 }
 
 FontDesc* match_font(FontPart& fonts, const char* name, const char* area, int32_t scaled_size, const char* scale_name)
 {
-    int64_t tolerance = dvi_input.font_size_tolerance;
+    int64_t tolerance = fonts.dvi_input->font_size_tolerance;
     for (FontDesc* f = fonts.font_tables.font_list; f; f = f->next) {
         if (!(scaled_size - tolerance < f->scaled_size && f->scaled_size < scaled_size + tolerance))
             continue;
@@ -90,13 +90,13 @@ FontDesc* match_font(FontPart& fonts, const char* name, const char* area, int32_
     return nullptr;
 }
 
-void define_font(FontPart& fonts, int number_bytes)
+void define_font(FontPart& fonts, DviInput& in, int number_bytes)
 {
-    int32_t number = dvi_length(number_bytes);
+    int32_t number = dvi_length(in, number_bytes);
     if (find_font_number(fonts.font_tables.dvi_fonts, number)) {
-        dvi_skip(12);
-        int area_length = dvi_byte();
-        dvi_skip(area_length + dvi_byte());
+        dvi_skip(in, 12);
+        int area_length = dvi_byte(in);
+        dvi_skip(in, area_length + dvi_byte(in));
         return;
     }
     FontMapEntry* entry = allocate_record<FontMapEntry>();
@@ -104,13 +104,13 @@ void define_font(FontPart& fonts, int number_bytes)
     entry->next = fonts.font_tables.dvi_fonts;
     fonts.font_tables.dvi_fonts = entry;
 
-    int32_t checksum = dvi_signed_quad();
-    int32_t scaled_size = dvi_signed_quad();
-    int32_t design_size = dvi_signed_quad();
-    int area_length = dvi_byte();
-    int name_length = dvi_byte();
-    const std::string area = dvi_text(area_length);
-    const std::string name = dvi_text(name_length);
+    int32_t checksum = dvi_signed_quad(in);
+    int32_t scaled_size = dvi_signed_quad(in);
+    int32_t design_size = dvi_signed_quad(in);
+    int area_length = dvi_byte(in);
+    int name_length = dvi_byte(in);
+    const std::string area = dvi_text(in, area_length);
+    const std::string name = dvi_text(in, name_length);
     FontDesc* font = font_of_definition(fonts, checksum, scaled_size, design_size, area, name);
     entry->font = font;
     if (number >= 0 && number <= 255)

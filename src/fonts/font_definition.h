@@ -7,12 +7,13 @@
 
 #include "fonts/font_desc.h"
 
+struct DviInput;
 struct FontPart;
 
-// Reads one fnt_def after its command byte; number_bytes is 1 to 4. A number
-// defined before is ignored; otherwise the number is bound to a matching or
+// Reads one fnt_def from `in` after its command byte; number_bytes is 1 to 4.
+// A number defined before is ignored; otherwise the number is bound to a matching or
 // new descriptor in dvi_fonts (and fast_fonts for 0..255).
-void define_font(FontPart& fonts, int number_bytes);
+void define_font(FontPart& fonts, DviInput& in, int number_bytes);
 
 // The descriptor a definition (of the DVI file or of a virtual font) binds
 // its number to. The area and name (at most 255 bytes each) are copied into

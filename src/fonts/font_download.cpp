@@ -100,7 +100,7 @@ void hex_raster(OutputPart& output, const GlyphBytes& g, long s)
     }
 }
 
-void download_resident(OutputPart& output, FontDesc& font, const CharSet& codes, const char* name)
+void download_resident(OutputPart& output, const DviInput& dvi, FontDesc& font, const CharSet& codes, const char* name)
 {
     cmd_out(output.output_state, name);
     // The widths from code 255 down; "k [" stands for k codes not sent.
@@ -132,8 +132,8 @@ void download_resident(OutputPart& output, FontDesc& font, const CharSet& codes,
     num_out(output.output_state, count);
     // Pixels per design unit, in single precision as the printer gets it.
     // The size is taken in scaled points whatever units the DVI file uses.
-    float scale = static_cast<float>(font.scaled_size * scaled_points_per_dvi_unit()) / 655360.0f;
-    scale *= static_cast<float>(dvi_input.mag) / 7200.0f;
+    float scale = static_cast<float>(font.scaled_size * scaled_points_per_dvi_unit(dvi)) / 655360.0f;
+    scale *= static_cast<float>(dvi.mag) / 7200.0f;
     scale *= static_cast<float>(settings.h_dpi);
     char text[64];
     std::snprintf(text, sizeof text, "%f", static_cast<double>(scale));
@@ -204,7 +204,7 @@ void download_font(FontPart& fonts, OutputPart& output, FontDesc& font, const Ch
     char name[4] = "/";
     make_ps_font_name(name + 1, n);
     if (font.resident) {
-        download_resident(output, font, codes, name);
+        download_resident(output, *fonts.dvi_input, font, codes, name);
         return;
     }
     int count = 0, highest = -1;

@@ -61,7 +61,7 @@ bool resident_font(const RunParts& run, FontDesc& font)
     add_document_font(run, entry->ps_name);
     if (entry->download)
         add_font_files(run, *entry);
-    load_tfm(run.config.path_search, font);
+    load_tfm(run.config.path_search, run.dvi_input, font);
     run.config.resident_fonts.resident_fonts_used = true;
     return true;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "config/config_part.h"
+#include "dvifile/dvi_input.h"
 #include "fonts/font_costs.h"
 #include "fonts/font_desc.h"
 #include "fonts/font_download.h"
@@ -31,4 +32,8 @@ struct FontPart {
     // resident-font map): the run's configuration part, which the Run
     // that holds both points at.
     ConfigPart* config = nullptr;
+    // The DVI input whose preamble values (conversions, the size tolerance,
+    // the magnification) font sizes and widths are computed with: the
+    // run's, which the Run points at.
+    const DviInput* dvi_input = nullptr;
 };

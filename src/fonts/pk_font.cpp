@@ -83,7 +83,7 @@ void read_character(FontPart& fonts, FontFileReader& in, FontDesc& font, int fla
     // A font whose escapements are all 0 was made without its TFM widths:
     // take them from the TFM widths instead.
     if (pixel_width == 0 && c.tfm_width != 0) {
-        if (int k = pixels_of_width(c.tfm_width, dvi_input.conv); k != 0) {
+        if (int k = pixels_of_width(c.tfm_width, fonts.dvi_input->conv); k != 0) {
             pixel_width = k;
             ++counts.repaired;
         }
@@ -155,8 +155,8 @@ void read_pk_preamble(FontPart& fonts, FontFileReader& in, FontDesc& font)
     if (in.byte() != pk_id)
         in.refuse("wrong id byte");
     in.skip(in.byte());   // comment
-    int64_t design = clamp_to_int32(in.quad() * dvi_input.alpha);
-    int64_t tolerance = dvi_input.font_size_tolerance;
+    int64_t design = clamp_to_int32(in.quad() * fonts.dvi_input->alpha);
+    int64_t tolerance = fonts.dvi_input->font_size_tolerance;
     if (design > font.design_size + tolerance || design < font.design_size - tolerance)
         report_error(format_text("Design size mismatch in font %s", fonts.pk_state.name.c_str()));
     uint32_t checksum = in.number(4);
@@ -193,14 +193,14 @@ void load_font(FontPart& fonts, FontDesc& font)
     }
     font.max_chars = 256;
     if (!open_pk(fonts, font)) {
-        load_tfm(fonts.config->path_search, font);
+        load_tfm(fonts.config->path_search, *fonts.dvi_input, font);
         return;
     }
     // Closed when loading ends, also by a fatal error.
     FileHandle own_file = std::move(fonts.pk_state.file);
     if (debugging(debug_fonts))
         std::fprintf(stderr, "Loading pk font %s at %.1fpt\n", fonts.pk_state.name.c_str(),
-                     font.scaled_size / (dvi_input.alpha * 1048576));
+                     font.scaled_size / (fonts.dvi_input->alpha * 1048576));
     FontFileReader in{*fonts.pk_state.stream, "PK", fonts.pk_state.name};
     read_pk_preamble(fonts, in, font);
     LoadCounts counts;

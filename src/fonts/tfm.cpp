@@ -76,7 +76,7 @@ TfmMetrics read_tfm_metrics(File& file, const std::string& name)
     return tfm;
 }
 
-int load_tfm(PathSearch& search, FontDesc& font)
+int load_tfm(PathSearch& search, const DviInput& dvi, FontDesc& font)
 {
     TfmFile file = open_tfm(search, font);
     TfmMetrics tfm = read_tfm_metrics(*file.file, file.name);
@@ -84,15 +84,15 @@ int load_tfm(PathSearch& search, FontDesc& font)
 
     if (tfm.checksum != 0 && font.checksum != 0 && tfm.checksum != static_cast<uint32_t>(font.checksum))
         report_error(format_text("Checksum mismatch in %s", file.name.c_str()));
-    int64_t design = clamp_to_int32(tfm.design_size * dvi_input.alpha);
-    int64_t tolerance = dvi_input.font_size_tolerance;
+    int64_t design = clamp_to_int32(tfm.design_size * dvi.alpha);
+    int64_t tolerance = dvi.font_size_tolerance;
     if (design > font.design_size + tolerance || design < font.design_size - tolerance)
         report_error(format_text("Design size mismatch in %s", file.name.c_str()));
 
     for (int code = tfm.bc; code <= tfm.ec; ++code) {
         CharDesc& cd = font.chars[code];
         cd.tfm_width = scale_fix_word(tfm.widths[code], font.scaled_size);
-        cd.pixel_width = pixels_of_width(cd.tfm_width, dvi_input.conv);
+        cd.pixel_width = pixels_of_width(cd.tfm_width, dvi.conv);
         cd.flags = font.resident ? char_exists : 0;
     }
     font.load_state = load_loaded;

@@ -8,6 +8,7 @@
 #include "fonts/font_desc.h"
 #include "platform/file_io.h"
 
+struct DviInput;
 struct PathSearch;
 
 struct TfmFile {
@@ -37,10 +38,10 @@ TfmMetrics read_tfm_metrics(File& file, const std::string& name);
 TfmFile open_tfm(PathSearch& search, const FontDesc& font);
 
 // Reads the widths of the codes bc..ec into the font's characters (the
-// others are left alone), marks them as existing for a resident font, and
-// sets the font loaded. Returns how many codes have a non-zero char_info.
+// others are left alone) by the conversions of the DVI preamble, marks them
+// as existing for a resident font, and sets the font loaded. Returns how many codes have a non-zero char_info.
 // A malformed file ends the run (read_tfm_metrics).
-int load_tfm(PathSearch& search, FontDesc& font);
+int load_tfm(PathSearch& search, const DviInput& dvi, FontDesc& font);
 
 // How far the characters of a font reach above and below their baseline,
 // and how much the font leans: what a measure of the ink a page covers

@@ -28,7 +28,7 @@ constexpr int64_t longest_packet = 65533;   // its length and 2 bytes fit 16 bit
 // How far the file's design size may be from the font's, in DVI units.
 constexpr int64_t design_size_tolerance = 2;
 
-void read_vf_preamble(FontFileReader& in, FontDesc& font)
+void read_vf_preamble(FontFileReader& in, const DviInput& dvi, FontDesc& font)
 {
     if (in.byte() != vf_pre)
         in.refuse("expected pre");
@@ -38,7 +38,7 @@ void read_vf_preamble(FontFileReader& in, FontDesc& font)
     uint32_t checksum = in.number(4);
     if (checksum != 0 && font.checksum != 0 && checksum != static_cast<uint32_t>(font.checksum))
         report_error(format_text("Checksum mismatch in font %s", in.name.c_str()));
-    int64_t design = clamp_to_int32(in.quad() * dvi_input.alpha);
+    int64_t design = clamp_to_int32(in.quad() * dvi.alpha);
     if (design > font.design_size + design_size_tolerance || design < font.design_size - design_size_tolerance)
         report_error(format_text("Design size mismatch in font %s", in.name.c_str()));
 }
@@ -51,7 +51,7 @@ FontMapEntry** read_local_font(FontPart& fonts, FontFileReader& in, FontDesc& fo
     entry->number = static_cast<int32_t>(in.number(number_bytes));
     int32_t checksum = in.quad();
     int32_t scaled_size = scale_fix_word(in.quad(), font.scaled_size);
-    int32_t design_size = clamp_to_int32(in.quad() * dvi_input.alpha);
+    int32_t design_size = clamp_to_int32(in.quad() * fonts.dvi_input->alpha);
     int area_length = in.byte();
     int name_length = in.byte();
     std::string area(static_cast<size_t>(area_length), '\0');
@@ -86,7 +86,7 @@ void read_character(FontPart& fonts, FontFileReader& in, FontDesc& font, int fir
     }
     CharDesc& c = font.chars[code];
     c.tfm_width = scale_fix_word(tfm, font.scaled_size);
-    c.pixel_width = pixels_of_width(c.tfm_width, dvi_input.conv);
+    c.pixel_width = pixels_of_width(c.tfm_width, fonts.dvi_input->conv);
     c.flags = char_exists;
     unsigned char* packet = take_vf_raster(fonts, static_cast<long>(length + 2));
     packet[0] = static_cast<unsigned char>(length >> 8);
@@ -113,11 +113,11 @@ int load_virtual_font(FontPart& fonts, FontDesc& font)
         return 0;
     if (debugging(debug_fonts))
         std::fprintf(stderr, "Loading virtual font %s at %.1fpt\n", file_name.c_str(),
-                     font.scaled_size / (dvi_input.alpha * 1048576));
+                     font.scaled_size / (fonts.dvi_input->alpha * 1048576));
     for (CharDesc& c : font.chars)
         c = CharDesc{};
     FontFileReader in{*file, "VF", file_name};
-    read_vf_preamble(in, font);
+    read_vf_preamble(in, *fonts.dvi_input, font);
 
     int command = in.byte();
     FontMapEntry** link = &font.local_fonts;

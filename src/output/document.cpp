@@ -186,7 +186,7 @@ void write_parameters(const RunParts& run)
     if (settings.remove_comments)
         out_text(run.output.output_state, ", comments removed");
     out_char(run.output.output_state, '\n');
-    out_format(run, "%%QUILLSource: %s\n", dvi_input.preamble_comment.c_str());
+    out_format(run, "%%QUILLSource: %s\n", run.dvi_input.preamble_comment.c_str());
 }
 
 } // namespace
@@ -261,7 +261,7 @@ void page_begin(const RunParts& run)
     reset_positions(run.output.positions);
     new_line(run.output.output_state);
     ++run.output.document.page_sequence;
-    int number = dvi_input.cur_page_number;
+    int number = run.dvi_input.cur_page_number;
     if (!settings.no_comments) {
         if (run.output.document.multiple_sections)
             out_format(run, "%%QUILLSectionPage: %d\n", number);

@@ -92,7 +92,7 @@ int32_t size_in_dvi_units(const RunParts& run, std::string_view item)
         return 0;
     // Big points to DVI units at magnification 1000: the magnification is
     // applied when the font is loaded, as for the document's own fonts.
-    double per_point = settings.h_dpi / (72.0 * dvi_input.conv) * (dvi_input.mag / 1000.0);
+    double per_point = settings.h_dpi / (72.0 * run.dvi_input.conv) * (run.dvi_input.mag / 1000.0);
     double value = std::strtod(std::string(item).c_str(), nullptr) * per_point;
     if (!(value >= 1.0 && value < 2147483648.0))
         return 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 struct ConfigPart;
+struct DviInput;
 struct FontPart;
 struct OutputPart;
 struct RunFacts;
@@ -11,10 +12,12 @@ struct RunFacts;
 // setup and trailer, included files and fonts) and to font loading, which
 // lists resident fonts and their files among the headers: the facts, the
 // configuration (paper definitions, the path search, the resident-font
-// map), the fonts (the printer-memory budget, the tables) and the output.
+// map), the fonts (the printer-memory budget, the tables), the output and
+// the DVI input (its preamble values and the page being read).
 struct RunParts {
     RunFacts& facts;
     ConfigPart& config;
     FontPart& fonts;
     OutputPart& output;
+    const DviInput& dvi_input;
 };

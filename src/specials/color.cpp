@@ -151,7 +151,7 @@ void reset_color_stack(const SpecialContext& ctx, const char* text, bool output)
     if (!output && std::strrchr(ctx.specials.color_state.stack, '\n') != ctx.specials.color_state.stack) {
         std::fputs("You've mistakenly made a global color change ", stderr);
         std::fprintf(stderr, "to %s within nested colors\n", text);
-        std::fprintf(stderr, "on page %ld. Will try to recover.\n", static_cast<long>(dvi_input.cur_page_number));
+        std::fprintf(stderr, "on page %ld. Will try to recover.\n", static_cast<long>(ctx.dvi_input.cur_page_number));
     }
     ctx.specials.color_state.stack[0] = '\0';
     ctx.specials.color_state.length = 0;
@@ -175,9 +175,9 @@ void bop_color(const SpecialContext& ctx, bool output)
 {
     // The glyph-marking pass does not interpret colour specials: snapshots
     // taken there would hold the colours of the run's start for every page.
-    if (dvi_input.marking_glyphs)
+    if (ctx.dvi_input.marking_glyphs)
         return;
-    int32_t key = static_cast<int32_t>(dvi_tell());
+    int32_t key = static_cast<int32_t>(dvi_tell(ctx.dvi_input));
     PageColorRecord* record = find_record(ctx, key);
     if (!record) {
         // First visit: nothing is painted.

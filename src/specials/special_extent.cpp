@@ -172,7 +172,7 @@ void ky_extent(const SpecialContext& ctx, SpecialExtents& e, char* text)
     }
     case KyWord::graph: {
         // Placed as figures are, magnified.
-        const double m = dvi_input.mag / 1000.0;
+        const double m = ctx.dvi_input.mag / 1000.0;
         if (k.name_length > 0 && k.graph_width > 0 && k.graph_height > 0)
             cover(e, h, v, h + k.graph_width * m, v + k.graph_height * m);
         break;
@@ -218,7 +218,7 @@ void figure_extent(const SpecialContext& ctx, SpecialExtents& e, char* text)
     }
     const double turn = ang * 3.14159265358979323846 / 180;
     const double c = std::cos(turn), s = std::sin(turn);
-    const double m = dvi_input.mag / 1000.0;
+    const double m = ctx.dvi_input.mag / 1000.0;
     double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
     for (double x : {0.0, bw}) {
         for (double y : {0.0, bh}) {

@@ -20,10 +20,11 @@ struct SpecialContext {
     ConfigPart& config;          // the path search (found file names)
     FontPart& fonts;             // fonts of included PostScript, the memory budget
     RunFacts& facts;             // the output name and the paper in force
+    DviInput& dvi_input;         // the special's text, the magnification, the page
     const Settings& settings;
 
     // The parts below the specials, for what the output floor writes.
-    RunParts parts() const { return {facts, config, fonts, output}; }
+    RunParts parts() const { return {facts, config, fonts, output, dvi_input}; }
 };
 
 // A literal header text (a special that begins with "!"), kept for the run.

@@ -22,7 +22,7 @@ bool outside_limits(const SpecialContext& ctx, int32_t length, bool report)
         return false;
     if (report)
         special_error(ctx, format_text("special of length %ld ignored", static_cast<long>(length)).c_str());
-    dvi_skip(length);
+    dvi_skip(ctx.dvi_input, length);
     return true;
 }
 
@@ -32,7 +32,7 @@ char* read_text(const SpecialContext& ctx, int32_t length)
 {
     std::string& text = ctx.specials.specials.text;
     text.resize(static_cast<size_t>(length));
-    dvi_read_bytes(text.data(), length);
+    dvi_read_bytes(ctx.dvi_input, text.data(), length);
     return text.data();
 }
 
@@ -70,14 +70,14 @@ void keyword_step(const SpecialContext& ctx, char* text)
 
 void special_at_scan(const SpecialContext& ctx, int32_t length, bool page_is_output)
 {
-    if (outside_limits(ctx, length, !dvi_input.marking_glyphs))
+    if (outside_limits(ctx, length, !ctx.dvi_input.marking_glyphs))
         return;
     check_special_room(length);
     char* text = read_text(ctx, length);
     text = trimmed(text, length);
     if (!text)
         return;
-    if (dvi_input.marking_glyphs) {
+    if (ctx.dvi_input.marking_glyphs) {
         // The glyph-marking pass acts on nothing but the fonts of figures,
         // whose characters it marks with the page's own.
         if (page_is_output && text[0] != '"' && !find_row(text, configuration_scan_rows, shared_scan_rows))

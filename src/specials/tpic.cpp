@@ -306,12 +306,12 @@ int one_bits(char digit)
 
 long tpic_pixels_h(const SpecialContext& ctx, double mils)
 {
-    return held_32(std::trunc(mils * dvi_input.mag * ctx.settings.h_dpi / 1000000.0));
+    return held_32(std::trunc(mils * ctx.dvi_input.mag * ctx.settings.h_dpi / 1000000.0));
 }
 
 long tpic_pixels_v(const SpecialContext& ctx, double mils)
 {
-    return held_32(std::trunc(mils * dvi_input.mag * ctx.settings.v_dpi / 1000000.0));
+    return held_32(std::trunc(mils * ctx.dvi_input.mag * ctx.settings.v_dpi / 1000000.0));
 }
 
 bool parse_tpic_pen(const SpecialContext& ctx, const char* special, long& pixels)

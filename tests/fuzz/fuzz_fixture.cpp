@@ -52,10 +52,10 @@ Fixture& fixture()
 void read_preamble_of(const std::string& bytes)
 {
     auto* start = reinterpret_cast<const unsigned char*>(bytes.data());
-    dvi_input.packet_pos = start;
-    dvi_input.packet_end = start + bytes.size();
-    read_dvi_preamble(test_run.facts);
-    dvi_input.packet_pos = dvi_input.packet_end = nullptr;
+    test_run.dvi_input.packet_pos = start;
+    test_run.dvi_input.packet_end = start + bytes.size();
+    read_dvi_preamble(test_run.dvi_input, test_run.facts);
+    test_run.dvi_input.packet_pos = test_run.dvi_input.packet_end = nullptr;
 }
 
 } // namespace

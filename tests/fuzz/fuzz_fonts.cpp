@@ -48,7 +48,7 @@ void fuzz_tfm(const uint8_t* data, size_t size)
 {
     fresh_fuzz_run();
     write_input("fuzz.tfm", data, size);
-    until_run_ends([] { load_tfm(test_run.config.path_search, fuzz_font("fuzz", 0x46554a5a)); });
+    until_run_ends([] { load_tfm(test_run.config.path_search, test_run.dvi_input, fuzz_font("fuzz", 0x46554a5a)); });
 }
 
 void fuzz_pk(const uint8_t* data, size_t size)

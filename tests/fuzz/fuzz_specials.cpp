@@ -41,10 +41,10 @@ template <class Read>
 void as_special(const std::string& text, Read read)
 {
     auto* start = reinterpret_cast<const unsigned char*>(text.data());
-    dvi_input.packet_pos = start;
-    dvi_input.packet_end = start + text.size();
+    test_run.dvi_input.packet_pos = start;
+    test_run.dvi_input.packet_end = start + text.size();
     read(static_cast<int32_t>(text.size()));
-    dvi_input.packet_pos = dvi_input.packet_end = nullptr;
+    test_run.dvi_input.packet_pos = test_run.dvi_input.packet_end = nullptr;
 }
 
 } // namespace

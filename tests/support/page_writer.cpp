@@ -12,7 +12,7 @@
 void prepare_page_output(const std::filesystem::path& dir)
 {
     settings.quiet = true;
-    dvi_input.mag = 1000;
+    test_run.dvi_input.mag = 1000;
     settings.input_name = new_string("page.dvi");
     test_run.facts.output_name = new_string((dir / "page.ps").string());
     settings.header_path = new_string(dir.string() + ";c:\\tarvo\\data\\quill");

@@ -17,11 +17,11 @@ void PkFontTest::SetUp()
     QuillTest::SetUp();
     for (const auto& entry : std::filesystem::directory_iterator(dir.path))
         std::filesystem::remove_all(entry.path());
-    dvi_input.conv = 1.0 / 65536;
-    dvi_input.v_conv = 1.0 / 65536;
-    dvi_input.alpha = 0.0625;
-    dvi_input.font_size_tolerance = 66;
-    dvi_input.mag = 1000;
+    test_run.dvi_input.conv = 1.0 / 65536;
+    test_run.dvi_input.v_conv = 1.0 / 65536;
+    test_run.dvi_input.alpha = 0.0625;
+    test_run.dvi_input.font_size_tolerance = 66;
+    test_run.dvi_input.mag = 1000;
     settings.pk_path = new_string(dir.path.string());
     settings.tfm_path = new_string(dir.path.string());
 }

@@ -16,7 +16,7 @@ inline void write_start(const char* name_token)
 {
     num_out(test_run.output.output_state, test_run.facts.paper_width);
     num_out(test_run.output.output_state, test_run.facts.paper_height);
-    num_out(test_run.output.output_state, dvi_input.mag);
+    num_out(test_run.output.output_state, test_run.dvi_input.mag);
     num_out(test_run.output.output_state, settings.h_dpi);
     num_out(test_run.output.output_state, settings.v_dpi);
     cmd_out(test_run.output.output_state, name_token);

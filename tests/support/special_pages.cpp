@@ -27,8 +27,8 @@ void as_packet(const std::string& text, void (*reader)(int32_t, bool), bool page
 {
     use_packet(text);
     reader(static_cast<int32_t>(text.size()), page_is_output);
-    EXPECT_EQ(dvi_input.packet_pos, dvi_input.packet_end) << "the special's bytes are consumed";
-    dvi_input.packet_pos = dvi_input.packet_end = nullptr;
+    EXPECT_EQ(test_run.dvi_input.packet_pos, test_run.dvi_input.packet_end) << "the special's bytes are consumed";
+    test_run.dvi_input.packet_pos = test_run.dvi_input.packet_end = nullptr;
 }
 
 } // namespace
@@ -46,7 +46,7 @@ void output_special(const std::string& text)
 SpecialOutput::SpecialOutput(int dpi) : file(dir.path / "out.ps")
 {
     settings.quiet = true;
-    dvi_input.mag = 1000;
+    test_run.dvi_input.mag = 1000;
     settings.h_dpi = settings.v_dpi = dpi;
     settings.input_name = new_string("test.dvi");
     test_run.facts.output_name = new_string(file.string());
@@ -87,9 +87,9 @@ SpecialDocument::SpecialDocument(const DviWriter& dvi) : bops_(dvi.bop_positions
 
 void SpecialDocument::seek_page(int n)
 {
-    dvi_seek(bops_.at(n - 1));
-    dvi_input.cur_page_number = dvi_signed_quad();
-    dvi_skip(bop_rest_bytes);
+    dvi_seek(test_run.dvi_input, bops_.at(n - 1));
+    test_run.dvi_input.cur_page_number = dvi_signed_quad(test_run.dvi_input);
+    dvi_skip(test_run.dvi_input, bop_rest_bytes);
 }
 
 void SpecialDocument::scan(const std::set<int>& output_pages)
@@ -101,12 +101,12 @@ void SpecialDocument::scan(const std::set<int>& output_pages)
             continue;
         }
         specials_page_begin(special_context(test_run), false);
-        for (int c; (c = dvi_byte()) != op_eop;) {
+        for (int c; (c = dvi_byte(test_run.dvi_input)) != op_eop;) {
             const DviCommand& command = dvi_commands[c];
             if (command.kind == DviKind::xxx)
-                special_at_scan(special_context(test_run), dvi_parameter(command), true);
+                special_at_scan(special_context(test_run), dvi_parameter(test_run.dvi_input, command), true);
             else
-                dvi_skip(command.bytes);
+                dvi_skip(test_run.dvi_input, command.bytes);
         }
         specials_page_end(special_context(test_run), false);
     }
@@ -119,22 +119,22 @@ void SpecialDocument::output(int n)
     specials_page_begin(special_context(test_run), true);
     PositionState& p = test_run.output.positions;
     p.cur_h = p.cur_v = 0;
-    for (int c; (c = dvi_byte()) != op_eop;) {
+    for (int c; (c = dvi_byte(test_run.dvi_input)) != op_eop;) {
         const DviCommand& command = dvi_commands[c];
         if (command.kind == DviKind::xxx) {
-            special_at_output(special_context(test_run), dvi_parameter(command));
+            special_at_output(special_context(test_run), dvi_parameter(test_run.dvi_input, command));
         } else if (c == op_set_rule || c == op_put_rule) {
-            int height = dvi_signed_quad();
-            int width = dvi_signed_quad();
+            int height = dvi_signed_quad(test_run.dvi_input);
+            int width = dvi_signed_quad(test_run.dvi_input);
             draw_rule(test_run.output.output_state, test_run.output.positions, width, height);
             if (c == op_set_rule)
                 p.cur_h += width;
         } else if (c >= op_right1 && c < op_right1 + 4) {
-            p.cur_h += dvi_signed_value(c - op_right1 + 1);
+            p.cur_h += dvi_signed_value(test_run.dvi_input, c - op_right1 + 1);
         } else if (c >= op_down1 && c < op_down1 + 4) {
-            p.cur_v += dvi_signed_value(c - op_down1 + 1);
+            p.cur_v += dvi_signed_value(test_run.dvi_input, c - op_down1 + 1);
         } else {
-            dvi_skip(command.bytes);
+            dvi_skip(test_run.dvi_input, command.bytes);
         }
     }
     specials_page_end(special_context(test_run), true);

@@ -1,7 +1,8 @@
 // The run that in-process tests work in. The program makes a fresh Run for
 // every conversion; a test makes its run fresh with fresh_test_run, with
-// what lives outside a run (diagnostics, the DVI input, the storage of
-// records and names, the settings), and reaches it as test_run.
+// what lives outside a run (diagnostics, the storage of records and names,
+// the settings), and reaches it as test_run. Its DVI input, which test
+// helpers attach files and packets to, is test_run.dvi_input.
 #pragma once
 
 #include "dvi/run_state.h"

@@ -41,8 +41,8 @@ protected:
         settings.config_path = new_string(dir.path.string());
         settings.tfm_path = new_string(dir.path.string());
         // One DVI unit is one scaled point; one pixel is one point.
-        dvi_input.conv = 1.0 / 65536;
-        dvi_input.alpha = 0.0625;
+        test_run.dvi_input.conv = 1.0 / 65536;
+        test_run.dvi_input.alpha = 0.0625;
     }
 
     // Reads the text as the main map.

@@ -79,11 +79,11 @@ protected:
     {
         settings.h_dpi = h_dpi;
         settings.v_dpi = v_dpi;
-        dvi_input.mag = 1000;
+        test_run.dvi_input.mag = 1000;
         const double num = 25400000, den = 473628672;
-        dvi_input.conv = num * h_dpi * dvi_input.mag / (den * 254000000.0);
-        dvi_input.v_conv = num * v_dpi * dvi_input.mag / (den * 254000000.0);
-        dvi_input.alpha = (den / 7227.0 / 1048576.0) * (25400000.0 / num);
+        test_run.dvi_input.conv = num * h_dpi * test_run.dvi_input.mag / (den * 254000000.0);
+        test_run.dvi_input.v_conv = num * v_dpi * test_run.dvi_input.mag / (den * 254000000.0);
+        test_run.dvi_input.alpha = (den / 7227.0 / 1048576.0) * (25400000.0 / num);
     }
 
     // A font of the document at 40 points, decided on first use.
@@ -143,7 +143,7 @@ void rf_call(const FontDesc& f, int n, const std::set<int>& used)
     raw_char_out(test_run.output.output_state, '}');
     num_out(test_run.output.output_state, static_cast<long>(used.size()));
     float size = static_cast<float>(static_cast<float>(f.scaled_size / 655360.0) *
-                                    static_cast<float>(dvi_input.mag / 7200.0)) *
+                                    static_cast<float>(test_run.dvi_input.mag / 7200.0)) *
                  static_cast<float>(settings.h_dpi);
     char text[32];
     std::snprintf(text, sizeof text, "%f", size);

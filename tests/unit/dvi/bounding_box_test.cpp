@@ -141,7 +141,7 @@ TEST_F(BoundingBox, EmptyPageCoversNothing)
 {
     Points p = measure(DviWriter().down(5 * pt).right(5 * pt).special("ps: 1 2 moveto").bytes());
     EXPECT_EQ(p, in_points(PageExtremes{})) << text(p);
-    EXPECT_EQ(box_in_points(PageExtremes{}), "72 72 72 72");
+    EXPECT_EQ(box_in_points(test_run.dvi_input, PageExtremes{}), "72 72 72 72");
 }
 
 // The -O offsets move the page's contents: the extremes stay where the
@@ -176,15 +176,15 @@ TEST_F(BoundingBox, PointsOnLetterPaper)
     for (const auto& c : cases) {
         settings.h_offset = c.h_offset;
         settings.v_offset = c.v_offset;
-        dvi_input.mag = c.mag;
-        EXPECT_EQ(box_in_points(square), c.box) << c.what;
+        test_run.dvi_input.mag = c.mag;
+        EXPECT_EQ(box_in_points(test_run.dvi_input, square), c.box) << c.what;
     }
     // A single point still gets its margin; nothing at all is the empty box.
     settings.h_offset = settings.v_offset = 0;
-    dvi_input.mag = 1000;
+    test_run.dvi_input.mag = 1000;
     PageExtremes dot;
     dot.cover(0, 0, 0, 0);
-    EXPECT_EQ(box_in_points(dot), "71 719 73 721");
+    EXPECT_EQ(box_in_points(test_run.dvi_input, dot), "71 719 73 721");
 }
 
 // A TFM file whose heights or depths cannot be read is refused as the font

@@ -102,9 +102,9 @@ TEST_F(GlyphMarking, OnlyTheCharactersOfSelectedPagesAreStored)
     EXPECT_EQ(marked(*f), "abc");
     EXPECT_EQ(marked(*g), "q");
     EXPECT_EQ(stored(*f), "") << "no font is loaded by the glyph-marking pass";
-    EXPECT_FALSE(dvi_input.marking_glyphs);
-    EXPECT_EQ(dvi_tell(), 0) << "the file is back at its start";
-    EXPECT_EQ(dvi_input.preamble_comment, "") << "the comment is skipped";
+    EXPECT_FALSE(test_run.dvi_input.marking_glyphs);
+    EXPECT_EQ(dvi_tell(test_run.dvi_input), 0) << "the file is back at its start";
+    EXPECT_EQ(test_run.dvi_input.preamble_comment, "") << "the comment is skipped";
 
     o = capture([] { scan_sections(test_run); });
     ASSERT_EQ(o.exit_code, 0) << o.err;
@@ -113,7 +113,7 @@ TEST_F(GlyphMarking, OnlyTheCharactersOfSelectedPagesAreStored)
     EXPECT_EQ(stored(*g), "q");
     EXPECT_EQ(f->max_chars, 'c' + 1);
     EXPECT_EQ(f->chars['x'].pixel_width, 9) << "unused characters keep their widths";
-    EXPECT_EQ(dvi_input.preamble_comment, " marked");
+    EXPECT_EQ(test_run.dvi_input.preamble_comment, " marked");
     ASSERT_FALSE(test_run.pages.sectioning.sections.empty());
     EXPECT_EQ(test_run.pages.sectioning.sections[0]->page_count, 2);
 }

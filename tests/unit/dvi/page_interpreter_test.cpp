@@ -43,7 +43,7 @@ protected:
         test_run.facts.max_drift = 3;
         test_run.facts.v_max_drift = 3;
         attach_dvi_bytes(DviWriter().preamble(127, 150).bytes());
-        read_dvi_preamble(test_run.facts);
+        read_dvi_preamble(test_run.dvi_input, test_run.facts);
         font = real_font(0, 60 * px);
         // Ten pixels exactly, and wider or narrower in pixels than exactly.
         character(font, 'c', 10 * px, 12);
@@ -211,8 +211,8 @@ TEST_F(Interpreter, SmallAndLargeMovements)
 // Before any font the limit is 0.025 inch; a font brings its thin space.
 TEST_F(Interpreter, ThinLimitBeforeAndAfterTheFirstFont)
 {
-    EXPECT_EQ(page_thin_limit(), 7500);
-    EXPECT_EQ(page_v_small_limit(), 7500);
+    EXPECT_EQ(page_thin_limit(test_run.dvi_input), 7500);
+    EXPECT_EQ(page_v_small_limit(test_run.dvi_input), 7500);
     // Two rules of 1.1 pixels are drawn 2 pixels wide each: 4 against 2.2.
     DviWriter rules = commands().set_rule(px, 1100).set_rule(px, 1100);
     EXPECT_EQ(h_after(DviWriter(rules).right(7500)), 10) << "large without a font";
@@ -243,7 +243,7 @@ TEST_F(Interpreter, PageOriginFromTheOffsets)
     EXPECT_EQ(page_pixel_position(test_run).v, 150);
     settings.h_dpi = 600;
     attach_dvi_bytes(DviWriter().preamble(127, 150).bytes());
-    read_dvi_preamble(test_run.facts);
+    read_dvi_preamble(test_run.dvi_input, test_run.facts);
     EXPECT_EQ(h_after(commands()), 600);
     EXPECT_EQ(page_pixel_position(test_run).v, 150);
 }

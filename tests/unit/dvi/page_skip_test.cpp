@@ -35,8 +35,8 @@ TEST_F(PageSkipTest, ReadsPastEveryCommand)
     std::string bytes = page.bytes() + "X";
     attach_dvi_bytes(bytes);
     skip_page(test_run);
-    EXPECT_EQ(dvi_tell(), static_cast<long>(bytes.size()) - 1);
-    EXPECT_EQ(dvi_byte(), 'X');
+    EXPECT_EQ(dvi_tell(test_run.dvi_input), static_cast<long>(bytes.size()) - 1);
+    EXPECT_EQ(dvi_byte(test_run.dvi_input), 'X');
     for (int32_t number = 101; number <= 104; ++number) {
         const FontMapEntry* entry = find_font_number(test_run.fonts.font_tables.dvi_fonts, number);
         ASSERT_TRUE(entry) << number;
@@ -69,7 +69,7 @@ TEST_F(PageSkipTest, TruncatedPage)
 TEST_F(PageSkipTest, TracesTheSkippedPage)
 {
     settings.debug_flags = debug_pages;
-    dvi_input.cur_page_number = -7;
+    test_run.dvi_input.cur_page_number = -7;
     attach_dvi_bytes(DviWriter().eop().bytes());
     EXPECT_EQ(capture([] { skip_page(test_run); }).err, "Skipping page -7\n");
 }

@@ -122,12 +122,12 @@ TEST_F(PageWalkTest, CommandsBetweenPages)
     dvi.nop().fnt_def(300, "cmbx10", 655360).special("x").raw({248});
     attach_dvi_bytes(dvi.bytes());
     settings.quiet = true;
-    read_dvi_preamble(test_run.facts);
-    EXPECT_EQ(skip_nops(test_run.fonts), 139);
-    EXPECT_EQ(dvi_tell(), dvi.bop_positions()[0]);
-    dvi_skip(bop_parameter_bytes);
-    EXPECT_EQ(skip_nops(test_run.fonts), 140);
-    EXPECT_EQ(skip_nops(test_run.fonts), 248);
+    read_dvi_preamble(test_run.dvi_input, test_run.facts);
+    EXPECT_EQ(skip_nops(test_run), 139);
+    EXPECT_EQ(dvi_tell(test_run.dvi_input), dvi.bop_positions()[0]);
+    dvi_skip(test_run.dvi_input, bop_parameter_bytes);
+    EXPECT_EQ(skip_nops(test_run), 140);
+    EXPECT_EQ(skip_nops(test_run), 248);
     ASSERT_TRUE(find_font_number(test_run.fonts.font_tables.dvi_fonts, 7));
     ASSERT_TRUE(find_font_number(test_run.fonts.font_tables.dvi_fonts, 300));
 }
@@ -139,8 +139,8 @@ TEST_F(PageWalkTest, BadCommandBetweenPages)
         settings.quiet = true;
         attach_dvi_bytes(DviWriter().preamble().nop().raw({c}).bytes());
         Outcome out = capture([] {
-            read_dvi_preamble(test_run.facts);
-            walk_to_first_page(test_run, dvi_input.walk);
+            read_dvi_preamble(test_run.dvi_input, test_run.facts);
+            walk_to_first_page(test_run, test_run.dvi_input.walk);
         });
         EXPECT_EQ(out.exit_code, 1) << c;
         EXPECT_EQ(out.err, "quill: ! Bad DVI file: expected bop\n") << c;
@@ -149,11 +149,11 @@ TEST_F(PageWalkTest, BadCommandBetweenPages)
     settings.quiet = true;
     attach_dvi_bytes(DviWriter().preamble().page(1).raw({141}).bytes());
     Outcome out = capture([] {
-        read_dvi_preamble(test_run.facts);
-        walk_to_first_page(test_run, dvi_input.walk);
-        dvi_skip(bop_rest_bytes);
+        read_dvi_preamble(test_run.dvi_input, test_run.facts);
+        walk_to_first_page(test_run, test_run.dvi_input.walk);
+        dvi_skip(test_run.dvi_input, bop_rest_bytes);
         skip_page(test_run);
-        read_next_bop(test_run, dvi_input.walk);
+        read_next_bop(test_run, test_run.dvi_input.walk);
     });
     EXPECT_EQ(out.err, "quill: ! Bad DVI file: expected bop\n");
 }
@@ -167,8 +167,8 @@ TEST_F(PageWalkTest, TracesBopPositions)
     settings.first_page = 5;
     settings.first_page_given = true;
     Outcome out = capture([] {
-        read_dvi_preamble(test_run.facts);
-        walk_to_first_page(test_run, dvi_input.walk);
+        read_dvi_preamble(test_run.dvi_input, test_run.facts);
+        walk_to_first_page(test_run, test_run.dvi_input.walk);
     });
     EXPECT_EQ(out.err, "bop at " + std::to_string(dvi.bop_positions()[0]) + "\nSkipping page 4\nbop at " +
                            std::to_string(dvi.bop_positions()[1]) + "\n");

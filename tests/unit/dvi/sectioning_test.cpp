@@ -313,7 +313,7 @@ TEST_F(SectionScan, VirtualCharactersChargeTheFontsTheyUse)
     auto start = [&] {
         fresh_test_run("quill");
         SetUp();
-        dvi_input.mag = 1000;
+        test_run.dvi_input.mag = 1000;
         FontDesc* v = fonts.virtual_font("v");
         fonts.local_fonts(v, {fonts.font("f"), v});
         fonts.packet(v, 'v', "a");

@@ -15,19 +15,19 @@ TEST_F(PreambleTest, TexValuesAt300Dpi)
 {
     test_run.facts.output_name = new_string("paper.ps");
     attach_dvi_bytes(DviWriter().preamble(tex_num, tex_den, 1000, " TeX output").bytes());
-    Outcome out = capture([] { read_dvi_preamble(test_run.facts); });
+    Outcome out = capture([] { read_dvi_preamble(test_run.dvi_input, test_run.facts); });
     EXPECT_EQ(out.exit_code, 0);
     EXPECT_EQ(out.err, "' TeX output' -> paper.ps\n");
-    EXPECT_EQ(dvi_input.preamble_comment, " TeX output");
-    EXPECT_EQ(dvi_input.num, tex_num);
-    EXPECT_EQ(dvi_input.den, tex_den);
-    EXPECT_EQ(dvi_input.mag, 1000);
-    EXPECT_DOUBLE_EQ(dvi_input.conv, 30000.0 / 473628672.0);
-    EXPECT_NEAR(dvi_input.conv, 6.334e-5, 1e-8);
-    EXPECT_DOUBLE_EQ(dvi_input.v_conv, dvi_input.conv);
-    EXPECT_DOUBLE_EQ(dvi_input.alpha, 0.0625);
-    EXPECT_EQ(dvi_input.font_size_tolerance, 66);
-    EXPECT_EQ(dvi_tell(), 15 + 11);
+    EXPECT_EQ(test_run.dvi_input.preamble_comment, " TeX output");
+    EXPECT_EQ(test_run.dvi_input.num, tex_num);
+    EXPECT_EQ(test_run.dvi_input.den, tex_den);
+    EXPECT_EQ(test_run.dvi_input.mag, 1000);
+    EXPECT_DOUBLE_EQ(test_run.dvi_input.conv, 30000.0 / 473628672.0);
+    EXPECT_NEAR(test_run.dvi_input.conv, 6.334e-5, 1e-8);
+    EXPECT_DOUBLE_EQ(test_run.dvi_input.v_conv, test_run.dvi_input.conv);
+    EXPECT_DOUBLE_EQ(test_run.dvi_input.alpha, 0.0625);
+    EXPECT_EQ(test_run.dvi_input.font_size_tolerance, 66);
+    EXPECT_EQ(dvi_tell(test_run.dvi_input), 15 + 11);
 }
 
 // groff -Tdvi writes its own num and den.
@@ -37,14 +37,14 @@ TEST_F(PreambleTest, GroffValues)
     settings.v_dpi = 300;
     settings.quiet = true;
     attach_dvi_bytes(DviWriter().preamble(254000, 57816, 1000, "").bytes());
-    Outcome out = capture([] { read_dvi_preamble(test_run.facts); });
+    Outcome out = capture([] { read_dvi_preamble(test_run.dvi_input, test_run.facts); });
     EXPECT_EQ(out.err, "");
     double conv = 254000.0 * 600 * 1000 / (57816.0 * 254000000.0);
-    EXPECT_DOUBLE_EQ(dvi_input.conv, conv);
-    EXPECT_DOUBLE_EQ(dvi_input.v_conv, conv / 2);
-    EXPECT_DOUBLE_EQ(dvi_input.alpha, (57816.0 / 7227 / 1048576) * (25400000.0 / 254000));
-    EXPECT_EQ(dvi_input.font_size_tolerance, static_cast<int>(600 / (72270 * conv)) + 1);
-    EXPECT_EQ(dvi_input.font_size_tolerance, 1);
+    EXPECT_DOUBLE_EQ(test_run.dvi_input.conv, conv);
+    EXPECT_DOUBLE_EQ(test_run.dvi_input.v_conv, conv / 2);
+    EXPECT_DOUBLE_EQ(test_run.dvi_input.alpha, (57816.0 / 7227 / 1048576) * (25400000.0 / 254000));
+    EXPECT_EQ(test_run.dvi_input.font_size_tolerance, static_cast<int>(600 / (72270 * conv)) + 1);
+    EXPECT_EQ(test_run.dvi_input.font_size_tolerance, 1);
 }
 
 TEST_F(PreambleTest, MagnificationOptions)
@@ -73,23 +73,23 @@ TEST_F(PreambleTest, MagnificationOptions)
         attach_dvi_bytes(DviWriter().preamble(tex_num, tex_den, c.file_mag).bytes());
         // The glyph-marking pass reads the preamble before the section scan does.
         for (bool marking : {true, false}) {
-            dvi_input.marking_glyphs = marking;
-            dvi_seek(0);
-            read_dvi_preamble(test_run.facts);
-            EXPECT_EQ(dvi_input.mag, c.mag) << c.option_mag << " " << c.override << " " << c.file_mag;
-            EXPECT_DOUBLE_EQ(dvi_input.conv, tex_num * 300.0 * c.mag / (tex_den * 254000000.0));
+            test_run.dvi_input.marking_glyphs = marking;
+            dvi_seek(test_run.dvi_input, 0);
+            read_dvi_preamble(test_run.dvi_input, test_run.facts);
+            EXPECT_EQ(test_run.dvi_input.mag, c.mag) << c.option_mag << " " << c.override << " " << c.file_mag;
+            EXPECT_DOUBLE_EQ(test_run.dvi_input.conv, tex_num * 300.0 * c.mag / (tex_den * 254000000.0));
         }
     }
 }
 
 TEST_F(PreambleTest, CommentSkippedWhileMarkingGlyphs)
 {
-    dvi_input.marking_glyphs = true;
+    test_run.dvi_input.marking_glyphs = true;
     attach_dvi_bytes(DviWriter().preamble(tex_num, tex_den, 1000, "hidden").raw({42}).bytes());
-    Outcome out = capture([] { read_dvi_preamble(test_run.facts); });
+    Outcome out = capture([] { read_dvi_preamble(test_run.dvi_input, test_run.facts); });
     EXPECT_EQ(out.err, "");
-    EXPECT_EQ(dvi_input.preamble_comment, "");
-    EXPECT_EQ(dvi_byte(), 42);
+    EXPECT_EQ(test_run.dvi_input.preamble_comment, "");
+    EXPECT_EQ(dvi_byte(test_run.dvi_input), 42);
 }
 
 TEST_F(PreambleTest, BadPreambles)
@@ -111,14 +111,14 @@ TEST_F(PreambleTest, BadPreambles)
     for (const auto& c : cases) {
         fresh_test_run("quill");
         attach_dvi_bytes(c.bytes);
-        Outcome out = capture([] { read_dvi_preamble(test_run.facts); });
+        Outcome out = capture([] { read_dvi_preamble(test_run.dvi_input, test_run.facts); });
         EXPECT_EQ(out.exit_code, 1) << c.message;
         EXPECT_EQ(out.err, std::string("quill: ") + c.message + "\n");
     }
     // An id byte of 3 is refused before anything behind it is read.
     fresh_test_run("quill");
     attach_dvi_bytes(DviWriter().raw({247, 3}).bytes());
-    EXPECT_EQ(capture([] { read_dvi_preamble(test_run.facts); }).err, "quill: ! Bad DVI file: id byte not 2\n");
+    EXPECT_EQ(capture([] { read_dvi_preamble(test_run.dvi_input, test_run.facts); }).err, "quill: ! Bad DVI file: id byte not 2\n");
 }
 
 TEST_F(PreambleTest, MultiplyingMagnificationsCannotOverflow)
@@ -127,7 +127,7 @@ TEST_F(PreambleTest, MultiplyingMagnificationsCannotOverflow)
     settings.mag = 100000;
     settings.mag_override = -1;
     attach_dvi_bytes(DviWriter().preamble(tex_num, tex_den, 2000000000).bytes());
-    Outcome out = capture([] { read_dvi_preamble(test_run.facts); });
+    Outcome out = capture([] { read_dvi_preamble(test_run.dvi_input, test_run.facts); });
     EXPECT_EQ(out.exit_code, 1);
     EXPECT_EQ(out.err, "quill: ! Bad DVI file: num, den and magnification must be positive\n");
 }

@@ -28,9 +28,9 @@ protected:
     void define(const DviWriter& defs)
     {
         attach_dvi_bytes(DviWriter().preamble().bytes() + defs.bytes());
-        read_dvi_preamble(test_run.facts);
-        for (int c; (c = dvi_byte()) != 138;)
-            define_font(test_run.fonts, c - 242);
+        read_dvi_preamble(test_run.dvi_input, test_run.facts);
+        for (int c; (c = dvi_byte(test_run.dvi_input)) != 138;)
+            define_font(test_run.fonts, test_run.dvi_input, c - 242);
     }
     void define(DviWriter& defs) { define(static_cast<const DviWriter&>(defs.nop())); }
 
@@ -77,12 +77,12 @@ TEST_F(FontDefinitionTest, TwoNumbersShareADescriptor)
     dvi.fnt_def(1, "cmr10", 10 * pt, 10 * pt, 111);
     dvi.fnt_def(2, "cmr10", 10 * pt, 10 * pt, 222);
     attach_dvi_bytes(DviWriter().preamble().bytes() + dvi.bytes());
-    read_dvi_preamble(test_run.facts);
-    dvi_byte();
-    define_font(test_run.fonts, 1);
+    read_dvi_preamble(test_run.dvi_input, test_run.facts);
+    dvi_byte(test_run.dvi_input);
+    define_font(test_run.fonts, test_run.dvi_input, 1);
     char* after_first = storage.string_pool.next_string;
-    dvi_byte();
-    define_font(test_run.fonts, 1);
+    dvi_byte(test_run.dvi_input);
+    define_font(test_run.fonts, test_run.dvi_input, 1);
     // The second name is given back to the pool; its empty area stays.
     EXPECT_EQ(storage.string_pool.next_string, after_first + 1);
     EXPECT_EQ(count_fonts(), 1);
@@ -100,7 +100,7 @@ TEST_F(FontDefinitionTest, WhatMakesADifferentFont)
     dvi.fnt_def(4, "CMR10", 10 * pt);              // names are case-sensitive
     dvi.fnt_def(5, "cmr10", 10 * pt + 1);          // the second one again
     define(dvi);
-    EXPECT_EQ(dvi_input.font_size_tolerance, 66);
+    EXPECT_EQ(test_run.dvi_input.font_size_tolerance, 66);
     EXPECT_EQ(count_fonts(), 4);
     EXPECT_NE(font_of(1), font_of(2));
     EXPECT_EQ(font_of(2), font_of(5));
@@ -226,20 +226,20 @@ TEST_F(FontDefinitionTest, DegenerateSizes)
 TEST_F(FontDefinitionTest, PoolLimit)
 {
     attach_dvi_bytes(DviWriter().preamble().fnt_def(1, "0123456789", 10 * pt, 0, 0, "abcde").bytes());
-    read_dvi_preamble(test_run.facts);
+    read_dvi_preamble(test_run.dvi_input, test_run.facts);
     storage.string_pool.next_string = storage.string_pool.limit - 14;
-    dvi_byte();
-    Outcome out = capture([] { define_font(test_run.fonts, 1); });
+    dvi_byte(test_run.dvi_input);
+    Outcome out = capture([] { define_font(test_run.fonts, test_run.dvi_input, 1); });
     EXPECT_EQ(out.exit_code, 1);
     EXPECT_EQ(out.err, "quill: ! out of string space\n");
 
     fresh_test_run("quill");
     settings.quiet = true;
     attach_dvi_bytes(DviWriter().preamble().fnt_def(1, "0123456789", 10 * pt, 0, 0, "abcde").bytes());
-    read_dvi_preamble(test_run.facts);
+    read_dvi_preamble(test_run.dvi_input, test_run.facts);
     storage.string_pool.next_string = storage.string_pool.limit - 15;
-    dvi_byte();
-    EXPECT_EQ(capture([] { define_font(test_run.fonts, 1); }).exit_code, 0);
+    dvi_byte(test_run.dvi_input);
+    EXPECT_EQ(capture([] { define_font(test_run.fonts, test_run.dvi_input, 1); }).exit_code, 0);
     EXPECT_STREQ(font_of(1)->name, "0123456789");
 }
 
@@ -252,8 +252,8 @@ TEST_F(FontDefinitionTest, TruncatedDefinitions)
         settings.quiet = true;
         attach_dvi_bytes(preamble + def.substr(0, cut));
         Outcome out = capture([] {
-            read_dvi_preamble(test_run.facts);
-            define_font(test_run.fonts, dvi_byte() - 242);
+            read_dvi_preamble(test_run.dvi_input, test_run.facts);
+            define_font(test_run.fonts, test_run.dvi_input, dvi_byte(test_run.dvi_input) - 242);
         });
         EXPECT_EQ(out.err, "quill: ! unexpected eof on DVI file\n") << cut;
     }

@@ -181,9 +181,9 @@ TEST_F(Download, ResidentFonts)
     FontDesc f{};
     f.resident = &times;
     f.scaled_size = 2 * 655360;
-    dvi_input.mag = 7200;   // scale: 2 × 1 × 300
-    dvi_input.num = 25400000;   // TeX's units: scaled points
-    dvi_input.den = 473628672;
+    test_run.dvi_input.mag = 7200;   // scale: 2 × 1 × 300
+    test_run.dvi_input.num = 25400000;   // TeX's units: scaled points
+    test_run.dvi_input.den = 473628672;
     for (int code = 0; code < 256; ++code)
         f.chars[code] = {0, nullptr, static_cast<int16_t>(code % 50), char_exists};
     EXPECT_EQ(download(f, {0}), "/Fa 255[0{TeXBase1Encoding ReEncodeFont}1 600.000000\n/Times-Roman rf\n");
@@ -202,7 +202,7 @@ TEST_F(Download, ResidentSizeInAnyDviUnits)
     ResidentFont times{nullptr, "ptmr", "Times-Roman", "ptmr", nullptr, nullptr};
     FontDesc f{};
     f.resident = &times;
-    dvi_input.mag = 1000;
+    test_run.dvi_input.mag = 1000;
     settings.h_dpi = 600;
     const struct {
         int num, den, scaled_size;
@@ -212,8 +212,8 @@ TEST_F(Download, ResidentSizeInAnyDviUnits)
         {254000, 57816, 8000, "83.333336"},
     };
     for (const auto& c : cases) {
-        dvi_input.num = c.num;
-        dvi_input.den = c.den;
+        test_run.dvi_input.num = c.num;
+        test_run.dvi_input.den = c.den;
         f.scaled_size = c.scaled_size;
         std::string text = download(f, {65});
         EXPECT_NE(text.find(std::string(" ") + c.size + " /Times-Roman rf"), std::string::npos) << text;

@@ -279,7 +279,7 @@ TEST_F(PkLoad, ZeroEscapementsAreRepaired)
 
     // The explanation comes once per run. A width that no longer fits the
     // small form's byte makes the character big.
-    dvi_input.conv = 2.0 / 65536;
+    test_run.dvi_input.conv = 2.0 / 65536;
     FontDesc* g = font("circle");
     o = load(g);
     EXPECT_EQ(o.err, "quill: Font circle at 300 dpi has most likely been made improperly;\n");

@@ -25,9 +25,9 @@ protected:
     {
         QuillTest::SetUp();
         // TeX's units at 72.27 dpi: one pixel is one point.
-        dvi_input.conv = 1.0 / 65536;
-        dvi_input.alpha = 0.0625;
-        dvi_input.font_size_tolerance = 66;
+        test_run.dvi_input.conv = 1.0 / 65536;
+        test_run.dvi_input.alpha = 0.0625;
+        test_run.dvi_input.font_size_tolerance = 66;
         settings.tfm_path = new_string(dir.path.string());
     }
 
@@ -39,7 +39,7 @@ protected:
     Outcome load(FontDesc* f, int* count = nullptr)
     {
         return capture([&] {
-            int n = load_tfm(test_run.config.path_search, *f);
+            int n = load_tfm(test_run.config.path_search, test_run.dvi_input, *f);
             if (count)
                 *count = n;
         });
@@ -226,7 +226,7 @@ TEST_F(TfmTest, RealLatinModernFont)
     ASSERT_TRUE(std::filesystem::exists(lm / "ec-lmr10.tfm")) << "the lmodern package is needed";
     settings.tfm_path = new_string("/nowhere;" + lm.string());
     // At 300 dpi with TeX's units.
-    dvi_input.conv = 30000.0 / 473628672.0;
+    test_run.dvi_input.conv = 30000.0 / 473628672.0;
     FontDesc* f = font("ec-lmr10", static_cast<int32_t>(0xae811a07));
     int count = 0;
     Outcome out = load(f, &count);

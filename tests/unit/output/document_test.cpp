@@ -35,9 +35,9 @@ protected:
         test_run.facts.output_name = new_string(output.c_str());
         settings.input_name = new_string("doc.dvi");
         test_run.facts.full_input_name = new_string("/home/doc.dvi");
-        dvi_input.mag = 1000;
+        test_run.dvi_input.mag = 1000;
         test_run.output.document.command_line = {"quill", "doc"};
-        dvi_input.preamble_comment = " TeX output 2024.05.01:1200";
+        test_run.dvi_input.preamble_comment = " TeX output 2024.05.01:1200";
         test_run.output.document.total_pages = 1;
     }
 
@@ -84,7 +84,7 @@ protected:
             emit_setup(run_parts(test_run));
         }
         for (int n = first_page; n < first_page + pages; ++n) {
-            dvi_input.cur_page_number = n;
+            test_run.dvi_input.cur_page_number = n;
             page_begin(run_parts(test_run));
             test_run.output.positions.cur_h = 10;
             test_run.output.positions.cur_v = 20;
@@ -448,7 +448,7 @@ TEST_F(Document, EncapsulatedPagesHaveNoPageComment)
     Outcome o = capture([&] {
         open_output(run_parts(test_run), 0);
         test_run.output.document.epsf_box = "0 0 10 10";
-        dvi_input.cur_page_number = 4;
+        test_run.dvi_input.cur_page_number = 4;
         page_begin(run_parts(test_run));
         page_end(run_parts(test_run));
         finish_output(run_parts(test_run));

@@ -112,7 +112,7 @@ TEST_F(ColorTest, StackLimit)
 
 TEST_F(ColorTest, GlobalChangeInsideNestedColors)
 {
-    dvi_input.cur_page_number = 7;
+    test_run.dvi_input.cur_page_number = 7;
     Outcome o = capture([] {
         scan_special("color push Red");
         scan_special("color Blue");
@@ -341,11 +341,11 @@ TEST_F(ColorTest, GlyphMarkingTakesNoSnapshots)
 {
     SpecialOutput file(72);
     SpecialDocument doc(five_pages({{"color push Red"}, {}, {}, {}, {}}));
-    dvi_input.marking_glyphs = true;
+    test_run.dvi_input.marking_glyphs = true;
     doc.scan({1, 2, 3, 4, 5});
     for (PageColorRecord* chain : test_run.specials.color_state.chains)
         EXPECT_EQ(chain, nullptr);
-    dvi_input.marking_glyphs = false;
+    test_run.dvi_input.marking_glyphs = false;
     doc.scan({1, 2, 3, 4, 5});
     file.open();
     doc.output(3);
@@ -359,14 +359,14 @@ TEST_F(ColorTest, PagesBeyondTwoGigabytes)
     attach_dvi_bytes(blank_page_dvi());
     const long far[] = {3000000000L, 3000000000L + 89, 4294967295L};
     for (long position : far) {
-        ASSERT_TRUE(dvi_seek(position));
-        ASSERT_EQ(dvi_tell(), position);
+        ASSERT_TRUE(dvi_seek(test_run.dvi_input, position));
+        ASSERT_EQ(dvi_tell(test_run.dvi_input), position);
         bop_color(special_context(test_run), false);
         push_color(special_context(test_run), "Red", false);
     }
     const char* starts[] = {"", "Red", "Red"};
     for (int i : {2, 0, 1}) {
-        ASSERT_TRUE(dvi_seek(far[i]));
+        ASSERT_TRUE(dvi_seek(test_run.dvi_input, far[i]));
         EXPECT_EQ(written_by([] { bop_color(special_context(test_run), true); }), starts[i]) << far[i];
     }
     EXPECT_STREQ(test_run.specials.color_state.stack, "\nBlack\nRed");
@@ -380,7 +380,7 @@ TEST_F(ColorTest, RecordsOfManyPagesAreFoundAgain)
     attach_dvi_bytes(blank_page_dvi());
     constexpr long pages = 3000;
     for (long n = 0; n < pages; ++n) {
-        ASSERT_TRUE(dvi_seek(1000 + 89 * n));
+        ASSERT_TRUE(dvi_seek(test_run.dvi_input, 1000 + 89 * n));
         bop_color(special_context(test_run), false);
         if (n % 7 == 0) {
             pop_color(special_context(test_run), false);   // the bottom stays
@@ -391,7 +391,7 @@ TEST_F(ColorTest, RecordsOfManyPagesAreFoundAgain)
     }
     EXPECT_GT(test_run.specials.color_state.chains.size(), static_cast<size_t>(pages / 2));
     for (long n = pages - 1; n >= 0; n -= 13) {
-        ASSERT_TRUE(dvi_seek(1000 + 89 * n));
+        ASSERT_TRUE(dvi_seek(test_run.dvi_input, 1000 + 89 * n));
         bop_color(special_context(test_run), false);
         const long pushed = (n - 1) / 7 * 7;   // the last push on an earlier page
         EXPECT_EQ(std::string(color_stack_top(special_context(test_run))), n == 0 ? "Black" : "Gray" + std::to_string(pushed)) << n;

@@ -91,7 +91,7 @@ protected:
     {
         QuillTest::SetUp();
         settings.quiet = true;
-        dvi_input.mag = 1000;
+        test_run.dvi_input.mag = 1000;
         settings.figure_path = new_string(dir.path.string());
     }
 

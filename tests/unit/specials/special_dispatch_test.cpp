@@ -145,7 +145,7 @@ TEST_F(SpecialDispatch, OverlongSpecialIsSkipped)
 // happens.
 TEST_F(SpecialDispatch, GlyphMarkingOnlyConsumes)
 {
-    dvi_input.marking_glyphs = true;
+    test_run.dvi_input.marking_glyphs = true;
     for (const char* text : {"!/x 1 def", "landscape", "color push Red", "header=x.pro"})
         scan_special(text);
     EXPECT_FALSE(test_run.specials.specials.header_specials);

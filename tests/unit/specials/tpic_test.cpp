@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         QuillTest::SetUp();
-        dvi_input.mag = 1000;
+        test_run.dvi_input.mag = 1000;
         test_run.output.positions.cur_h = 100;
         test_run.output.positions.cur_v = 200;
     }
