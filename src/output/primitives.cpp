@@ -217,7 +217,7 @@ void font_cmd_out(OutputState& o, int font_number)
 {
     char name[3];
     make_ps_font_name(name, font_number);
-    cmd_out(o, name);   // shows a pending string first
+    token_out(o, name, 2);   // shows a pending string first
 }
 
 void new_line(OutputState& o)
