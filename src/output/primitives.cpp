@@ -127,6 +127,11 @@ void cmd_out(OutputState& o, const char* text)
     token_out(o, text, static_cast<int>(std::strlen(text)));
 }
 
+void cmd_out(OutputState& o, const char* text, int length)
+{
+    token_out(o, text, length);
+}
+
 void char_cmd(OutputState& o, char c)
 {
     one_letter_cmd(o, c);

@@ -73,6 +73,8 @@ void out_text(OutputState& o, const char* text);
 void out_line(OutputState& o, const char* text);   // the text and a newline
 
 void cmd_out(OutputState& o, const char* text);
+// A token of length characters (no zero byte ends it).
+void cmd_out(OutputState& o, const char* text, int length);
 void char_cmd(OutputState& o, char c);
 void num_out(OutputState& o, long n);
 void float_out(OutputState& o, double x);
