@@ -22,6 +22,15 @@ struct SavedPosition {
     int32_t h, v, dvi_h, dvi_v, w, x, y, z;
 };
 
+// How fast the letters (codes 0..127) of a font can take the pixel
+// position away from the exact one, for the words of a page
+// (page_interpreter.cpp: letters_unchecked).
+struct LetterDrift {
+    const FontDesc* font;
+    double inverse_step;   // 1 / the most one letter adds to the drift, in pixels
+    int max_letters;       // letters after which no position can have passed 2^31
+};
+
 // The interpreter's state for the page in hand.
 struct PageState {
     PageSink sink;           // where characters, rules and specials go
@@ -35,6 +44,10 @@ struct PageState {
     int depth;               // entries on the stack
     SavedPosition stack[position_stack_size - 1];
     std::string special_text;   // the special being handed to the sink
+    // The fonts of the page's words so far (emptied at page start: a new
+    // section may load a font anew).
+    LetterDrift letter_drifts[8];
+    int letter_drift_count;
 };
 
 // Interprets the page whose bop parameters have just been read into the
