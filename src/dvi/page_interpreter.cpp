@@ -508,8 +508,10 @@ void start_page(Run& run, const PageSink& sink)
     dvi_input.packet_end = nullptr;
 }
 
-// A command other than a character; false at the page's eop.
-bool other_command(Run& run, int c, const DviCommand& command)
+// A command other than a character; false at the page's eop. Inline in
+// read_page: a page has hundreds of them outside its words, and as a call
+// each saved and restored the loop's registers.
+[[gnu::always_inline]] inline bool other_command(Run& run, int c, const DviCommand& command)
 {
     switch (command.kind) {
     case DviKind::set_char:
