@@ -497,7 +497,6 @@ void start_page(Run& run, const PageSink& sink)
     run.pages.page.v_small_limit = page_v_small_limit();
     run.pages.page.w = run.pages.page.x = run.pages.page.y = run.pages.page.z = 0;
     run.pages.page.depth = 0;
-    run.pages.page.letter_drift_count = 0;
     const DviPoint origin = page_origin();
     run.pages.page.dvi_h = origin.h;
     run.pages.page.dvi_v = origin.v;
@@ -628,6 +627,11 @@ DviPoint page_origin()
     double units_per_inch = settings.h_dpi / dvi_input.conv;
     return {clamp_to_int32(units_per_inch * settings.h_offset / 4736286.72),
             clamp_to_int32(units_per_inch * settings.v_offset / 4736286.72)};
+}
+
+void forget_letter_drifts(PageState& page)
+{
+    page.letter_drift_count = 0;
 }
 
 void interpret_page_to(Run& run, const PageSink& sink)

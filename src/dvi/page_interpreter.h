@@ -44,10 +44,9 @@ struct PageState {
     int depth;               // entries on the stack
     SavedPosition stack[position_stack_size - 1];
     std::string special_text;   // the special being handed to the sink
-    // The fonts of the page's words so far (emptied at page start: a new
-    // section may load a font anew).
+    // The fonts of the section's words so far (forget_letter_drifts).
     LetterDrift letter_drifts[8];
-    int letter_drift_count;
+    int letter_drift_count = 0;
 };
 
 // Interprets the page whose bop parameters have just been read into the
@@ -60,6 +59,10 @@ void interpret_page_to(Run& run, const PageSink& sink);
 // The page into the output (interpret_page_to the output sink); the
 // section's fonts must have been downloaded.
 void interpret_page(Run& run);
+
+// Forgets the letter steps of the fonts: called where a section's fonts are
+// downloaded, which may change their pixel widths.
+void forget_letter_drifts(PageState& page);
 
 // Where the interpreter stands in printer pixels: after a page, where its
 // eop left it.

@@ -515,11 +515,12 @@ TEST_F(Interpreter, WordsAreWrittenAsLetterByLetter)
         test_run.facts.max_drift = limit;
         expect_same(long_words, "long words with the drift limit " + std::to_string(limit));
     }
-    // The steps are measured anew on every page: a font whose widths
-    // changed (a new download) is not taken at its old ones.
+    // The steps are measured anew after a section's download: a font whose
+    // widths changed is not taken at its old ones.
     test_run.facts.max_drift = 6;
     expect_same(long_words, "before the widths change");
     character(font, 'a', 10500, 14);
+    forget_letter_drifts(test_run.pages.page);
     expect_same(long_words, "after the widths change");
 }
 
