@@ -1,7 +1,9 @@
 #include "dvi/page_interpreter.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -89,6 +91,65 @@ inline double drift_bound(int64_t limit)
     return limit >= 0 && limit < (int64_t{1} << 40) ? static_cast<double>(limit) + 0.5 : 0.0;
 }
 
+// Letters between two checks of the drift. The pixel position moves away
+// from the exact one by at most a font's step a letter: the real difference
+// of its TFM width in pixels and its pixel width, taken over the codes of
+// words (0..127), and raised to cover the rounding of those doubles. So
+// from a checked drift d (exact product - pixels) the next
+// (room - |d|) / step letters cannot pass the limit, and corrected() would
+// leave each of them as it is; room is the limit's within_drift bound
+// less a margin far above the rounding of an exact product below 2^31.
+// Where the positions could pass 2^30 in magnitude, or the limit is
+// beyond 2^20, every letter is checked.
+LetterDrift measured_drift(const FontDesc& font, double conv)
+{
+    double most = 0;
+    int64_t widest = 1;
+    for (int code = 0; code < 128; ++code) {
+        const CharDesc& c = font.chars[code];
+        most = std::max(most, std::fabs(c.tfm_width * conv - c.pixel_width));
+        widest = std::max(widest, std::abs(int64_t{c.tfm_width}));
+    }
+    most = most * (1 + 0x1p-30) + 0x1p-30;
+    return {&font, 1 / most, static_cast<int>(std::min<int64_t>(1 << 14, ((1 << 30) - 1) / widest))};
+}
+
+const LetterDrift& letter_drift(PageState& page, const FontDesc& font)
+{
+    constexpr int room = sizeof page.letter_drifts / sizeof page.letter_drifts[0];
+    for (int i = 0; i < page.letter_drift_count; ++i)
+        if (page.letter_drifts[i].font == &font)
+            return page.letter_drifts[i];
+    LetterDrift& slot = page.letter_drifts[page.letter_drift_count < room ? page.letter_drift_count++ : room - 1];
+    slot = measured_drift(font, page.conv);
+    return slot;
+}
+
+inline double drift_room(int64_t limit)
+{
+    return limit >= 0 && limit < (int64_t{1} << 20) ? static_cast<double>(limit) + 0.5 - 0x1p-10 : 0.0;
+}
+
+// The letters that may follow a drift of |drift| pixels without a check.
+inline int letters_for_drift(double drift, double room, const LetterDrift& step)
+{
+    const double letters = (room - std::fabs(drift)) * step.inverse_step;
+    if (!(letters >= 1))
+        return 0;
+    return letters < step.max_letters ? static_cast<int>(letters) : step.max_letters;
+}
+
+// Of those letters, the ones that may follow the positions h and dvi_h
+// without a check: none near 2^31, and at most bytes_left - 1 (the letters
+// take a byte each, and the one after them must be in the buffer too).
+inline int letters_unchecked(int letters, int32_t h, int32_t dvi_h, ptrdiff_t bytes_left)
+{
+    constexpr int32_t far = 1 << 30;
+    if (h <= -far || h >= far || dvi_h <= -far || dvi_h >= far)
+        return 0;
+    return letters < bytes_left ? letters : static_cast<int>(bytes_left - 1);
+}
+
 inline void h_drift(Run& run)
 {
     run.pages.page.h = corrected(run.pages.page.h, h_pixels(run, run.pages.page.dvi_h), run.pages.page.max_drift);
@@ -102,19 +163,20 @@ inline void advance(Run& run, int32_t dvi_units, int32_t pixels)
 }
 
 // Small movements add up in pixels; a large one takes the pixel position
-// afresh from the exact one. Leftwards up to six thin spaces count as small.
-// d is in DVI units; h and dvi_h are the positions it moves (the page's, or
-// a word's copies of them in set_word).
-inline void move_h_by(Run& run, int32_t d, int32_t& h, int32_t& dvi_h)
+// afresh from the exact one (and says so). Leftwards up to six thin spaces
+// count as small. d is in DVI units; h and dvi_h are the positions it moves
+// (the page's, or a word's copies of them in set_word).
+inline bool move_h_by(Run& run, int32_t d, int32_t& h, int32_t& dvi_h)
 {
     const PageState& page = run.pages.page;
     dvi_h = wrapped(int64_t{dvi_h} + d);
     if (d >= page.thin_limit || int64_t{d} <= -6 * int64_t{page.thin_limit}) {
         h = h_pixels(run, dvi_h);
-    } else {
-        h = wrapped(int64_t{h} + h_pixels(run, d));
-        h = corrected(h, h_pixels(run, dvi_h), page.max_drift);
+        return true;
     }
+    h = wrapped(int64_t{h} + h_pixels(run, d));
+    h = corrected(h, h_pixels(run, dvi_h), page.max_drift);
+    return false;
 }
 
 void move_right(Run& run, int32_t d)
@@ -298,6 +360,14 @@ void set_word(Run& run, FontDesc& font, int code)
     const double conv = page.conv;
     const int64_t max_drift = page.max_drift;
     const double bound = drift_bound(max_drift);
+    const double room = drift_room(max_drift);
+    const LetterDrift& step = letter_drift(page, font);
+    // After a large movement the position is the exact one rounded: half a
+    // pixel away from it at most.
+    const int letters_after_rounding = letters_for_drift(0.5, room, step);
+    // Letters that follow before the next check of the drift and of the
+    // buffer's end (letters_unchecked).
+    int unchecked = 0;
     int32_t h = page.h;
     int32_t dvi_h = page.dvi_h;
     char* const literal_full = o.pending_string + string_split_length;
@@ -342,11 +412,14 @@ void set_word(Run& run, FontDesc& font, int code)
         }
         dvi_h = wrapped(int64_t{dvi_h} + c.tfm_width);
         h = wrapped(int64_t{h} + c.pixel_width);
-        const double product = dvi_h * conv;
-        if (!within_drift(h, product, bound))
-            h = corrected(h, floor_to_int32(product + 0.5), max_drift);
-        if (at == end)
-            break;
+        if (--unchecked < 0) {
+            const double product = dvi_h * conv;
+            if (!within_drift(h, product, bound))
+                h = corrected(h, floor_to_int32(product + 0.5), max_drift);
+            if (at == end)
+                break;
+            unchecked = letters_unchecked(letters_for_drift(product - h, room, step), h, dvi_h, end - at);
+        }
         if (*at > op_set1 - 1) {
             // A horizontal movement. When the next word's letter follows
             // it in the buffer, that word goes on here (its first letter
@@ -359,7 +432,7 @@ void set_word(Run& run, FontDesc& font, int code)
             if (end - at > 4) {
                 const int32_t d = horizontal_amount(run, command, at + 1);
                 at += 1 + command.bytes;
-                move_h_by(run, d, h, dvi_h);
+                unchecked = move_h_by(run, d, h, dvi_h) ? letters_unchecked(letters_after_rounding, h, dvi_h, end - at) : 0;
             } else {
                 ++at;
                 hand_back();
@@ -368,6 +441,7 @@ void set_word(Run& run, FontDesc& font, int code)
                 end = in.buffer_end;
                 h = page.h;
                 dvi_h = page.dvi_h;
+                unchecked = 0;
             }
             if (at == end || *at > op_set1 - 1)
                 break;
@@ -433,8 +507,10 @@ void start_page(Run& run, const PageSink& sink)
     run.dvi_input.packet_end = nullptr;
 }
 
-// A command other than a character; false at the page's eop.
-bool other_command(Run& run, int c, const DviCommand& command)
+// A command other than a character; false at the page's eop. Inline in
+// read_page: a page has hundreds of them outside its words, and as a call
+// each saved and restored the loop's registers.
+[[gnu::always_inline]] inline bool other_command(Run& run, int c, const DviCommand& command)
 {
     switch (command.kind) {
     case DviKind::set_char:
@@ -551,6 +627,11 @@ DviPoint page_origin(const DviInput& in)
     double units_per_inch = settings.h_dpi / in.conv;
     return {clamp_to_int32(units_per_inch * settings.h_offset / 4736286.72),
             clamp_to_int32(units_per_inch * settings.v_offset / 4736286.72)};
+}
+
+void forget_letter_drifts(PageState& page)
+{
+    page.letter_drift_count = 0;
 }
 
 void interpret_page_to(Run& run, const PageSink& sink)

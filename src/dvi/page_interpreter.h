@@ -23,6 +23,15 @@ struct SavedPosition {
     int32_t h, v, dvi_h, dvi_v, w, x, y, z;
 };
 
+// How fast the letters (codes 0..127) of a font can take the pixel
+// position away from the exact one, for the words of a page
+// (page_interpreter.cpp: letters_unchecked).
+struct LetterDrift {
+    const FontDesc* font;
+    double inverse_step;   // 1 / the most one letter adds to the drift, in pixels
+    int max_letters;       // letters after which no position can have passed 2^31
+};
+
 // The interpreter's state for the page in hand.
 struct PageState {
     PageSink sink;           // where characters, rules and specials go
@@ -36,6 +45,9 @@ struct PageState {
     int depth;               // entries on the stack
     SavedPosition stack[position_stack_size - 1];
     std::string special_text;   // the special being handed to the sink
+    // The fonts of the section's words so far (forget_letter_drifts).
+    LetterDrift letter_drifts[8];
+    int letter_drift_count = 0;
 };
 
 // Interprets the page whose bop parameters have just been read into the
@@ -48,6 +60,10 @@ void interpret_page_to(Run& run, const PageSink& sink);
 // The page into the output (interpret_page_to the output sink); the
 // section's fonts must have been downloaded.
 void interpret_page(Run& run);
+
+// Forgets the letter steps of the fonts: called where a section's fonts are
+// downloaded, which may change their pixel widths.
+void forget_letter_drifts(PageState& page);
 
 // Where the interpreter stands in printer pixels: after a page, where its
 // eop left it.

@@ -58,6 +58,7 @@ void section_head(Run& run, const Section& section)
     if (multiple)
         cmd_out(run.output.output_state, "bos");
     int number = 1;
+    forget_letter_drifts(run.pages.page);
     for (const SectionFont* f = section.fonts; f; f = f->next) {
         if (f->ps_used)
             f->font->ps_used = ps_used_download;

@@ -127,6 +127,11 @@ void cmd_out(OutputState& o, const char* text)
     token_out(o, text, static_cast<int>(std::strlen(text)));
 }
 
+void cmd_out(OutputState& o, const char* text, int length)
+{
+    token_out(o, text, length);
+}
+
 void char_cmd(OutputState& o, char c)
 {
     one_letter_cmd(o, c);
@@ -217,7 +222,7 @@ void font_cmd_out(OutputState& o, int font_number)
 {
     char name[3];
     make_ps_font_name(name, font_number);
-    cmd_out(o, name);   // shows a pending string first
+    token_out(o, name, 2);   // shows a pending string first
 }
 
 void new_line(OutputState& o)
@@ -234,11 +239,9 @@ void line_cmd_out(OutputState& o, const char* text)
     new_line(o);
 }
 
-namespace {
-
 // Every case of sync_position. Apart from it, so that its common case makes
 // no call and so saves no registers.
-[[gnu::noinline]] void sync_any(OutputState& o, PositionState& p)
+void sync_any(OutputState& o, PositionState& p)
 {
     bool pending = o.pending_length != 0;
     if (p.out_v != p.cur_v) {
@@ -275,47 +278,6 @@ namespace {
         }
     }
     p.out_h = p.cur_h;
-}
-
-} // namespace
-
-void sync_position(OutputState& o, PositionState& p)
-{
-    // Nearly every word: on the line of the word before, whose literal is
-    // open, at a distance that one letter writes. Where the output line and
-    // the buffer hold the literal and the letter, they are written here as
-    // close_literal and one_letter_cmd write them when neither breaks the
-    // line nor flushes the buffer: the literal in its parentheses, then the
-    // letter with no blank.
-    const int pending = o.pending_length;
-    if (p.out_v == p.cur_v && p.out_h != p.cur_h && pending != 0 &&
-        o.line_pos + pending + 4 <= output_line_length &&
-        o.buffered + sizeof o.pending_string + 3 <= output_buffer_size) {
-        const long delta = static_cast<long>(p.cur_h) - p.out_h;
-        const long change = delta - p.last_delta;
-        char letter;
-        if (delta > -5 && delta < 5) {
-            letter = static_cast<char>('p' + delta);
-        } else if (change > -5 && change < 5) {
-            letter = static_cast<char>('g' + change);
-            p.last_delta = delta;
-        } else {
-            sync_any(o, p);
-            return;
-        }
-        char* at = o.buffer + o.buffered;
-        at[0] = '(';
-        std::memcpy(at + 1, o.pending_string, sizeof o.pending_string);
-        at[pending + 1] = ')';
-        at[pending + 2] = letter;
-        o.buffered += static_cast<size_t>(pending) + 3;
-        o.line_pos += pending + 3;
-        o.after_break = false;
-        o.pending_length = 0;
-        p.out_h = p.cur_h;
-        return;
-    }
-    sync_any(o, p);
 }
 
 void select_output_font(OutputState& o, PositionState& p, int font_number)

@@ -73,6 +73,8 @@ void out_text(OutputState& o, const char* text);
 void out_line(OutputState& o, const char* text);   // the text and a newline
 
 void cmd_out(OutputState& o, const char* text);
+// A token of length characters (no zero byte ends it).
+void cmd_out(OutputState& o, const char* text, int length);
 void char_cmd(OutputState& o, char c);
 void num_out(OutputState& o, long n);
 void float_out(OutputState& o, double x);
@@ -125,7 +127,52 @@ void raw_char_out(OutputState& o, char c);
 void font_cmd_out(OutputState& o, int font_number);
 void new_line(OutputState& o);
 void line_cmd_out(OutputState& o, const char* text);
-void sync_position(OutputState& o, PositionState& p);
+// Every case of sync_position.
+void sync_any(OutputState& o, PositionState& p);
+
+// Moves the PostScript current point to the wanted position (cur_h, cur_v)
+// with the shortest command, showing an open literal on the way. Inline:
+// draw_char calls it at nearly every word, where as a call it costs a
+// quarter of its own work again.
+inline void sync_position(OutputState& o, PositionState& p)
+{
+    // Nearly every word: on the line of the word before, whose literal is
+    // open, at a distance that one letter writes. Where the output line and
+    // the buffer hold the literal and the letter, they are written here as
+    // close_literal and one_letter_cmd write them when neither breaks the
+    // line nor flushes the buffer: the literal in its parentheses, then the
+    // letter with no blank.
+    const int pending = o.pending_length;
+    if (p.out_v == p.cur_v && p.out_h != p.cur_h && pending != 0 &&
+        o.line_pos + pending + 4 <= output_line_length &&
+        o.buffered + sizeof o.pending_string + 3 <= output_buffer_size) {
+        const long delta = static_cast<long>(p.cur_h) - p.out_h;
+        const long change = delta - p.last_delta;
+        char letter;
+        if (delta > -5 && delta < 5) {
+            letter = static_cast<char>('p' + delta);
+        } else if (change > -5 && change < 5) {
+            letter = static_cast<char>('g' + change);
+            p.last_delta = delta;
+        } else {
+            sync_any(o, p);
+            return;
+        }
+        char* at = o.buffer + o.buffered;
+        at[0] = '(';
+        std::memcpy(at + 1, o.pending_string, sizeof o.pending_string);
+        at[pending + 1] = ')';
+        at[pending + 2] = letter;
+        o.buffered += static_cast<size_t>(pending) + 3;
+        o.line_pos += pending + 3;
+        o.after_break = false;
+        o.pending_length = 0;
+        p.out_h = p.cur_h;
+        return;
+    }
+    sync_any(o, p);
+}
+
 // Selects a font in the output (font_cmd_out) and remembers it as the last.
 void select_output_font(OutputState& o, PositionState& p, int font_number);
 

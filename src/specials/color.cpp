@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "base/diagnostics.h"
 #include "base/memory.h"
@@ -119,7 +118,11 @@ void set_color(const SpecialContext& ctx, const char* text)
         return;
     }
     cmd_out(ctx.output.output_state, rest);
-    cmd_out(ctx.output.output_state, ("TeXcolor" + std::string(text, model_length)).c_str());
+    // The prologue's procedure for the model: "TeXcolor" and its word.
+    char name[8 + max_model_length];
+    std::memcpy(name, "TeXcolor", 8);
+    std::memcpy(name + 8, text, model_length);
+    cmd_out(ctx.output.output_state, name, static_cast<int>(8 + model_length));
 }
 
 void push_color(const SpecialContext& ctx, const char* text, bool output)

@@ -1,7 +1,5 @@
 // The colour specials: "color push", "color pop", "color" with a colour
 // that replaces the stack, and "background".
-#include <cstring>
-
 #include "specials/color.h"
 #include "specials/special_actions.h"
 #include "specials/special_kit.h"
@@ -21,9 +19,9 @@ const char* checked_color(const SpecialContext& ctx, const char* color, bool out
 void color_special(const SpecialContext& ctx, char* text, bool output)
 {
     char* rest = skip_special_blanks(skip_characters(text, 6));
-    if (std::strncmp(rest, "push", 4) == 0)
+    if (starts_with(rest, "push"))
         push_color(ctx, checked_color(ctx, skip_special_blanks(rest + 4), output), output);
-    else if (std::strncmp(rest, "pop", 3) == 0)
+    else if (starts_with(rest, "pop"))
         pop_color(ctx, output);
     else
         reset_color_stack(ctx, checked_color(ctx, rest, output), output);

@@ -44,11 +44,6 @@ char* skip_blanks(char* p)
     return p;
 }
 
-bool starts_with(const char* text, const char* word)
-{
-    return std::strncmp(text, word, std::strlen(word)) == 0;
-}
-
 // A number and a unit of at most two letters, blanks allowed before the
 // unit: the value in pixels, or none when either is missing or unknown.
 bool read_width(const SpecialContext& ctx, const char* text, double& pixels)

@@ -81,6 +81,16 @@ inline char* skip_special_blanks(char* p)
     return p;
 }
 
+// Whether the text begins with the word. Letter by letter, inline: the
+// text's end differs from any letter of the word, so nothing past it is read.
+inline bool starts_with(const char* text, const char* word)
+{
+    for (; *word; ++text, ++word)
+        if (*text != *word)
+            return false;
+    return true;
+}
+
 // Skips up to n characters, never past the end of the text.
 inline char* skip_characters(char* p, int n)
 {

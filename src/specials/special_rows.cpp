@@ -63,11 +63,11 @@ bool passes(const char* text, const SpecialRow& row)
         return false;
     switch (row.match) {
     case Match::prefix:
-        return std::strncmp(text, row.word, std::strlen(row.word)) == 0;
+        return starts_with(text, row.word);
     case Match::exact:
         return std::strcmp(text, row.word) == 0;
     case Match::warning:
-        return (text[0] == 'W' || text[0] == 'w') && std::strncmp(text + 1, row.word, std::strlen(row.word)) == 0;
+        return (text[0] == 'W' || text[0] == 'w') && starts_with(text + 1, row.word);
     }
     return false;
 }

@@ -479,7 +479,9 @@ TEST_F(Interpreter, WordsAreWrittenAsLetterByLetter)
              .right(-2 * px, 3).set("ca").w(-7 * px).set("e").w0().set("n").right(40 * px).set("aaa").right(1700, 2)
              .set("ec").right(100, 1).set('c')},
     };
-    for (const Case& c : cases) {
+    // The words as set_word writes them and as the sink's character
+    // function writes them letter by letter: the same text.
+    auto expect_same = [this](const DviWriter& page, const std::string& what) {
         std::string written[2];
         for (int way = 0; way < 2; ++way) {
             PageSink sink = output_sink(test_run);
@@ -489,16 +491,37 @@ TEST_F(Interpreter, WordsAreWrittenAsLetterByLetter)
             test_run.output.output_state.line_pos = 0;
             test_run.output.output_state.after_break = true;
             size_t before = output.text().size();
-            attach_dvi_bytes(c.page.bytes() + "\x8c");
+            attach_dvi_bytes(page.bytes() + "\x8c");
             Outcome o = capture([&sink] { interpret_page_to(test_run, sink); show_pending(test_run.output.output_state); });
-            ASSERT_EQ(o.exit_code, 0) << c.what << ": " << o.err;
+            ASSERT_EQ(o.exit_code, 0) << what << ": " << o.err;
             // From the bop on: the page's number in the output counts on.
             std::string text = output.text().substr(before);
             written[way] = text.substr(text.find(" bop"));
         }
-        EXPECT_EQ(written[0], written[1]) << c.what;
-        EXPECT_NE(written[0].find('('), std::string::npos) << c.what << ": " << written[0];
+        EXPECT_EQ(written[0], written[1]) << what;
+        EXPECT_NE(written[0].find('('), std::string::npos) << what << ": " << written[0];
+    };
+    for (const Case& c : cases)
+        expect_same(c.page, c.what);
+
+    // Between two checks of the drift a word takes as many letters as its
+    // font's widest step allows: the corrections fall where each letter is
+    // checked, whatever the limit ('a' drifts by +0.5 pixel, 'n' by -0.6,
+    // 'c' by +2; long words after large, small and leftward movements).
+    const std::string drifting = std::string(30, 'a') + std::string(40, 'n') + "anaanaaannn" + std::string(25, 'a');
+    const DviWriter long_words = commands().fnt(0).set(drifting).right(30 * px).set(drifting).right(400).set(drifting)
+                                     .right(-40 * px).set("cacacccaaaaaa").right(100).set(std::string(60, 'n'));
+    for (int64_t limit : {0, 1, 2, 3, 6, 40, 1 << 20, 1 << 21}) {
+        test_run.facts.max_drift = limit;
+        expect_same(long_words, "long words with the drift limit " + std::to_string(limit));
     }
+    // The steps are measured anew after a section's download: a font whose
+    // widths changed is not taken at its old ones.
+    test_run.facts.max_drift = 6;
+    expect_same(long_words, "before the widths change");
+    character(font, 'a', 10500, 14);
+    forget_letter_drifts(test_run.pages.page);
+    expect_same(long_words, "after the widths change");
 }
 
 // Movement parameters of one to four bytes, either sign, read from the
