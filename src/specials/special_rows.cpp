@@ -1,5 +1,6 @@
 #include "specials/special_rows.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "specials/ky_special.h"
@@ -72,15 +73,36 @@ bool passes(const char* text, const SpecialRow& row)
     return false;
 }
 
+// The letters a text that passes the row may begin with.
+void mark_first_letters(const SpecialRow& row, unsigned char index, std::array<unsigned char, 256>& first_row)
+{
+    if (row.match == Match::warning) {
+        first_row['W'] = index;
+        first_row['w'] = index;
+    } else if (row.word[0] == '\0') {
+        first_row.fill(index);
+    } else {
+        first_row[static_cast<unsigned char>(row.word[0])] = index;
+    }
+}
+
 } // namespace
+
+SpecialRows::SpecialRows(std::span<const SpecialRow> table) : rows(table)
+{
+    assert(table.size() < 256);
+    first_row.fill(static_cast<unsigned char>(table.size()));
+    for (size_t i = table.size(); i-- > 0;)
+        mark_first_letters(table[i], static_cast<unsigned char>(i), first_row);
+}
 
 const SpecialRows shared_scan_rows{scan_rows};
 const SpecialRows shared_output_rows{output_rows};
 
-const SpecialRow* find_special_row(const char* text, SpecialRows rows)
+const SpecialRow* find_special_row(const char* text, const SpecialRows& rows)
 {
-    for (const SpecialRow& row : rows)
-        if (passes(text, row))
-            return &row;
+    for (size_t i = rows.first_row[static_cast<unsigned char>(text[0])]; i < rows.rows.size(); ++i)
+        if (passes(text, rows.rows[i]))
+            return &rows.rows[i];
     return nullptr;
 }

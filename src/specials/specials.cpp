@@ -50,7 +50,7 @@ char* trimmed(char* text, int32_t length)
     return text;
 }
 
-const SpecialRow* find_row(const char* text, SpecialRows configuration, SpecialRows shared)
+const SpecialRow* find_row(const char* text, const SpecialRows& configuration, const SpecialRows& shared)
 {
     const SpecialRow* row = find_special_row(text, configuration);
     return row ? row : find_special_row(text, shared);
