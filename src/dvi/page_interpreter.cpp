@@ -420,6 +420,28 @@ void set_word(Run& run, FontDesc& font, int code)
                 break;
             unchecked = letters_unchecked(letters_for_drift(product - h, room, step), h, dvi_h, end - at);
         }
+        // The rest of the word while no check is due: each letter stands
+        // where the one before ended, so it only adds its bytes to the open
+        // literal (as many as surely fit: four bytes at most a letter).
+        if (unchecked > 0 && h == out_h && literal <= literal_full) {
+            const unsigned char* const from = at;
+            const unsigned char* const stop = at + std::min<int>(unchecked, static_cast<int>((literal_full - literal) / 4) + 1);
+            for (; at < stop && *at < op_set1; ++at) {
+                const CharDesc& next = font.chars[*at];
+                if (!(next.flags & char_exists))
+                    break;
+                const StringByte& b = string_bytes[*at];
+                std::memcpy(literal, b.text, sizeof b.text);
+                literal += b.length;
+                // No sum can wrap: letters_unchecked keeps both positions
+                // far enough from the ends of their range.
+                drawn_h = h;
+                dvi_h += next.tfm_width;
+                h += next.pixel_width;
+            }
+            unchecked -= static_cast<int>(at - from);
+            out_h = h;
+        }
         if (*at > op_set1 - 1) {
             // A horizontal movement. When the next word's letter follows
             // it in the buffer, that word goes on here (its first letter

@@ -72,11 +72,12 @@ bool scan_word(Run& run, const PageScanner& scanner, FontDesc& font, int code)
     DviInput& in = run.dvi_input;
     const unsigned char* at = in.buffer_pos;
     const unsigned char* const end = in.buffer_end;
+    const auto charged = scanner.charged_flags;
     long counted = 0;
     bool go_on = true;
     for (;;) {
         ++counted;
-        if (!(font.chars[code].flags & scanner.charged_flags)) {
+        if (!(font.chars[code].flags & charged)) {
             *scanner.characters += counted;
             counted = 0;
             in.buffer_pos = at;
@@ -84,6 +85,12 @@ bool scan_word(Run& run, const PageScanner& scanner, FontDesc& font, int code)
             if (!go_on)
                 break;
         }
+        // The rest of the word as far as its letters were charged already:
+        // they are only counted. The buffer's end mark is no letter.
+        const unsigned char* const from = at;
+        while (*at < op_set1 && (font.chars[*at].flags & charged))
+            ++at;
+        counted += at - from;
         if (at == end)
             break;
         if (*at > op_set1 - 1) {

@@ -52,7 +52,7 @@ int dvi_refill(DviInput& in)
     if (!in.dvi_file)
         unexpected_eof();
     if (!in.buffer_data)
-        in.buffer_data = std::make_unique<unsigned char[]>(buffer_size);
+        in.buffer_data = std::make_unique<unsigned char[]>(buffer_size + 1);
     // The buffer is exhausted, so the stream stands exactly where the
     // readers do (also after an outside seek on a freshly attached file).
     in.buffer_start = file_tell(*in.dvi_file);
@@ -61,6 +61,7 @@ int dvi_refill(DviInput& in)
         drop_buffer(in);
         unexpected_eof();
     }
+    in.buffer_data[got] = dvi_buffer_end_mark;
     in.buffer_pos = in.buffer_data.get();
     in.buffer_end = in.buffer_pos + got;
     return *in.buffer_pos++;

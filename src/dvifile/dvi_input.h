@@ -23,10 +23,15 @@ struct PageWalk {
     long bop_position = 0;      // file position just after the current page's bop byte
 };
 
+// Follows the buffered bytes: an opcode that no DVI file may use.
+constexpr unsigned char dvi_buffer_end_mark = 255;
+
 struct DviInput {
     FileHandle dvi_file;            // opened by the run; must be positionable
 
     // Read-ahead of the file: buffer_data[0] lies at file position buffer_start.
+    // The byte at buffer_end is always dvi_buffer_end_mark, which is no
+    // character, so a loop over the letters of a word stops there by itself.
     std::unique_ptr<unsigned char[]> buffer_data;
     const unsigned char* buffer_pos = nullptr;
     const unsigned char* buffer_end = nullptr;

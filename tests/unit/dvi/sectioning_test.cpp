@@ -371,8 +371,20 @@ TEST_F(SectionScan, LettersAreCountedWhateverStandsBetweenWords)
         int charged;   // small letters charged
         const char* fonts;
     };
+    // Words of one to seven letters over more than one read-ahead buffer
+    // of the file (16384 bytes), so that words and movements are split at
+    // its end.
+    DviWriter long_page;
+    long_page.fnt(0);
+    long long_letters = 0;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string word = std::string("abcabca").substr(0, 1 + i % 7);
+        long_page.set(word).w0();
+        long_letters += static_cast<long>(word.size());
+    }
     const Case cases[] = {
         {"one word", text(0, "abca"), 4, 3, "f:abc"},
+        {"words across the end of the file's buffer", long_page.bytes(), long_letters, 3, "f:abc"},
         {"movements of every width between words",
          DviWriter().fnt(0).set("ab").w(5 * pt, 1).set("cab").w0().x(3 * pt, 3).set("b").right(-2 * pt, 4)
              .down(pt, 2).y0().z(pt, 4).z0().set("d").bytes(),
