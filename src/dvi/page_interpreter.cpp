@@ -435,12 +435,14 @@ void set_word(Run& run, FontDesc& font, int code)
                 literal += b.length;
                 // No sum can wrap: letters_unchecked keeps both positions
                 // far enough from the ends of their range.
-                drawn_h = h;
                 dvi_h += next.tfm_width;
                 h += next.pixel_width;
             }
-            unchecked -= static_cast<int>(at - from);
-            out_h = h;
+            if (at != from) {
+                unchecked -= static_cast<int>(at - from);
+                drawn_h = h - font.chars[at[-1]].pixel_width;
+                out_h = h;
+            }
         }
         if (*at > op_set1 - 1) {
             // A horizontal movement. When the next word's letter follows

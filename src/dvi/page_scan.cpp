@@ -1,5 +1,7 @@
 #include "dvi/page_scan.h"
 
+#include <array>
+
 #include "dvi/run_state.h"
 #include "base/diagnostics.h"
 #include "dvi/page_skip.h"
@@ -63,6 +65,16 @@ constexpr bool only_read_past(DviKind kind)
     }
 }
 
+// For each opcode the scan only reads past, its length with its
+// parameters; 0 for every other.
+constexpr std::array<unsigned char, 256> read_past_lengths = [] {
+    std::array<unsigned char, 256> lengths{};
+    for (int op = 0; op < 256; ++op)
+        if (only_read_past(dvi_commands[op].kind))
+            lengths[op] = static_cast<unsigned char>(1 + dvi_commands[op].bytes);
+    return lengths;
+}();
+
 // The letters of words: set_char commands (0..127) of a font that is not
 // virtual, and the movements between them, read straight from the file's
 // buffer. The count is kept in a local and added before each handler
@@ -96,9 +108,8 @@ bool scan_word(Run& run, const PageScanner& scanner, FontDesc& font, int code)
         if (*at > op_set1 - 1) {
             // A movement followed by the next word's first letter, all in
             // the buffer, is read past here; anything else ends the words.
-            const DviCommand& command = dvi_commands[*at];
-            const long length = 1 + command.bytes;
-            if (!only_read_past(command.kind) || end - at <= length || at[length] > op_set1 - 1)
+            const long length = read_past_lengths[*at];
+            if (length == 0 || end - at <= length || at[length] > op_set1 - 1)
                 break;
             at += length;
         }

@@ -102,11 +102,18 @@ void out_line(OutputState& o, const char* text)
 namespace {
 
 // A token of len characters, after a pending string literal is shown.
-void token_out(OutputState& o, const char* text, int len)
+// With readable bytes past the text (at least copy_size from text on), a
+// short token is copied as a block of that fixed size: no loop, no library
+// call; the bytes beyond it are overwritten next.
+template <size_t copy_size = 0>
+[[gnu::always_inline]] inline void token_out(OutputState& o, const char* text, int len)
 {
     show_pending(o);
     separate(o, (!o.after_break && o.line_pos >= 52) || o.line_pos + len >= output_line_length);
-    if (static_cast<size_t>(len) <= output_buffer_size - o.buffered) {
+    if (copy_size != 0 && copy_size <= output_buffer_size - o.buffered) {
+        std::memcpy(o.buffer + o.buffered, text, copy_size);
+        o.buffered += static_cast<size_t>(len);
+    } else if (static_cast<size_t>(len) <= output_buffer_size - o.buffered) {
         // Tokens are short (numbers, names): copied by hand, not by a
         // library call.
         char* at = o.buffer + o.buffered;
@@ -120,16 +127,21 @@ void token_out(OutputState& o, const char* text, int len)
     o.after_break = false;
 }
 
+[[gnu::noinline]] void text_token_out(OutputState& o, const char* text, int len)
+{
+    token_out(o, text, len);
+}
+
 } // namespace
 
 void cmd_out(OutputState& o, const char* text)
 {
-    token_out(o, text, static_cast<int>(std::strlen(text)));
+    text_token_out(o, text, static_cast<int>(std::strlen(text)));
 }
 
 void cmd_out(OutputState& o, const char* text, int length)
 {
-    token_out(o, text, length);
+    text_token_out(o, text, length);
 }
 
 void char_cmd(OutputState& o, char c)
@@ -139,9 +151,12 @@ void char_cmd(OutputState& o, char c)
 
 void num_out(OutputState& o, long n)
 {
-    // Numbers are the most frequent tokens: formatted by hand, as "%ld" would.
-    char buffer[24];
-    char* const end = buffer + sizeof buffer;
+    // Numbers are the most frequent tokens: formatted by hand, as "%ld" would,
+    // and copied as one block of digit_room bytes (the buffer goes on past
+    // the digits' end for that).
+    constexpr size_t digit_room = 20;
+    char buffer[2 * digit_room];
+    char* const end = buffer + digit_room;
     char* at = end;
     unsigned long magnitude = n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
     do {
@@ -150,7 +165,7 @@ void num_out(OutputState& o, long n)
     } while (magnitude);
     if (n < 0)
         *--at = '-';
-    token_out(o, at, static_cast<int>(end - at));
+    token_out<digit_room>(o, at, static_cast<int>(end - at));
 }
 
 void float_out(OutputState& o, double x)
