@@ -1,5 +1,6 @@
 // The output primitives: token spacing and line breaks, string literals,
 // hexadecimal data, and the movement and rule commands.
+#include <climits>
 #include <string>
 
 #include "output/primitives.h"
@@ -91,6 +92,34 @@ TEST_F(Primitives, NumbersAndTokensAfterALiteral)
     line_cmd_out(test_run.output.output_state, "TeXDict");
     cmd_out(test_run.output.output_state, "begin");
     EXPECT_EQ(out.text(), "-314 2.50 -0.12(A)p 7\nTeXDict\nbegin");
+}
+
+// Numbers of every width, also where the buffer has less room left than
+// the widest number takes.
+TEST_F(Primitives, NumbersOfEveryWidthAtTheEndOfTheBuffer)
+{
+    const struct {
+        long n;
+        const char* text;
+    } numbers[] = {
+        {0, "0"},
+        {-1, "-1"},
+        {1234567890L, "1234567890"},
+        {LONG_MAX, "9223372036854775807"},
+        {LONG_MIN, "-9223372036854775808"},
+    };
+    for (const auto& number : numbers) {
+        for (size_t room = 0; room <= 24; ++room) {
+            OutputCapture out;
+            const std::string filler(output_buffer_size - room, 'x');
+            out_bytes(test_run.output.output_state, filler.data(), filler.size());
+            at_column(0, true);
+            num_out(test_run.output.output_state, number.n);
+            cmd_out(test_run.output.output_state, "n");
+            EXPECT_EQ(out.text(), filler + number.text + " n") << number.text << ", room " << room;
+            test_run.output.output_state = OutputState{};
+        }
+    }
 }
 
 TEST_F(Primitives, StringEscapes)
