@@ -96,6 +96,7 @@ void start_section_fonts(Run& run)
 {
     for (FontDesc* f = run.fonts.font_tables.font_list; f; f = f->next) {
         f->ps_font_number = 0;
+        f->charged_this_page = false;
         if (f->load_state == load_loaded)
             for (CharDesc& c : f->chars)
                 c.flags &= static_cast<uint8_t>(~(char_this_page | char_prev_page));
@@ -110,6 +111,9 @@ void close_page_marks(Run& run)
             continue;
         if (f->ps_used & ps_used_page)
             f->ps_used = static_cast<uint8_t>((f->ps_used & ~ps_used_page) | ps_used_section);
+        if (!f->charged_this_page)
+            continue;
+        f->charged_this_page = false;
         for (CharDesc& c : f->chars)
             if (c.flags & char_this_page)
                 c.flags = static_cast<uint8_t>((c.flags & ~char_this_page) | char_prev_page);
@@ -173,7 +177,7 @@ bool charge_font(Run& run, FontDesc& font)
     return fits(run);
 }
 
-bool use_char(Run& run, const FontDesc& font, CharDesc& c)
+bool use_char(Run& run, FontDesc& font, CharDesc& c)
 {
     if (c.flags & (char_prev_page | char_this_page))
         return true;
@@ -184,6 +188,7 @@ bool use_char(Run& run, const FontDesc& font, CharDesc& c)
         repack_glyph(run.fonts, c);
     charge(run, char_memory_cost(font, c));
     c.flags |= char_this_page;
+    font.charged_this_page = true;
     return fits(run);
 }
 

@@ -57,4 +57,4 @@ bool charge_font(Run& run, FontDesc& font);
 
 // Charges a character of the font once per section; false when the section
 // is full.
-bool use_char(Run& run, const FontDesc& font, CharDesc& c);
+bool use_char(Run& run, FontDesc& font, CharDesc& c);

@@ -51,6 +51,7 @@ struct FontDesc {
     FontDesc* next_size;     // same name and area, for included PostScript
     const char* scale_name;
     uint8_t ps_used;
+    bool charged_this_page;  // the section scan charged one of its characters on the page
     CharDesc chars[256];
 };
 
