@@ -127,21 +127,16 @@ template <size_t copy_size = 0>
     o.after_break = false;
 }
 
-[[gnu::noinline]] void text_token_out(OutputState& o, const char* text, int len)
-{
-    token_out(o, text, len);
-}
-
 } // namespace
 
 void cmd_out(OutputState& o, const char* text)
 {
-    text_token_out(o, text, static_cast<int>(std::strlen(text)));
+    cmd_out(o, text, static_cast<int>(std::strlen(text)));
 }
 
 void cmd_out(OutputState& o, const char* text, int length)
 {
-    text_token_out(o, text, length);
+    token_out(o, text, length);
 }
 
 void char_cmd(OutputState& o, char c)
